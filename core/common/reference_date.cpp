@@ -1,0 +1,24 @@
+#include "common/reference_date.h"
+
+#include <cmath>
+
+namespace tarnwick {
+
+double secondsSince2001(WallTime t) {
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    return static_cast<double>(micros) / 1e6 - kSecondsFrom1970To2001;
+}
+
+WallTime fromSecondsSince2001(double seconds) {
+    // Clamp so that absurd stored values cannot overflow the duration arithmetic.
+    constexpr double kLimit = 1e13;  // about 316 000 years either side
+    if (!std::isfinite(seconds)) seconds = 0;
+    if (seconds > kLimit) seconds = kLimit;
+    if (seconds < -kLimit) seconds = -kLimit;
+    const double unixSeconds = seconds + kSecondsFrom1970To2001;
+    const auto micros = static_cast<long long>(std::llround(unixSeconds * 1e6));
+    return WallTime(std::chrono::duration_cast<WallClock::duration>(std::chrono::microseconds(micros)));
+}
+
+}  // namespace tarnwick

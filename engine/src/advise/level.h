@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+namespace tarnwick {
+
+// The memory level of a snapshot (first matching rule wins).
+Level judge_level(const Snapshot& s, const Thresholds& t);
+// The one-line summary for that level.
+std::string headline(const Snapshot& s, const Thresholds& t, Level level);
+// Plain-English reasons; empty at Ok.
+std::vector<std::string> reasons(const Snapshot& s, const Thresholds& t, Level level);
+
+// "Ok"/"Warn"/"Critical" (document, gate, daemon) and "OK"/"WARN"/"CRITICAL" (text report).
+const char* level_name(Level level);
+const char* level_report_name(Level level);
+
+}  // namespace tarnwick
