@@ -71,7 +71,8 @@ std::string string_member(const nlohmann::json& doc, const char* key) {
 }
 
 std::string folder_name(const nlohmann::json& doc) {
-    std::string_view cwd = string_member(doc, "cwd");
+    const std::string cwd_text = string_member(doc, "cwd");
+    std::string_view cwd = cwd_text;
     while (cwd.size() > 1 && cwd.ends_with('/')) cwd.remove_suffix(1);
     const auto last = after_last(cwd, '/');
     return last.empty() || last == "." || last == ".." ? "home" : std::string(last);
