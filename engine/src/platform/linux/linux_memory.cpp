@@ -72,7 +72,7 @@ std::uint64_t available_cpus() {
 }
 
 // Sum of the zram devices' memory; absent when there is none.
-std::optional<std::uint64_t> zram_bytes(const std::string& sys_root, std::string& buf) {
+std::optional<std::uint64_t> zram_bytes(const std::string& sys_root, FileBuffer& buf) {
     const std::string block = sys_root + "/block";
     DIR* dir = ::opendir(block.c_str());
     if (!dir) return std::nullopt;
@@ -80,8 +80,8 @@ std::optional<std::uint64_t> zram_bytes(const std::string& sys_root, std::string
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
         if (!name.starts_with("zram")) continue;
-        if (!read_file_into(block + "/" + std::string(name) + "/mm_stat", buf)) continue;
-        if (const auto used = parse_zram_mm_stat(buf)) total = total.value_or(0) + *used;
+        if (!buf.read(block + "/" + std::string(name) + "/mm_stat")) continue;
+        if (const auto used = parse_zram_mm_stat(buf.text())) total = total.value_or(0) + *used;
     }
     ::closedir(dir);
     return total;
@@ -142,9 +142,9 @@ std::optional<std::uint64_t> parse_zram_mm_stat(std::string_view text) {
 
 MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& sys_root) {
     MemoryFacts f;
-    std::string buf;
+    FileBuffer buf;
     MeminfoKb m;
-    if (read_file_into(proc_root + "/meminfo", buf)) m = parse_meminfo(buf);
+    if (buf.read(proc_root + "/meminfo")) m = parse_meminfo(buf.text());
     const std::uint64_t total_kb = m.mem_total.value_or(0);
     f.ram_total_bytes = total_kb << 10;
     if (m.mem_available) {
@@ -157,8 +157,8 @@ MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& s
         f.swap_used_bytes = (*m.swap_total - std::min(m.swap_free.value_or(*m.swap_total), *m.swap_total)) << 10;
     }
 
-    if (read_file_into(proc_root + "/pressure/memory", buf)) {
-        if (const auto psi = parse_memory_psi(buf)) {
+    if (buf.read(proc_root + "/pressure/memory")) {
+        if (const auto psi = parse_memory_psi(buf.text())) {
             f.pressure_level = pressure_level_from_psi(*psi, m.mem_available.value_or(0), total_kb);
         }
     }
@@ -166,7 +166,7 @@ MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& s
     const auto zram = zram_bytes(sys_root, buf);
     if (m.zswap || zram) f.compressed_bytes = (m.zswap.value_or(0) << 10) + zram.value_or(0);
 
-    if (read_file_into(proc_root + "/vmstat", buf)) f.pageins = parse_vmstat_pgmajfault(buf);
+    if (buf.read(proc_root + "/vmstat")) f.pageins = parse_vmstat_pgmajfault(buf.text());
 
     double loads[3] = {0.0, 0.0, 0.0};
     if (::getloadavg(loads, 3) >= 1) f.load_1m = loads[0];
