@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <cstdlib>
 #include <unordered_set>
 
+#include "collect/text_scan.h"
 #include "platform/linux/linux_memory.h"
 #include "platform/linux/proc_file.h"
 
@@ -19,35 +19,20 @@ namespace {
 
 constexpr std::size_t kCommMaxBytes = 15;  // TASK_COMM_LEN - 1
 
-template <class T>
-bool parse_number(std::string_view s, T& out) {
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-}
-
 std::string_view last_component(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// "Key:   1234 kB" -> bytes when the line starts with `key`.
-std::optional<std::uint64_t> status_kb(std::string_view text, std::string_view key) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto nl = text.find('\n', pos);
-        const std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        if (line.starts_with(key)) {
-            std::string_view rest = line.substr(key.size());
-            const auto b = rest.find_first_not_of(" \t");
-            if (b == std::string_view::npos) return std::nullopt;
-            rest = rest.substr(b, rest.find(' ', b) == std::string_view::npos ? std::string_view::npos
-                                                                                : rest.find(' ', b) - b);
-            std::uint64_t kb = 0;
-            if (!parse_number(rest, kb)) return std::nullopt;
-            return kb << 10;
-        }
-        if (nl == std::string_view::npos) break;
-        pos = nl + 1;
+// "Key:   1234 kB" -> bytes for the first line that starts with `key`.
+std::optional<std::uint64_t> status_bytes(std::string_view text, std::string_view key) {
+    for (const auto line : output_lines(text)) {
+        if (!line.starts_with(key)) continue;
+        const auto words = split_words(line.substr(key.size()));
+        if (words.empty()) return std::nullopt;
+        const auto kb = parse_u64(words[0]);
+        if (!kb) return std::nullopt;
+        return *kb << 10;
     }
     return std::nullopt;
 }
@@ -95,34 +80,33 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
         fields[n++] = rest.substr(start, i - start);
     }
     if (n <= 24) return std::nullopt;
-    std::uint64_t utime = 0, stime = 0;
-    std::int64_t rss = 0;
-    if (!parse_number(fields[4], st.ppid) || !parse_number(fields[14], utime) || !parse_number(fields[15], stime) ||
-        !parse_number(fields[22], st.start_ticks) || !parse_number(fields[24], rss)) {
-        return std::nullopt;
-    }
-    st.cpu_ticks = utime + stime;
-    st.rss_pages = rss > 0 ? static_cast<std::uint64_t>(rss) : 0;
+    const auto ppid = parse_i32(fields[4]);
+    const auto utime = parse_u64(fields[14]);
+    const auto stime = parse_u64(fields[15]);
+    const auto start = parse_u64(fields[22]);
+    const auto rss = parse_u64(fields[24]);
+    if (!ppid || !utime || !stime || !start) return std::nullopt;
+    st.ppid = *ppid;
+    st.cpu_ticks = *utime + *stime;
+    st.start_ticks = *start;
+    st.rss_pages = rss.value_or(0);  // the kernel prints it signed; treat oddities as 0
     return st;
 }
 
 std::optional<std::uint64_t> parse_status_footprint(std::string_view text) {
-    const auto anon = status_kb(text, "RssAnon:");
+    const auto anon = status_bytes(text, "RssAnon:");
     if (!anon) return std::nullopt;
-    return *anon + status_kb(text, "VmSwap:").value_or(0);
+    return *anon + status_bytes(text, "VmSwap:").value_or(0);
 }
 
 std::optional<std::uint64_t> parse_statm_anon(std::string_view text, std::uint64_t page_bytes) {
     // "size resident shared text lib data dt" in pages; resident - shared is RssAnon.
-    std::uint64_t values[3] = {0, 0, 0};
-    std::size_t i = 0;
-    for (auto& v : values) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\n') ++i;
-        if (!parse_number(text.substr(start, i - start), v)) return std::nullopt;
-    }
-    return (values[1] > values[2] ? values[1] - values[2] : 0) * page_bytes;
+    const auto words = split_words(text);
+    if (words.size() < 3) return std::nullopt;
+    const auto resident = parse_u64(words[1]);
+    const auto shared = parse_u64(words[2]);
+    if (!resident || !shared) return std::nullopt;
+    return (*resident > *shared ? *resident - *shared : 0) * page_bytes;
 }
 
 void split_cmdline(std::string_view text, std::vector<std::string>& argv) {
@@ -209,8 +193,11 @@ void read_linux_processes(const std::string& proc_root, const ProcessVisitor& vi
 
     std::deque<Listed> listed;
     while (const dirent* e = ::readdir(dir)) {
-        std::int32_t pid = 0;
-        if (!parse_number(std::string_view(e->d_name), pid) || pid <= 0) continue;
+        const auto pid_text = std::string_view(e->d_name);
+        if (pid_text.empty() || pid_text[0] < '1' || pid_text[0] > '9') continue;
+        const auto parsed = parse_i32(pid_text);
+        if (!parsed) continue;
+        const std::int32_t pid = *parsed;
         std::snprintf(path, sizeof path, "%d/stat", pid);
         if (!buf.read_at(proc_fd, path)) continue;  // already gone
         if (auto st = parse_proc_stat(buf.text())) listed.push_back({pid, std::move(*st)});
