@@ -11,7 +11,7 @@
 namespace tarnwick {
 namespace {
 
-CommandResult ok(std::string output) { return CommandResult{true, 0, std::move(output)}; }
+CommandResult ok(std::string output) { return CommandResult{true, 0, std::move(output), ""}; }
 
 TEST(ProcessTree, RunNeedsStartExitZeroAndUtf8) {
     struct Row {
@@ -22,8 +22,8 @@ TEST(ProcessTree, RunNeedsStartExitZeroAndUtf8) {
     const std::vector<Row> rows = {
         {"clean output", ok("a\n"), "a\n"},
         {"not started", CommandResult{}, std::nullopt},
-        {"non-zero exit", CommandResult{true, 1, "a\n"}, std::nullopt},
-        {"killed", CommandResult{true, -1, "a\n"}, std::nullopt},
+        {"non-zero exit", CommandResult{true, 1, "a\n", ""}, std::nullopt},
+        {"killed", CommandResult{true, -1, "a\n", ""}, std::nullopt},
         {"invalid UTF-8", ok("a\xff\n"), std::nullopt},
     };
     for (const auto& row : rows) {
@@ -120,7 +120,7 @@ TEST(ProcessTree, FetchAsksOnlyForTheGivenPidsAndUsesFootprints) {
     EXPECT_TRUE(ProcessTree::arguments(runner, {}).empty());
 
     FakeCommandRunner failing;
-    failing.serveAny("/bin/ps", CommandResult{true, 1, "20 10 1 1 00:01 x\n"});
+    failing.serveAny("/bin/ps", CommandResult{true, 1, "20 10 1 1 00:01 x\n", ""});
     EXPECT_TRUE(ProcessTree::fetch(failing, facts, {20}).empty());
 }
 
