@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 #include "actions/app_remover.h"
 #include "tests/support/fake_process_table.h"
 
@@ -56,10 +54,6 @@ protected:
         table.addLaunchdJob(702, "org.example.helper");
         table.deadBecomeZombies = true;
     }
-    double slept() const {
-        auto sleeps = table.clock.sleeps();
-        return std::accumulate(sleeps.begin(), sleeps.end(), 0.0);
-    }
     testing::FakeProcessTable table;
 };
 
@@ -83,7 +77,7 @@ TEST_F(AppRemoverRemove, ASurvivorIsReportedAfterTwoSeconds) {
     auto result = AppRemover::remove(table.tools(), {700}, {}, 500);
     EXPECT_EQ(result.ended, (std::vector<Pid>{700, 701, 702}));
     EXPECT_EQ(result.skipped, (std::vector<Pid>{703}));
-    EXPECT_NEAR(slept(), 2.0, 0.051);
+    EXPECT_NEAR(table.clock.sleptSeconds(), 2.0, 0.051);
 }
 
 TEST_F(AppRemoverRemove, NeverSignalsInitSelfAncestorsOrKeptPids) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 #include "actions/session_stopper.h"
 #include "tests/support/fake_process_table.h"
 
@@ -44,10 +42,6 @@ protected:
         table.add(102, 100);
         table.add(103, 101);
     }
-    double slept() const {
-        auto sleeps = table.clock.sleeps();
-        return std::accumulate(sleeps.begin(), sleeps.end(), 0.0);
-    }
     testing::FakeProcessTable table;
 };
 
@@ -65,7 +59,7 @@ TEST_F(SessionStopperStop, KillsWhatIgnoresTermAfterThreeSeconds) {
     auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500);
     EXPECT_EQ(ended, (std::vector<Pid>{103, 101, 102, 100}));
     EXPECT_EQ(table.signals.pidsSent(ProcessSignal::kill), (std::vector<Pid>{102}));
-    EXPECT_NEAR(slept(), 3.0, 0.051);
+    EXPECT_NEAR(table.clock.sleptSeconds(), 3.0, 0.051);
 }
 
 TEST_F(SessionStopperStop, AProcessThatCannotBeEndedIsNotReported) {
