@@ -6,19 +6,16 @@
 
 #include "dashboard/memory_map.h"
 #include "dashboard/size_format.h"
-#include "dashboard/text_pieces.h"
+#include "actions/ending_texts.h"
+#include "common/text_pieces.h"
+#include "dashboard/removing_all.h"
 
 namespace tarnwick {
 
 namespace {
 
 // Spaces and parentheses off both ends.
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view kStrip = " ()";
-    const auto first = text.find_first_not_of(kStrip);
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(kStrip) - first + 1));
-}
+std::string trimmed(std::string_view text) { return std::string(trim(text, " ()")); }
 
 // The label without its last parenthesised remark.
 std::string head(const std::string& label) {
@@ -30,7 +27,7 @@ std::string head(const std::string& label) {
 
 ActionGroup actionGroup(const EngineAction& action) {
     if (action.kind == kActionKindGuide || action.pids.empty()) return ActionGroup::byHand;
-    if (startsWith(action.label, "Close one-off") || startsWith(action.label, "Stop ")) return ActionGroup::safe;
+    if (action.label.starts_with("Close one-off") || action.label.starts_with("Stop ")) return ActionGroup::safe;
     return ActionGroup::yourCall;
 }
 
@@ -93,7 +90,7 @@ std::vector<std::int32_t> hoverPids(const EngineAction& action, const std::optio
 }
 
 std::string processCountText(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " process" : " processes");
+    return std::to_string(count) + " " + EndingTexts::processWord(count);
 }
 
 ActionCopy::ActionCopy(const EngineAction& action, const std::optional<EngineConsumer>& target) {
@@ -102,26 +99,26 @@ ActionCopy::ActionCopy(const EngineAction& action, const std::optional<EngineCon
     const std::string count = processCountText(action.pids.size());
     const std::optional<std::string> name = target ? std::optional(MemoryMap::displayName(*target)) : std::nullopt;
 
-    if (startsWith(label, "Close one-off browser profile")) {
+    if (label.starts_with("Close one-off browser profile")) {
         title = name ? *name : removingAll(h, "Close one-off browser profile ");
         subtitle = "Leftover browser, " + count;
-    } else if (constexpr std::string_view p = "Close detached "; startsWith(h, p)) {
+    } else if (constexpr std::string_view p = "Close detached "; h.starts_with(p)) {
         title = trimmed(std::string_view(h).substr(p.size()));
         subtitle = "Parent exited, " + count;
-    } else if (constexpr std::string_view p = "Stop "; startsWith(h, p)) {
+    } else if (constexpr std::string_view p = "Stop "; h.starts_with(p)) {
         title = trimmed(std::string_view(h).substr(p.size()));
         subtitle = "Background worker, " + count;
-    } else if (startsWith(h, "Quit duplicate")) {
+    } else if (h.starts_with("Quit duplicate")) {
         title = removingAll(h, "Quit duplicate ");
         subtitle = "Older copy still running, " + count;
-    } else if (constexpr std::string_view p = "Quit "; startsWith(h, p)) {
+    } else if (constexpr std::string_view p = "Quit "; h.starts_with(p)) {
         title = trimmed(removingAll(h.substr(p.size()), " completely"));
         const bool agent = action.detail && action.detail->find("AI coding tool") != std::string::npos;
         subtitle = agent ? "AI coding tool, probably in use" : count;
-    } else if (startsWith(label, "Close tabs in automation profile")) {
+    } else if (label.starts_with("Close tabs in automation profile")) {
         title = "Tabs in " + name.value_or("agent browser");
         subtitle = "Agent profile, never quit it";
-    } else if (startsWith(label, "Close heavy")) {
+    } else if (label.starts_with("Close heavy")) {
         title = "Tabs in " + name.value_or("your browser");
         const std::string browser = name ? name->substr(0, name->find(" \u00B7 ")) : "the browser";
         subtitle = "Shift+Esc opens " + browser + "'s task manager";

@@ -3,6 +3,7 @@
 // How the engine's actions are worded for people in the dashboard: which group an action falls
 // in, which consumer it is aimed at, its title and subtitle, and the confirmation texts.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dashboard/text_pieces.h"
+#include "dashboard/action_wording.h"
+#include "dashboard/removing_all.h"
 #include "policy/friendly_name.h"
 
 namespace tarnwick::MemoryMap {
@@ -134,7 +135,7 @@ std::string tag(const ConsumerGroup& group) {
     if (!group.consumers.empty() && group.consumers.front().detail) {
         return removingAll(removingAll(*group.consumers.front().detail, "("), ")");
     }
-    return std::to_string(group.pids.size()) + (group.pids.size() == 1 ? " process" : " processes");
+    return processCountText(group.pids.size());
 }
 
 }  // namespace tarnwick::MemoryMap

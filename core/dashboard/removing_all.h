@@ -5,10 +5,6 @@
 
 namespace tarnwick {
 
-inline bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // `text` with every occurrence of `what` removed (left to right, not overlapping).
 inline std::string removingAll(std::string text, std::string_view what) {
     if (what.empty()) return text;
