@@ -91,7 +91,9 @@ std::vector<Segment> segments(const EngineSnapshot& snapshot) {
     double drawn = 0;
     std::size_t plainPieces = 0;
     for (const auto& group : groups) {
-        Segment piece{group.id, group.displayName, group.mb * scale, Segment::Role::consumer, group.kind,
+        // Sums of absurd sizes can overflow; a piece whose width is no finite number gets none.
+        const double width = group.mb * scale;
+        Segment piece{group.id, group.displayName, std::isfinite(width) ? width : 0, Segment::Role::consumer, group.kind,
                       {group.pids.begin(), group.pids.end()}, {}};
         if (group.kind == "one_off_profile") {
             piece.color = Palette::close;

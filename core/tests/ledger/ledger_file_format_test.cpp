@@ -211,10 +211,12 @@ TEST(LedgerFileFormat, DecidesWhatIsALedger) {
 }
 
 TEST(LedgerFileFormat, AHundredThousandActions) {
-    StallLedger ledger;
-    LedgerAction a = sampleAction(786000000, std::nullopt, 1);
-    ledger.actions.assign(100'000, a);
-    auto decoded = decodeLedger(encodeLedger(ledger));
+    const std::string one = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","at":786000000,"label":"Stop x",)"
+                            R"("source":"autopilot","pids":[4211],"estimatedReclaimMB":8,"heldAtActionMB":2})";
+    std::string text = R"({"actions":[)" + one;
+    for (int i = 1; i < 100'000; ++i) text += "," + one;
+    text += "]}";
+    auto decoded = decodeLedger(text);
     ASSERT_TRUE(decoded) << decoded.error;
     EXPECT_EQ(decoded.value->actions.size(), 100'000u);
     // All older than 90 days at the next reading: the rules drop them.
