@@ -57,5 +57,4 @@ using EngineOutcome = std::variant<EngineSnapshot, EngineError>;
 // described by standard error, or by the exit status when standard error is not UTF-8.
 EngineOutcome interpretEngineRun(const EngineRunCapture& run);
 
-
 }  // namespace tarnwick
