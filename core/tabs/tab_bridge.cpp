@@ -6,8 +6,10 @@
 namespace tarnwick {
 namespace {
 
-// The last non-empty "|"-separated part of a window key; "1" when there is none.
+// The last non-empty "|"-separated part of a window key; "1" when there is none, and for a key
+// without any "|" (which names no window at all).
 std::string windowIndexOf(const std::string& windowKey) {
+    if (windowKey.find('|') == std::string::npos) return "1";
     auto parts = splitKeepingEmpty(windowKey, '|');
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
         if (!it->empty()) return std::string(*it);
