@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,8 @@ public:
     // Runs the tool at `path` with `arguments` (not including argv[0]) and waits for it.
     virtual CommandResult run(const std::string& path, const std::vector<std::string>& arguments) = 0;
 };
+
+// The command runner of this operating system.
+std::unique_ptr<CommandRunner> makeCommandRunner();
 
 }  // namespace tarnwick
