@@ -108,20 +108,20 @@ std::vector<BackgroundJob> BackgroundScanner::scan() {
         launchctl({"print-disabled", domain(LaunchScope::systemDaemon, uid_)}).value_or(""));
     sources.states = queryStates(sources.plists, loaded);
 
-    std::vector<std::int32_t> jobPids;
+    std::vector<Pid> jobPids;
     bool anyJobProcess = false;
     for (const auto& [key, state] : sources.states) anyJobProcess = anyJobProcess || state.pid;
     if (anyJobProcess) {
         sources.parents = processes_.parents();
         const ChildMap children = childMapFromParents(sources.parents);
-        std::set<std::int32_t> seen;
+        PidSet seen;
         for (const auto& [key, state] : sources.states) {
             if (!state.pid) continue;
-            for (std::int32_t pid : breadthFirstTree(*state.pid, children)) {
+            for (Pid pid : breadthFirstTree(*state.pid, children)) {
                 if (seen.insert(pid).second) jobPids.push_back(pid);
             }
         }
-        sources.rows = processes_.usage(jobPids);
+        for (ProcessRow& row : processes_.rows(jobPids)) sources.rows[row.pid] = std::move(row);
         sources.processStates = processes_.states();
     }
     return joinBackgroundJobs(sources, [this](const JobPlist& plist) { return origin(plist); });

@@ -1,5 +1,7 @@
 #include "tabs/browser_link.h"
 
+#include "process/process_tree.h"
+
 namespace tarnwick {
 
 std::optional<std::string> BrowserLink::flag(std::string_view prefix, const std::vector<std::string>& arguments) {
@@ -42,11 +44,12 @@ std::optional<std::vector<std::string>> BrowserLink::launchArguments(
 }
 
 std::vector<BrowserLink::MainProcess> BrowserLink::mainProcesses(const std::string& executable,
-                                                                 ProcessExecutables& processes) {
+                                                                 const std::vector<Pid>& pids,
+                                                                 const ProcessFacts& facts) {
     std::vector<MainProcess> out;
-    for (std::int32_t pid : processes.pids()) {
-        if (pid <= 0 || processes.executablePath(pid) != executable) continue;
-        auto arguments = processes.arguments(pid);
+    for (Pid pid : pids) {
+        if (pid <= 0 || facts.executablePath(pid) != executable) continue;
+        auto arguments = facts.arguments(pid);
         if (!arguments || arguments->empty()) continue;
         arguments->erase(arguments->begin());
         bool helper = false;
@@ -54,6 +57,13 @@ std::vector<BrowserLink::MainProcess> BrowserLink::mainProcesses(const std::stri
         if (!helper) out.push_back({pid, std::move(*arguments)});
     }
     return out;
+}
+
+std::vector<BrowserLink::MainProcess> BrowserLink::mainProcesses(const std::string& executable,
+                                                                 const ProcessTools& tools) {
+    std::vector<Pid> pids;
+    for (const auto& [pid, parent] : ProcessTree::processParents(*tools.commands)) pids.push_back(pid);
+    return mainProcesses(executable, pids, *tools.facts);
 }
 
 }  // namespace tarnwick

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process_executables.h"
+#include "platform/pid.h"
+#include "platform/process_facts.h"
+#include "process/process_tools.h"
 
 namespace tarnwick {
 
@@ -16,7 +18,7 @@ namespace tarnwick {
 class BrowserLink {
 public:
     struct MainProcess {
-        std::int32_t pid = 0;
+        Pid pid = 0;
         std::vector<std::string> arguments;  // without the program itself
 
         friend bool operator==(const MainProcess&, const MainProcess&) = default;
@@ -28,8 +30,12 @@ public:
     // nullopt when no automation instance runs (a plain open is enough then).
     static std::optional<std::vector<std::string>> launchArguments(
         std::string_view url, const std::vector<std::vector<std::string>>& running);
-    // The browser's main processes (helpers and renderers left out) running `executable`.
-    static std::vector<MainProcess> mainProcesses(const std::string& executable, ProcessExecutables& processes);
+    // The browser's main processes (helpers and renderers left out) among `pids` that run
+    // `executable` (a path with its links resolved).
+    static std::vector<MainProcess> mainProcesses(const std::string& executable, const std::vector<Pid>& pids,
+                                                  const ProcessFacts& facts);
+    // The same over every process of the system.
+    static std::vector<MainProcess> mainProcesses(const std::string& executable, const ProcessTools& tools);
 
     // The text after `prefix` of the first argument that begins with it.
     static std::optional<std::string> flag(std::string_view prefix, const std::vector<std::string>& arguments);

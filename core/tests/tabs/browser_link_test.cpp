@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
-#include "../jobs/scratch_folder.h"
+#include "platform/fake/fake_process_facts.h"
 #include "tabs/browser_link.h"
 
 extern char** environ;
@@ -64,24 +65,19 @@ TEST(BrowserLink, ChoosesLaunchArgumentsForTheUsersProfile) {
     for (const auto& row : rows) EXPECT_EQ(BrowserLink::launchArguments(row.url, row.running), row.expected) << row.name;
 }
 
-TEST(BrowserLink, ListsMainProcessesFromAProcTree) {
-    testing::ScratchFolder proc;
-    auto process = [&](const std::string& pid, const std::string& exe, const std::string& cmdline) {
-        std::filesystem::create_directories(proc.path() / pid);
-        if (!exe.empty()) std::filesystem::create_symlink(exe, proc.path() / pid / "exe");
-        if (!cmdline.empty()) proc.write(pid + "/cmdline", cmdline);
-    };
-    using namespace std::string_literals;
-    process("10", "/opt/browser/chrome", "chrome\0--profile-directory=Default\0"s);
-    process("11", "/opt/browser/chrome", "chrome\0--type=gpu-process\0--x\0"s);
-    process("12", "/opt/other/chrome", "chrome\0"s);
-    process("13", "/opt/browser/chrome", "");
-    process("14", "/opt/browser/chrome", "chrome"s);
-    process("abc", "/opt/browser/chrome", "chrome\0"s);
-    process("15", "", "chrome\0"s);
-    auto source = makeProcessExecutables(proc.path());
-    auto found = BrowserLink::mainProcesses("/opt/browser/chrome", *source);
-    std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
+TEST(BrowserLink, ListsMainProcessesOfOneExecutable) {
+    FakeProcessFacts facts;
+    facts.executables = {{10, "/opt/browser/chrome"}, {11, "/opt/browser/chrome"}, {12, "/opt/other/chrome"},
+                         {13, "/opt/browser/chrome"}, {14, "/opt/browser/chrome"}, {15, "/opt/browser/chrome/"},
+                         {0, "/opt/browser/chrome"}};
+    facts.argumentVectors = {{10, {"chrome", "--profile-directory=Default"}},
+                             {11, {"chrome", "--type=gpu-process", "--x"}},
+                             {12, {"chrome"}},
+                             {14, {"chrome"}},
+                             {15, {"chrome"}},
+                             {0, {"chrome"}}};
+    // 13 has no readable arguments and 16 no executable.
+    auto found = BrowserLink::mainProcesses("/opt/browser/chrome", {10, 11, 12, 13, 14, 15, 16, 0, -1}, facts);
     EXPECT_EQ(found, (std::vector<BrowserLink::MainProcess>{{10, {"--profile-directory=Default"}}, {14, {}}}));
 }
 
@@ -112,11 +108,11 @@ TEST(BrowserLink, FindsRealProcessesByExecutable) {
     ASSERT_GT(user.pid(), 0);
     ASSERT_GT(renderer.pid(), 0);
     const std::string executable = std::filesystem::canonical(PELLMARK_TEST_HELPER).string();
-    auto source = makeProcessExecutables();
+    const ProcessTools tools = ProcessTools::system();
     // Other tests may run helpers at the same time: look only at the two started here.
     auto mine = [&] {
         std::vector<BrowserLink::MainProcess> out;
-        for (auto& p : BrowserLink::mainProcesses(executable, *source)) {
+        for (auto& p : BrowserLink::mainProcesses(executable, tools)) {
             if (p.pid == user.pid() || p.pid == renderer.pid()) out.push_back(p);
         }
         return out;
