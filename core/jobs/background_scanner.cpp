@@ -7,13 +7,14 @@
 #include <thread>
 
 #include "common/atomic_file.h"
+#include "common/utf8.h"
 #include "jobs/background_actions.h"
 #include "jobs/background_join.h"
+#include "process/process_tree.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr const char* kLaunchctl = "/bin/launchctl";
 constexpr const char* kCodesign = "/usr/bin/codesign";
 constexpr unsigned kMaxParallelQueries = 8;
 
@@ -59,9 +60,7 @@ std::vector<JobPlist> BackgroundScanner::plists() const {
 }
 
 std::optional<std::string> BackgroundScanner::launchctl(const std::vector<std::string>& arguments) {
-    CommandResult result = runner_.run(kLaunchctl, arguments);
-    if (!result.started || result.exitStatus != 0) return std::nullopt;
-    return std::move(result.output);
+    return ProcessTree::run(runner_, ProcessTree::kLaunchctlPath, arguments);
 }
 
 std::map<std::string, LaunchState> BackgroundScanner::queryStates(const std::vector<JobPlist>& plists,
@@ -130,7 +129,7 @@ std::vector<BackgroundJob> BackgroundScanner::scan() {
 std::optional<std::string> BackgroundScanner::codesign(const std::string& path) {
     CommandResult result = runner_.run(kCodesign, {"-dvv", path});
     if (!result.started) return std::nullopt;
-    return std::move(result.errorOutput);
+    return replacingInvalidUtf8(result.errorOutput);
 }
 
 JobOrigin BackgroundScanner::origin(const JobPlist& plist) {
