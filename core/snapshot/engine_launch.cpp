@@ -1,6 +1,5 @@
 #include "snapshot/engine_launch.h"
 
-#include "common/utf8.h"
 
 #include <unistd.h>
 
