@@ -1,6 +1,5 @@
 #include "snapshot/engine_launch.h"
 
-
 #include <unistd.h>
 
 #include <string_view>
