@@ -16,6 +16,34 @@ TEST(AppSettings, FreshInstallationHasTheDefaults) {
     EXPECT_FALSE(settings.criticalNotificationsOnly());
     EXPECT_TRUE(settings.keptProfileNames().isEmpty());
     EXPECT_EQ(settings.menuBarDisplay(), MenuBarDisplay::memoryUsed);
+    EXPECT_EQ(settings.autopilotMode(), AutopilotMode::off);
+}
+
+TEST(AppSettings, TheLegacyAutopilotFlagIsMigratedOnce) {
+    struct Row {
+        const char* file;
+        AutopilotMode mode;
+    };
+    const std::vector<Row> rows = {
+        {"[General]\nautopilotEnabled=true\n", AutopilotMode::automatic},
+        {"[General]\nautopilotEnabled=false\n", AutopilotMode::off},
+        {"[General]\nautopilotEnabled=true\nautopilotMode=askFirst\n", AutopilotMode::askFirst},
+        {"[General]\nautopilotEnabled=true\nautopilotMode=sometimes\n", AutopilotMode::automatic},
+        {"[General]\nautopilotMode=automatic\n", AutopilotMode::automatic},
+        {"[General]\nautopilotMode=Automatic\n", AutopilotMode::off},
+    };
+    for (const auto& row : rows) {
+        test::TempSettings temp;
+        temp.replaceFile(row.file);
+        EXPECT_EQ(AppSettings(temp.defaults()).autopilotMode(), row.mode) << row.file;
+        temp.nextRun();
+        const QString text = QString::fromUtf8(temp.fileText());
+        EXPECT_FALSE(text.contains(QStringLiteral("autopilotEnabled"))) << row.file;
+        EXPECT_TRUE(text.contains(QStringLiteral("autopilotMode=") +
+                                  QString::fromUtf8(storedText(row.mode))))
+            << row.file;
+        EXPECT_EQ(AppSettings(temp.defaults()).autopilotMode(), row.mode) << "stable afterwards";
+    }
 }
 
 TEST(AppSettings, WrongTypesInTheFileFallBackToEachFieldsDefault) {
@@ -56,6 +84,7 @@ TEST(AppSettings, ChangesAreWrittenAtOnceAndReadBackByTheNextRun) {
         settings.setCriticalNotificationsOnly(true);
         settings.setKeptProfileNames({QStringLiteral("Work, old"), QStringLiteral("Agent")});
         settings.setMenuBarDisplay(MenuBarDisplay::iconOnly);
+        settings.setAutopilotMode(AutopilotMode::askFirst);
         EXPECT_EQ(displaySpy.count(), 1);
     }
     temp.nextRun();
@@ -65,6 +94,7 @@ TEST(AppSettings, ChangesAreWrittenAtOnceAndReadBackByTheNextRun) {
     EXPECT_EQ(again.keptProfileNames(),
               (QStringList{QStringLiteral("Work, old"), QStringLiteral("Agent")}));
     EXPECT_EQ(again.menuBarDisplay(), MenuBarDisplay::iconOnly);
+    EXPECT_EQ(again.autopilotMode(), AutopilotMode::askFirst);
 }
 
 TEST(AppSettings, OneKeptProfileSurvivesTheFileAsAList) {
