@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "dashboard/dashboard_window.h"
+#include "common/stall_level.h"
 #include "policy/single_instance.h"
 #include "settings_keys.h"
 #include "status_look.h"
@@ -31,6 +32,9 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     notificationCenter_ = std::make_unique<NotificationCenter>(*services_.notifier, services_.log,
                                                                services_.clock);
     autopilot_ = std::make_unique<AutopilotRunner>(*defaults_, *settings_);
+    settingsStore_ = std::make_unique<QSettingsStore>(*defaults_);
+    tabSweeper_ = std::make_unique<TabSweeper>(*settingsStore_, *services_.tabBridge, *services_.linkOpener,
+                                               services_.closedTabsArchive);
     input_ = std::make_unique<InputTracker>(services_.clock);
     qApp->installEventFilter(input_.get());
     lastLeakNotificationAtByID_ = toStdMap(defaults_->dateMap(keys::lastLeakNotificationAtByID));
@@ -176,7 +180,9 @@ void AppDelegate::handleSnapshot(const EngineSnapshot& s) {
     step("firstRun");
     evaluateLeakNotifications(s);
     step("growthNotifications");
-    // The tab sweeper has no Linux backend yet: with it off there is nothing to sweep.
+    if (tabSweeper_->isEnabled()) {
+        tabSweeper_->refresh(stallLevelFromEngine(s.advice.level), services_.clock->now());
+    }
     step("tabSweeper");
     evaluateNotifications(s);
     step("pressureNotifications");
@@ -223,6 +229,6 @@ void AppDelegate::step(std::string_view name) {
 
 void AppDelegate::log(const QString& line) { services_.log->write("general", line.toStdString()); }
 
-bool AppDelegate::tabSweeperEnabled() const { return false; }
+bool AppDelegate::tabSweeperEnabled() const { return tabSweeper_->isEnabled(); }
 
 }  // namespace tarnwick

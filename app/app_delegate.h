@@ -26,7 +26,9 @@
 #include "platform/login_item.h"
 #include "platform/notifier.h"
 #include "platform/system_log.h"
+#include "qsettings_store.h"
 #include "status_item.h"
+#include "tabs/tab_sweeper.h"
 #include "tarnwick_store.h"
 #include "user_defaults.h"
 
@@ -46,6 +48,11 @@ struct AppServices {
     EngineClient::Config engine;
     TarnwickStore::Services store;
     std::shared_ptr<const ActionTrace> trace;
+    // The idle-tab cleanup's reach into the browsers, how it opens saved addresses, and its archive.
+    std::shared_ptr<AppleScriptRunner> appleScript;
+    std::shared_ptr<TabBridge> tabBridge;
+    std::shared_ptr<LinkOpener> linkOpener;
+    std::filesystem::path closedTabsArchive;
     std::chrono::milliseconds refreshInterval{5000};
     std::function<bool()> trayAvailable = [] { return StatusItem::trayAvailable(); };
     std::function<void(const QUrl&)> openUrl;
@@ -77,6 +84,7 @@ public:
     TarnwickStore& store() { return *store_; }
     AppSettings& settings() { return *settings_; }
     AutopilotRunner& autopilot() { return *autopilot_; }
+    TabSweeper& tabSweeper() { return *tabSweeper_; }
     StatusItem* statusItem() { return statusItem_.get(); }
     DashboardWindow* dashboardIfCreated();
     const std::optional<EngineSnapshot>& latestSnapshot() const { return latestSnapshot_; }
@@ -121,6 +129,8 @@ private:
     std::unique_ptr<EngineClient> engine_;
     std::unique_ptr<NotificationCenter> notificationCenter_;
     std::unique_ptr<AutopilotRunner> autopilot_;
+    std::unique_ptr<QSettingsStore> settingsStore_;
+    std::unique_ptr<TabSweeper> tabSweeper_;
     std::unique_ptr<InputTracker> input_;
     std::unique_ptr<StatusItem> statusItem_;
     AppUpdater updater_;

@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "app_delegate.h"
+#include "json_settings_format.h"
 #include "system_services.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     // A tray application: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Pellmark"),
+    QSettings settings(tarnwick::jsonSettingsFormat(), QSettings::UserScope, QStringLiteral("Pellmark"),
                        QStringLiteral("Tarnwick"));
     tarnwick::AppDelegate delegate(tarnwick::systemServices(settings));
     if (!delegate.start()) return 0;

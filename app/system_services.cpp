@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "desktop_link_opener.h"
 #include "ledger/ledger_persistence.h"
+#include "tabs/closed_tab_archive.h"
 
 namespace tarnwick {
 
@@ -63,6 +65,10 @@ AppServices systemServices(QSettings& settings) {
     s.store.clock = s.clock;
     s.store.selfPid = static_cast<Pid>(::getpid());
     s.store.ledgerFile = LedgerPersistence::defaultFileURL().value_or(std::filesystem::path());
+    s.appleScript = makeAppleScriptRunner();
+    s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);
+    s.linkOpener = std::make_shared<DesktopLinkOpener>();
+    s.closedTabsArchive = ClosedTabArchive::defaultPath(ClosedTabArchive::defaultDataHome());
     s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     s.quit = [] { QCoreApplication::quit(); };
     return s;

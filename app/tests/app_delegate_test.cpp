@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 
 #include "dashboard/dashboard_window.h"
+#include "desktop_link_opener.h"
 #include "platform/fake/fake_system_log.h"
 #include "platform/linux/xdg_autostart.h"
 #include "settings_keys.h"
@@ -187,6 +188,9 @@ TEST(AppDelegate, ASecondCopyActivatesTheFirstAndStopsBeforeAnyStatusItem) {
     s.store.tools = ProcessTools::system();
     s.store.log = s.log;
     s.store.clock = s.clock;
+    s.appleScript = makeAppleScriptRunner();
+    s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);
+    s.linkOpener = std::make_shared<DesktopLinkOpener>();
     AppDelegate second(std::move(s));
     EXPECT_FALSE(second.start());
     EXPECT_EQ(second.statusItem(), nullptr);
@@ -260,6 +264,28 @@ TEST(AppDelegate, AMenuItemThatEndsProcessesOnlyOpensTheDashboardAndAsks) {
     h.app().actionClicked(guide);
     EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
     EXPECT_EQ(ConfirmSheet::attached(*h.app().dashboardIfCreated()), nullptr);
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(AppDelegate, TheEngineReadsTabsOnlyWhileTheSweeperIsOnAndGetsTheKeptProfiles) {
+    test::AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    const QString seen = h.folder() + QStringLiteral("/seen-env");
+    const QByteArray doc = test::Document().bytes();
+    h.useEngine(h.engines().script("echo \"$TARNWICK_KEEP_PROFILES ${TARNWICK_READ_TABS-off}\" >> '" +
+                                   seen.toUtf8() + "'\ncat <<'EOF'\n" + doc + "EOF"));
+    h.app().settings().setKeptProfileNames({QStringLiteral("Work"), QStringLiteral("Agent")});
+    ASSERT_TRUE(h.startAndWait());
+    h.app().tabSweeper().setEnabled(true);
+    h.refreshAndWait();
+    QFile file(seen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Work,Agent off\nWork,Agent 1\n"));
 }
 
 }  // namespace

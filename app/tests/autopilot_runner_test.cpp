@@ -143,10 +143,12 @@ TEST_F(AutopilotTest, TheBookkeepingSurvivesARestart) {
 }
 
 TEST_F(AutopilotTest, StoredBookkeepingOfTheWrongShapeReadsAsEmpty) {
-    temp.replaceFile("[General]\nautopilotLastByPidSet=banana\nautopilotPausedUntil=tomorrow\n");
+    temp.replaceFile(R"({"autopilotLastByPidSet": {"1,2": "yesterday"}, "autopilotPausedUntil": "tomorrow",
+                         "autopilotSnoozedUntilByPidSet": [1]})");
     AppSettings again(temp.defaults());
     AutopilotRunner reread(temp.defaults(), again);
     EXPECT_TRUE(reread.lastByPidSet().empty());
+    EXPECT_TRUE(reread.snoozedUntilByPidSet().empty());
     EXPECT_FALSE(reread.pausedUntil());
 }
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include "desktop_link_opener.h"
+#include "platform/fake/fake_applescript_runner.h"
 #include "platform/linux/dbus_notifier.h"
 #include "platform/linux/local_instance_channel.h"
 #include "platform/linux/xdg_autostart.h"
@@ -54,6 +56,11 @@ void AppHarness::build(Notifications notifications) {
     s.store.clock = clock_;
     s.store.selfPid = static_cast<Pid>(::getpid());
     s.store.ledgerFile = dir_.filePath(QStringLiteral("Tarn Wick/ledger.json")).toStdString();
+    auto appleScript = std::make_shared<FakeAppleScriptRunner>();
+    s.appleScript = appleScript;
+    s.tabBridge = std::make_shared<AppleScriptTabBridge>(*appleScript);
+    s.linkOpener = std::make_shared<DesktopLinkOpener>();
+    s.closedTabsArchive = dir_.filePath(QStringLiteral("Tarnwick/closed-tabs.json")).toStdString();
     s.trayAvailable = [] { return true; };
     s.openUrl = [](const QUrl&) {};
     s.quit = [] {};
