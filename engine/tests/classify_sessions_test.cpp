@@ -14,7 +14,7 @@ namespace {
 using testing::Proc;
 using testing::snapshot_of;
 using testing::write_file;
-using testing_support::TempDir;
+using tarnwick::TempDir;
 
 // The engine (pid 900) runs under a shell (899) under a terminal (898); two agent sessions run
 // beside it, one nested inside the other's tree.

@@ -84,7 +84,7 @@ public:
         started_.push_back(s.spawned);
         ready_files_.push_back(ready_file);
 
-        testing_support::eventually([&] { return read_ready(ready_file).size() >= expected; });
+        testing::eventually([&] { return read_ready(ready_file).size() >= expected; });
         s.ready = read_ready(ready_file);
         // A detaching helper's first process exits once its grandchild is set up.
         if (settings.contains("PELLMARK_HELPER_DETACH")) {
@@ -167,7 +167,7 @@ private:
         return out;
     }
 
-    testing_support::TempDir dir_;
+    tarnwick::TempDir dir_;
     std::string token_;
     std::vector<pid_t> started_;
     std::vector<std::filesystem::path> ready_files_;

@@ -12,7 +12,7 @@ using testing::Proc;
 using testing::quiet_env;
 using testing::snapshot_of;
 using testing::write_file;
-using testing_support::TempDir;
+using tarnwick::TempDir;
 
 const char* k_tail =
     ". It has used almost no CPU since it started, so it is waiting on something that will not come. Stopping it "
