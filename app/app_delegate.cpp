@@ -213,8 +213,8 @@ void AppDelegate::openDashboard() {
         });
         dashboard_->setConfirmSheet(std::make_unique<ConfirmSheet>(services_.trace, *input_));
         if (!services_.trayAvailable()) {
-            dashboard_->setMenuButton([self] {
-                if (self && self->statusItem_) self->statusItem_->popUpMenu();
+            dashboard_->setMenuButton([self](QPoint at) {
+                if (self && self->statusItem_) self->statusItem_->popUpMenu(at);
             });
         }
     }

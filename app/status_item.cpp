@@ -45,8 +45,8 @@ void StatusItem::setMenu(std::unique_ptr<QMenu> menu) {
 
 QMenu* StatusItem::menu() const { return pending_ ? pending_.get() : menu_.get(); }
 
-void StatusItem::popUpMenu() {
-    if (menu_ && !menu_->isVisible()) menu_->popup(QCursor::pos());
+void StatusItem::popUpMenu(std::optional<QPoint> at) {
+    if (menu_ && !menu_->isVisible()) menu_->popup(at.value_or(QCursor::pos()));
 }
 
 void StatusItem::installPending() {

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QPoint>
 #include <memory>
+#include <optional>
 
 #include "status_icon.h"
 
@@ -30,8 +32,9 @@ public:
     void setMenu(std::unique_ptr<QMenu> menu);
     // The menu shown now (or the one installed last when none is open).
     QMenu* menu() const;
-    // Opens the menu at the pointer; used for left clicks and by windows that offer it.
-    void popUpMenu();
+    // Opens the menu at `at` (the pointer when none); used for left clicks and by windows that
+    // offer the menu.
+    void popUpMenu(std::optional<QPoint> at = std::nullopt);
 
 private:
     void installPending();

@@ -117,14 +117,18 @@ void DashboardHeader::show(const EngineSnapshot& snapshot) {
     sentence_->setText(headerSentence(snapshot));
 }
 
-void DashboardHeader::setMenuButton(std::function<void()> showMenu) {
+void DashboardHeader::setMenuButton(std::function<void(QPoint)> showMenu) {
     if (menuButton_) return;
     menuButton_ = new QToolButton(this);
     menuButton_->setText(QStringLiteral("\u2630"));
-    menuButton_->setToolTip(QStringLiteral("Pellmark menu"));
+    menuButton_->setToolTip(QStringLiteral("Pellmark menu (F10)"));
     menuButton_->setAutoRaise(true);
     menuButton_->setFixedSize(30, 30);
-    connect(menuButton_, &QToolButton::clicked, this, [showMenu] { showMenu(); });
+    auto open = [this, showMenu] { showMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); };
+    connect(menuButton_, &QToolButton::clicked, this, open);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, open);
     static_cast<QHBoxLayout*>(layout())->addWidget(menuButton_, 0, Qt::AlignTop);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -31,7 +32,8 @@ public:
                     QWidget* parent = nullptr);
 
     void show(const EngineSnapshot& snapshot);
-    void setMenuButton(std::function<void()> showMenu);
+    // Adds a button (and F10) that opens the application's menu at the given screen point.
+    void setMenuButton(std::function<void(QPoint)> showMenu);
 
     QString headline() const;
     QString sentence() const;

@@ -138,7 +138,7 @@ DashboardWindow::~DashboardWindow() = default;
 
 void DashboardWindow::setConfirmSheet(std::unique_ptr<ConfirmSheet> sheet) { sheet_ = std::move(sheet); }
 
-void DashboardWindow::setMenuButton(std::function<void()> showMenu) {
+void DashboardWindow::setMenuButton(std::function<void(QPoint)> showMenu) {
     header_->setMenuButton(std::move(showMenu));
 }
 

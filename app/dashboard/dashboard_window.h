@@ -44,7 +44,7 @@ public:
     static QString updatedText(std::optional<WallTime> updatedAt, WallTime now);
 
     // Optional extra command shown in the header (the tray menu on desktops without a tray).
-    void setMenuButton(std::function<void()> showMenu);
+    void setMenuButton(std::function<void(QPoint)> showMenu);
 
     QWidget* memoryContent() const { return memoryContent_; }
 
