@@ -13,16 +13,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-std::map<std::string, WallTime> toStdMap(const std::map<QString, WallTime>& in) {
-    std::map<std::string, WallTime> out;
-    for (const auto& [k, v] : in) out.emplace(k.toStdString(), v);
-    return out;
-}
-
-}  // namespace
-
 AppDelegate::AppDelegate(AppServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     defaults_ = std::make_unique<UserDefaults>(*services_.settings);
@@ -37,7 +27,7 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
                                                services_.closedTabsArchive);
     input_ = std::make_unique<InputTracker>(services_.clock);
     qApp->installEventFilter(input_.get());
-    lastLeakNotificationAtByID_ = toStdMap(defaults_->dateMap(keys::lastLeakNotificationAtByID));
+    lastLeakNotificationAtByID_ = defaults_->dateMap(keys::lastLeakNotificationAtByID);
 
     QPointer<AppDelegate> self(this);
     auto weakly = [self](void (AppDelegate::*method)()) {

@@ -78,9 +78,7 @@ void AppDelegate::evaluateLeakNotifications(const EngineSnapshot& s) {
         deliver(n.title, n.body, std::nullopt, std::nullopt, {});
         lastLeakNotificationAtByID_[n.id] = now;
     }
-    std::map<QString, WallTime> stored;
-    for (const auto& [id, at] : lastLeakNotificationAtByID_) stored.emplace(QString::fromStdString(id), at);
-    defaults_->setDateMap(keys::lastLeakNotificationAtByID, stored);
+    defaults_->setDateMap(keys::lastLeakNotificationAtByID, lastLeakNotificationAtByID_);
 }
 
 void AppDelegate::runAutopilot(const EngineSnapshot& s) {

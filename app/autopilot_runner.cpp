@@ -10,18 +10,6 @@ namespace tarnwick {
 
 namespace {
 
-std::map<std::string, WallTime> toStdMap(const std::map<QString, WallTime>& in) {
-    std::map<std::string, WallTime> out;
-    for (const auto& [k, v] : in) out.emplace(k.toStdString(), v);
-    return out;
-}
-
-std::map<QString, WallTime> toQtMap(const std::map<std::string, WallTime>& in) {
-    std::map<QString, WallTime> out;
-    for (const auto& [k, v] : in) out.emplace(QString::fromStdString(k), v);
-    return out;
-}
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
@@ -29,8 +17,8 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 AutopilotRunner::AutopilotRunner(UserDefaults& defaults, const AppSettings& settings)
     : defaults_(defaults),
       settings_(settings),
-      lastByPidSet_(toStdMap(defaults.dateMap(keys::autopilotLastByPidSet))),
-      snoozedUntil_(toStdMap(defaults.dateMap(keys::autopilotSnoozedUntilByPidSet))),
+      lastByPidSet_(defaults.dateMap(keys::autopilotLastByPidSet)),
+      snoozedUntil_(defaults.dateMap(keys::autopilotSnoozedUntilByPidSet)),
       pausedUntil_(defaults.dateValue(keys::autopilotPausedUntil)) {}
 
 void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Effects& effects) {
@@ -80,12 +68,12 @@ void AutopilotRunner::setPause(std::optional<WallTime> until) {
 
 void AutopilotRunner::snooze(const std::string& key, WallTime until) {
     snoozedUntil_[key] = until;
-    defaults_.setDateMap(keys::autopilotSnoozedUntilByPidSet, toQtMap(snoozedUntil_));
+    defaults_.setDateMap(keys::autopilotSnoozedUntilByPidSet, snoozedUntil_);
 }
 
 void AutopilotRunner::rememberActed(const std::string& key, WallTime now) {
     lastByPidSet_[key] = now;
-    defaults_.setDateMap(keys::autopilotLastByPidSet, toQtMap(lastByPidSet_));
+    defaults_.setDateMap(keys::autopilotLastByPidSet, lastByPidSet_);
 }
 
 }  // namespace tarnwick

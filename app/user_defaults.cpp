@@ -48,15 +48,15 @@ std::optional<WallTime> UserDefaults::dateValue(const QString& key) const {
     return asDate(settings_.value(key));
 }
 
-std::map<QString, WallTime> UserDefaults::dateMap(const QString& key) const {
+std::map<std::string, WallTime> UserDefaults::dateMap(const QString& key) const {
     const QVariant v = settings_.value(key);
     if (v.typeId() != QMetaType::QVariantMap) return {};
-    std::map<QString, WallTime> out;
+    std::map<std::string, WallTime> out;
     const QVariantMap map = v.toMap();
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const auto date = asDate(it.value());
         if (!date) return {};
-        out.emplace(it.key(), *date);
+        out.emplace(it.key().toStdString(), *date);
     }
     return out;
 }
@@ -86,9 +86,9 @@ void UserDefaults::setDate(const QString& key, WallTime value) {
     flush();
 }
 
-void UserDefaults::setDateMap(const QString& key, const std::map<QString, WallTime>& value) {
+void UserDefaults::setDateMap(const QString& key, const std::map<std::string, WallTime>& value) {
     QVariantMap map;
-    for (const auto& [k, t] : value) map.insert(k, toQDateTime(t));
+    for (const auto& [k, t] : value) map.insert(QString::fromStdString(k), toQDateTime(t));
     settings_.setValue(key, map);
     flush();
 }

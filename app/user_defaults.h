@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "common/reference_date.h"
 
@@ -28,14 +29,14 @@ public:
     QStringList stringList(const QString& key) const;  // empty when absent or of another type
     std::optional<WallTime> dateValue(const QString& key) const;
     // A dictionary of dates; anything else (or any entry that is not a date) reads as empty.
-    std::map<QString, WallTime> dateMap(const QString& key) const;
+    std::map<std::string, WallTime> dateMap(const QString& key) const;
 
     void setValue(const QString& key, const QVariant& value);
     void setBool(const QString& key, bool value);
     void setString(const QString& key, const QString& value);
     void setStringList(const QString& key, const QStringList& value);
     void setDate(const QString& key, WallTime value);
-    void setDateMap(const QString& key, const std::map<QString, WallTime>& value);
+    void setDateMap(const QString& key, const std::map<std::string, WallTime>& value);
     void remove(const QString& key);
 
     QSettings& settings() { return settings_; }

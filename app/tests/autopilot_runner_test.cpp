@@ -12,11 +12,7 @@
 namespace tarnwick {
 namespace {
 
-EngineSnapshot decode(const test::Document& doc) {
-    auto decoded = decodeSnapshot(doc.bytes().toStdString());
-    EXPECT_TRUE(decoded) << decoded.error;
-    return decoded.value.value_or(EngineSnapshot{});
-}
+EngineSnapshot decode(const test::Document& doc) { return doc.decoded(); }
 
 struct Delivered {
     QString title;
@@ -70,7 +66,7 @@ TEST_F(AutopilotTest, AskFirstAsksOnceThenWaitsFiveMinutes) {
     EXPECT_EQ(ask.extra.value(QStringLiteral("autopilotKey")).toString(), QStringLiteral("812,900"));
     EXPECT_TRUE(closed.empty());
     EXPECT_EQ(runner.lastByPidSet().at("812,900"), now);
-    EXPECT_EQ(temp.defaults().dateMap(keys::autopilotLastByPidSet).at(QStringLiteral("812,900")), now);
+    EXPECT_EQ(temp.defaults().dateMap(keys::autopilotLastByPidSet).at("812,900"), now);
 
     runner.run(leftover(), now + std::chrono::seconds(299), effects);
     EXPECT_EQ(delivered.size(), 1u);

@@ -12,11 +12,7 @@ namespace {
 
 using test::menuText;
 
-EngineSnapshot decode(const test::Document& doc) {
-    auto decoded = decodeSnapshot(doc.bytes().toStdString());
-    EXPECT_TRUE(decoded) << decoded.error;
-    return decoded.value.value_or(EngineSnapshot{});
-}
+EngineSnapshot decode(const test::Document& doc) { return doc.decoded(); }
 
 MenuState baseState() {
     MenuState state;

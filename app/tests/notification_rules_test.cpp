@@ -8,11 +8,7 @@
 namespace tarnwick {
 namespace {
 
-EngineSnapshot decode(const test::Document& doc) {
-    auto decoded = decodeSnapshot(doc.bytes().toStdString());
-    EXPECT_TRUE(decoded) << decoded.error;
-    return decoded.value.value_or(EngineSnapshot{});
-}
+EngineSnapshot decode(const test::Document& doc) { return doc.decoded(); }
 
 EngineSnapshot atLevel(const std::string& level) {
     return decode(test::Document().level(level, level + " headline").action("Quit Slack", {10}, 900));

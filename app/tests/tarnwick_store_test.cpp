@@ -15,11 +15,7 @@
 namespace tarnwick {
 namespace {
 
-EngineSnapshot decode(const test::Document& doc) {
-    auto decoded = decodeSnapshot(doc.bytes().toStdString());
-    EXPECT_TRUE(decoded) << decoded.error;
-    return decoded.value.value_or(EngineSnapshot{});
-}
+EngineSnapshot decode(const test::Document& doc) { return doc.decoded(); }
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -1,5 +1,9 @@
 #include "support/snapshot_documents.h"
 
+#include <gtest/gtest.h>
+
+#include "snapshot/snapshot_decoder.h"
+
 namespace tarnwick::test {
 
 Document::Document() {
@@ -82,5 +86,11 @@ Document& Document::consumer(const std::string& name, const std::string& kind, d
 }
 
 QByteArray Document::bytes() const { return QByteArray::fromStdString(json_.dump(2) + "\n"); }
+
+EngineSnapshot Document::decoded() const {
+    auto result = decodeSnapshot(bytes().toStdString());
+    EXPECT_TRUE(result) << result.error;
+    return result.value.value_or(EngineSnapshot{});
+}
 
 }  // namespace tarnwick::test

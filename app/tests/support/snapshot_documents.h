@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pid.h"
+#include "snapshot/engine_snapshot.h"
 
 namespace tarnwick::test {
 
@@ -28,6 +29,8 @@ public:
 
     nlohmann::json& json() { return json_; }
     QByteArray bytes() const;
+    // The document as the application decodes it (a failed decode fails the test).
+    EngineSnapshot decoded() const;
 
 private:
     nlohmann::json json_;
