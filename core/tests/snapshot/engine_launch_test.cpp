@@ -6,6 +6,7 @@
 
 #include "common/uuid.h"
 #include "snapshot/engine_launch.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 namespace {
