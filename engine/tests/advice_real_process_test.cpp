@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "advise/breakdown.h"
 #include "advise/plan.h"
@@ -59,7 +58,7 @@ struct Desktop {
         const std::string agent = "--user-data-dir=/nonexistent-pellmark/agents/work-" + tok;
         agent_main = h.start("chrome", {k_chrome, agent}, {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
         agent_renderer = h.start("chrome", {k_chrome, "--type=renderer", agent}, {{"PELLMARK_HELPER_ALLOC_MB", "50"}});
-        server = h.start("node", {"node", "/srv/app/server-" + tok + ".js"}, {{"PELLMARK_HELPER_ALLOC_MB", "120"}});
+        server = h.start("node", {"node", "/srv/app/server-" + tok + ".js"}, {{"PELLMARK_HELPER_ALLOC_MB", "200"}});
         worker = h.start("python3", {"python3", "-u", "/srv/app/worker-" + tok + ".py"},
                          {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
         detached = h.start("node", {"node", "detached-api-" + tok + ".js"},
@@ -188,8 +187,12 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
         EXPECT_EQ(list[i].profile, want[i].profile);
         EXPECT_EQ(list[i].root_pid, want[i].root);
         if (want[i].kind == "agent_session") {
-            EXPECT_TRUE(std::regex_match(list[i].detail.value_or(""), std::regex("proj · busy · up [0-9]+s")))
-                << list[i].detail.value_or("");
+            const std::string detail = list[i].detail.value_or("");
+            const std::string prefix = "proj · busy · up ";
+            const auto secs = std::string_view(detail).substr(std::min(prefix.size(), detail.size()));
+            EXPECT_TRUE(detail.starts_with(prefix) && secs.ends_with('s') && secs.size() >= 2 &&
+                        secs.substr(0, secs.size() - 1).find_first_not_of("0123456789") == std::string_view::npos)
+                << detail;
         } else {
             EXPECT_EQ(list[i].detail, want[i].detail);
         }
