@@ -15,14 +15,14 @@
 #include "collect/snapshot.h"
 #include "helper_processes.h"
 #include "platform/platform.h"
-#include "proc_builder.h"
+#include "program_run.h"
+#include "temp_dir.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::HelperProcesses;
 using testing::Started;
-using testing::write_file;
 
 const std::string k_chrome = "/opt/google/chrome/chrome";
 const std::string k_firefox = "/usr/lib/firefox-esr/firefox-esr";
@@ -39,7 +39,8 @@ std::int32_t dead_pid() {
 struct Desktop {
     HelperProcesses h;
     std::string tok = std::to_string(::getpid());
-    std::filesystem::path sessions = h.dir() / "sessions";
+    TempDir sessions_dir;
+    std::filesystem::path sessions = sessions_dir.path();
     std::string keep = "keep-" + tok + ",other";
     std::string one_off_dir = (h.dir() / "agent-runs" / ("run-" + tok)).string();
     Started chrome_main, renderer1, renderer2, kept, agent_main, agent_renderer, server, worker, detached,
@@ -74,15 +75,14 @@ struct Desktop {
                           {{"PELLMARK_HELPER_DEPTH", "1"}, {"PELLMARK_HELPER_FANOUT", "2"}, {"PELLMARK_HELPER_ALLOC_MB", "20"}},
                           3);
 
-        std::filesystem::create_directories(sessions);
-        write_file(sessions / (std::to_string(session.spawned) + ".json"),
-                   R"({"name":"real session )" + tok + R"(","cwd":"/home/me/proj","status":"busy"})");
+        sessions_dir.write(std::to_string(session.spawned) + ".json",
+                           R"({"name":"real session )" + tok + R"(","cwd":"/home/me/proj","status":"busy"})");
         // Files that must be skipped one by one.
-        write_file(sessions / (tok + ".json"), R"({"name":"the engine's own ancestor"})");
+        sessions_dir.write(tok + ".json", R"({"name":"the engine's own ancestor"})");
         std::filesystem::create_directory(sessions / (std::to_string(server.spawned) + ".json"));
-        write_file(sessions / (std::to_string(worker.spawned) + ".json"), "");
-        write_file(sessions / (std::to_string(kept.spawned) + ".json"), "not json at all");
-        write_file(sessions / (std::to_string(dead_pid()) + ".json"), R"({"name":"gone"})");
+        sessions_dir.write(std::to_string(worker.spawned) + ".json", "");
+        sessions_dir.write(std::to_string(kept.spawned) + ".json", "not json at all");
+        sessions_dir.write(std::to_string(dead_pid()) + ".json", R"({"name":"gone"})");
     }
 
     std::vector<std::int32_t> all_pids() const {
@@ -229,13 +229,11 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
 }
 
 nlohmann::json run_engine(const Desktop& d) {
-    int status = -1;
-    const std::string out = testing::run_capture(
-        {TARNWICK_BINARY, "--json"},
-        {{"TARNWICK_CLAUDE_SESSIONS_DIR", d.sessions.string()}, {"TARNWICK_KEEP_PROFILES", d.keep}}, &status);
-    EXPECT_EQ(status, 0);
-    auto doc = nlohmann::json::parse(out, nullptr, false);
-    EXPECT_FALSE(doc.is_discarded()) << out;
+    const auto run = run_program(TARNWICK_BINARY, {"--json"},
+                                 {{"TARNWICK_CLAUDE_SESSIONS_DIR", d.sessions.string()}, {"TARNWICK_KEEP_PROFILES", d.keep}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto doc = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(doc.is_discarded()) << run.out;
     return doc;
 }
 
