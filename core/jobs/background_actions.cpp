@@ -68,7 +68,7 @@ std::optional<std::string> BackgroundActions::runAdministratorScript(const std::
 }
 
 BackgroundActions::Result BackgroundActions::stop(const BackgroundJob& job, bool disable,
-                                                  const std::set<std::int32_t>& kept, std::uint32_t uid,
+                                                  const PidSet& kept, std::uint32_t uid,
                                                   CommandRunner& runner, JobProcesses& processes) {
     if (auto refused = refusal(job)) return Result{{}, false, std::move(refused)};
     const std::string& label = job.plist.label;
@@ -85,7 +85,7 @@ BackgroundActions::Result BackgroundActions::stop(const BackgroundJob& job, bool
         // table proves nothing, so then nothing is reported as ended.
         const auto states = processes.states();
         if (!states.empty()) {
-            for (std::int32_t pid : job.tree) {
+            for (Pid pid : job.tree) {
                 auto it = states.find(pid);
                 if (it == states.end() || it->second.starts_with("Z")) result.ended.push_back(pid);
             }

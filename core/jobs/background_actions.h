@@ -22,7 +22,7 @@ public:
     enum class Verb { bootout, disable, enable };
 
     struct Result {
-        std::vector<std::int32_t> ended;   // processes of the job that were ended
+        std::vector<Pid> ended;            // processes of the job that were ended
         bool disabled = false;             // the job's disabled state after the action
         std::optional<std::string> error;  // why something was refused or failed, for the user
 
@@ -55,7 +55,7 @@ public:
                                                              CommandRunner& runner);
 
     // Ends the job's processes and boots it out (and disables it when asked). Blocks.
-    static Result stop(const BackgroundJob& job, bool disable, const std::set<std::int32_t>& kept,
+    static Result stop(const BackgroundJob& job, bool disable, const PidSet& kept,
                        std::uint32_t uid, CommandRunner& runner, JobProcesses& processes);
     // Disables or enables the job at login. Blocks.
     static Result setDisabled(const BackgroundJob& job, bool disabled, std::uint32_t uid,

@@ -7,6 +7,7 @@
 #include "jobs/job_origin.h"
 #include "jobs/job_plist.h"
 #include "jobs/launch_state.h"
+#include "platform/pid.h"
 
 namespace tarnwick {
 
@@ -17,10 +18,10 @@ struct BackgroundJob {
     bool loaded = false;                 // its "launchctl print" succeeded
     bool disabled = false;               // its label is disabled in its domain
     LaunchState state;                   // empty when not loaded
-    std::vector<std::int32_t> tree;      // its process and all descendants, breadth-first
+    std::vector<Pid> tree;               // its process and all descendants, breadth-first
     double footprintMB = 0;              // memory of the live processes of the tree
     double cpu = 0;                      // summed %cpu of the live processes of the tree
-    std::vector<std::int32_t> zombies;   // tree processes that exited and were never collected
+    std::vector<Pid> zombies;            // tree processes that exited and were never collected
 
     // "<scope stored text>:<label>", e.g. "userAgent:com.example.agent".
     std::string id() const;

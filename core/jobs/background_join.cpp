@@ -6,7 +6,7 @@
 
 namespace tarnwick {
 
-ChildMap childMapFromParents(const std::map<std::int32_t, std::int32_t>& parents) {
+ChildMap childMapFromParents(const ParentMap& parents) {
     ChildMap children;
     for (const auto& [pid, parent] : parents) {
         if (pid != parent) children[parent].push_back(pid);
@@ -15,12 +15,12 @@ ChildMap childMapFromParents(const std::map<std::int32_t, std::int32_t>& parents
     return children;
 }
 
-std::vector<std::int32_t> breadthFirstTree(std::int32_t root, const ChildMap& children) {
-    std::vector<std::int32_t> tree;
-    std::set<std::int32_t> taken;
-    std::deque<std::int32_t> queue{root};
+std::vector<Pid> breadthFirstTree(Pid root, const ChildMap& children) {
+    std::vector<Pid> tree;
+    PidSet taken;
+    std::deque<Pid> queue{root};
     while (!queue.empty()) {
-        const std::int32_t pid = queue.front();
+        const Pid pid = queue.front();
         queue.pop_front();
         if (pid <= 1 || !taken.insert(pid).second) continue;
         tree.push_back(pid);
@@ -44,7 +44,7 @@ std::vector<BackgroundJob> joinBackgroundJobs(const BackgroundSources& sources,
             job.loaded = true;
         }
         if (job.state.pid) job.tree = breadthFirstTree(*job.state.pid, children);
-        for (std::int32_t pid : job.tree) {
+        for (Pid pid : job.tree) {
             auto state = sources.processStates.find(pid);
             if (state != sources.processStates.end() && state->second.starts_with("Z")) {
                 job.zombies.push_back(pid);

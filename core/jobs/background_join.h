@@ -12,13 +12,13 @@
 
 namespace tarnwick {
 
-using ChildMap = std::map<std::int32_t, std::vector<std::int32_t>>;
+using ChildMap = std::map<Pid, std::vector<Pid>>;
 
 // pid → its children, ascending; entries whose pid equals its parent are ignored.
-ChildMap childMapFromParents(const std::map<std::int32_t, std::int32_t>& parents);
+ChildMap childMapFromParents(const ParentMap& parents);
 
 // Breadth-first from `root`: pids of 1 or below and pids already taken are skipped.
-std::vector<std::int32_t> breadthFirstTree(std::int32_t root, const ChildMap& children);
+std::vector<Pid> breadthFirstTree(Pid root, const ChildMap& children);
 
 // Everything one scan read, ready to be joined into the job list.
 struct BackgroundSources {
@@ -27,9 +27,9 @@ struct BackgroundSources {
     std::map<std::string, LaunchState> states;  // by the job's domain key
     std::set<std::string> userDisabled;         // looked up for both kinds of agents
     std::set<std::string> systemDisabled;       // looked up for system daemons
-    std::map<std::int32_t, std::int32_t> parents;
-    std::map<std::int32_t, std::string> processStates;
-    std::map<std::int32_t, JobProcessUsage> rows;
+    ParentMap parents;
+    StateMap processStates;
+    std::map<Pid, ProcessRow> rows;
 };
 
 // Combines the sources into jobs, heaviest first (then more zombies, running, loaded, label).

@@ -7,13 +7,14 @@
 #include <thread>
 
 #include "common/atomic_file.h"
+#include "common/utf8.h"
 #include "jobs/background_actions.h"
 #include "jobs/background_join.h"
+#include "process/process_tree.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr const char* kLaunchctl = "/bin/launchctl";
 constexpr const char* kCodesign = "/usr/bin/codesign";
 constexpr unsigned kMaxParallelQueries = 8;
 
@@ -59,9 +60,7 @@ std::vector<JobPlist> BackgroundScanner::plists() const {
 }
 
 std::optional<std::string> BackgroundScanner::launchctl(const std::vector<std::string>& arguments) {
-    CommandResult result = runner_.run(kLaunchctl, arguments);
-    if (!result.started || result.exitStatus != 0) return std::nullopt;
-    return std::move(result.output);
+    return ProcessTree::run(runner_, ProcessTree::kLaunchctlPath, arguments);
 }
 
 std::map<std::string, LaunchState> BackgroundScanner::queryStates(const std::vector<JobPlist>& plists,
@@ -108,20 +107,20 @@ std::vector<BackgroundJob> BackgroundScanner::scan() {
         launchctl({"print-disabled", domain(LaunchScope::systemDaemon, uid_)}).value_or(""));
     sources.states = queryStates(sources.plists, loaded);
 
-    std::vector<std::int32_t> jobPids;
+    std::vector<Pid> jobPids;
     bool anyJobProcess = false;
     for (const auto& [key, state] : sources.states) anyJobProcess = anyJobProcess || state.pid;
     if (anyJobProcess) {
         sources.parents = processes_.parents();
         const ChildMap children = childMapFromParents(sources.parents);
-        std::set<std::int32_t> seen;
+        PidSet seen;
         for (const auto& [key, state] : sources.states) {
             if (!state.pid) continue;
-            for (std::int32_t pid : breadthFirstTree(*state.pid, children)) {
+            for (Pid pid : breadthFirstTree(*state.pid, children)) {
                 if (seen.insert(pid).second) jobPids.push_back(pid);
             }
         }
-        sources.rows = processes_.usage(jobPids);
+        for (ProcessRow& row : processes_.rows(jobPids)) sources.rows[row.pid] = std::move(row);
         sources.processStates = processes_.states();
     }
     return joinBackgroundJobs(sources, [this](const JobPlist& plist) { return origin(plist); });
@@ -130,7 +129,7 @@ std::vector<BackgroundJob> BackgroundScanner::scan() {
 std::optional<std::string> BackgroundScanner::codesign(const std::string& path) {
     CommandResult result = runner_.run(kCodesign, {"-dvv", path});
     if (!result.started) return std::nullopt;
-    return std::move(result.errorOutput);
+    return replacingInvalidUtf8(result.errorOutput);
 }
 
 JobOrigin BackgroundScanner::origin(const JobPlist& plist) {

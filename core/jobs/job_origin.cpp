@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "actions/process_location.h"
 #include "common/text_pieces.h"
 
 namespace tarnwick {
@@ -10,9 +11,13 @@ namespace {
 constexpr std::array<std::string_view, 6> kSystemLocations = {
     "/System/", "/usr/libexec/", "/usr/sbin/", "/usr/bin/", "/bin/", "/sbin/"};
 
-constexpr std::array<std::string_view, 16> kScriptHosts = {
-    "python", "node", "nodejs", "bun", "deno", "ruby", "perl", "php",
-    "bash", "zsh", "sh", "env", "osascript", "caffeinate", "nice", "arch"};
+// Besides the interpreters, the wrappers that run another program or script.
+constexpr std::array<std::string_view, 5> kWrappers = {"env", "osascript", "caffeinate", "nice", "arch"};
+
+// The name itself, or the name followed only by digits and dots (python3.12).
+bool namesHost(std::string_view name, std::string_view host) {
+    return name.starts_with(host) && name.substr(host.size()).find_first_not_of("0123456789.") == std::string_view::npos;
+}
 
 bool inSystemLocation(std::string_view program) {
     for (auto location : kSystemLocations) {
@@ -76,10 +81,9 @@ JobOrigin JobOrigin::homebrew() {
 
 bool JobOrigin::isScriptHost(std::string_view program) {
     const std::string name = toLowerAscii(lastPathComponent(program));
-    for (auto host : kScriptHosts) {
-        if (!std::string_view(name).starts_with(host)) continue;
-        std::string_view rest = std::string_view(name).substr(host.size());
-        if (rest.find_first_not_of("0123456789.") == std::string_view::npos) return true;
+    if (ProcessLocation::isInterpreterName(name)) return true;
+    for (auto host : kWrappers) {
+        if (namesHost(name, host)) return true;
     }
     return false;
 }

@@ -1,34 +1,45 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <set>
-#include <string>
 #include <vector>
+
+#include "platform/pid.h"
+#include "process/process_row.h"
+#include "process/process_tools.h"
+#include "process/process_tree.h"
 
 namespace tarnwick {
 
-// Memory and CPU of one process, as the job list sums them.
-struct JobProcessUsage {
-    double rssMB = 0;  // the physical footprint where readable, else the resident size
-    double cpu = 0;    // %cpu as "ps" prints it
-};
-
-// The process facts the job scanner reads and the one way a job's processes are ended. Backed by
-// the process tree and the app remover; tests serve recorded facts.
+// The process facts the job scanner reads and the one way a job's processes are ended: the
+// process tree and the app remover in the application, recorded facts in tests.
 class JobProcesses {
 public:
     virtual ~JobProcesses() = default;
     // pid → parent pid of every live process; empty when the table cannot be read.
-    virtual std::map<std::int32_t, std::int32_t> parents() = 0;
-    // pid → state letters ("S", "R+", "Z", ...) of every live process; empty when unreadable.
-    virtual std::map<std::int32_t, std::string> states() = 0;
-    // Memory and CPU of the given pids; pids that cannot be read are left out.
-    virtual std::map<std::int32_t, JobProcessUsage> usage(const std::vector<std::int32_t>& pids) = 0;
-    // Freezes the whole tree under `pid`, kills it at once and boots out the launchd labels in it,
-    // sparing `kept` and the protected processes; blocks until it is gone or the wait runs out.
-    // Returns the pids that ended.
-    virtual std::vector<std::int32_t> removeTree(std::int32_t pid, const std::set<std::int32_t>& kept) = 0;
+    virtual ParentMap parents() = 0;
+    // pid → state ("S", "R+", "Z", ...) of every live process; empty when the table cannot be read.
+    virtual StateMap states() = 0;
+    // Rows of the given pids, memory as the physical footprint where readable; unreadable pids
+    // are left out.
+    virtual std::vector<ProcessRow> rows(const std::vector<Pid>& pids) = 0;
+    // Freezes the whole tree under `pid`, kills it at once and boots out the launchd jobs in it,
+    // sparing `kept`, the application and its ancestors; waits for it to go. Returns the pids
+    // that ended.
+    virtual std::vector<Pid> removeTree(Pid pid, const PidSet& kept) = 0;
+};
+
+// The live system, through `ps`, the process facts and the app remover.
+class SystemJobProcesses : public JobProcesses {
+public:
+    SystemJobProcesses(ProcessTools tools, Pid selfPid) : tools_(std::move(tools)), selfPid_(selfPid) {}
+
+    ParentMap parents() override;
+    StateMap states() override;
+    std::vector<ProcessRow> rows(const std::vector<Pid>& pids) override;
+    std::vector<Pid> removeTree(Pid pid, const PidSet& kept) override;
+
+private:
+    ProcessTools tools_;
+    Pid selfPid_;
 };
 
 }  // namespace tarnwick

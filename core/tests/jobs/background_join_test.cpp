@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fake_job_processes.h"
 #include "jobs/background_join.h"
 
 namespace tarnwick {
@@ -21,6 +22,8 @@ LaunchState withPid(std::int32_t pid, std::optional<std::int64_t> runs = std::nu
     return s;
 }
 
+ProcessRow row(Pid pid, double rssMB, double cpu) { return testing::FakeJobProcesses::row(pid, rssMB, cpu); }
+
 JobOrigin anyOrigin(const JobPlist& p) { return JobOrigin::binary(p.program, std::nullopt); }
 
 TEST(BackgroundJoin, WalksTreesBreadthFirst) {
@@ -40,7 +43,7 @@ TEST(BackgroundJoin, SumsLiveProcessesAndCountsZombies) {
     sources.states["gui/501/com.example.a"] = withPid(100, 4);
     sources.parents = {{100, 1}, {101, 100}, {102, 100}, {103, 101}};
     sources.processStates = {{100, "Ss"}, {101, "Z"}, {102, "R+"}, {103, "Z+"}};
-    sources.rows = {{100, {10.5, 1.5}}, {101, {99, 99}}, {102, {2.0, 0.5}}};
+    sources.rows = {{100, row(100, 10.5, 1.5)}, {101, row(101, 99, 99)}, {102, row(102, 2.0, 0.5)}};
     auto jobs = joinBackgroundJobs(sources, anyOrigin);
     ASSERT_EQ(jobs.size(), 1u);
     const BackgroundJob& job = jobs[0];
@@ -81,7 +84,7 @@ TEST(BackgroundJoin, SortsHeaviestThenZombiesThenRunningThenLoadedThenLabel) {
                       {"gui/7/z-idle", loadedOnly}};
     sources.parents = {{50, 1}, {60, 1}, {61, 60}, {62, 60}, {70, 1}, {80, 1}};
     sources.processStates = {{61, "Z"}, {62, "Z"}};
-    sources.rows = {{60, {5, 0}}, {70, {900, 0}}, {80, {5, 0}}};
+    sources.rows = {{60, row(60, 5, 0)}, {70, row(70, 900, 0)}, {80, row(80, 5, 0)}};
     std::vector<std::string> order;
     for (const auto& job : joinBackgroundJobs(sources, anyOrigin)) order.push_back(job.plist.label);
     EXPECT_EQ(order, (std::vector<std::string>{"heavy", "two-zombies", "no-zombies", "running-light", "loaded-only",

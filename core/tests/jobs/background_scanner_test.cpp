@@ -118,7 +118,8 @@ TEST(BackgroundScanner, JoinsLaunchctlProcessesAndSigners) {
     f.runner.serve({"/usr/bin/codesign", "-dvv", "/opt/off"}, CommandResult{true, 0, "", fixture("jobs/codesign_adhoc.txt")});
     f.processes.parentMap = {{4242, 1}, {4243, 4242}, {4244, 4243}, {9000, 1}};
     f.processes.stateMap = {{4242, "Ss"}, {4243, "S"}, {4244, "Z"}, {9000, "S"}};
-    f.processes.usageMap = {{4242, {100, 1}}, {4243, {50, 2}}, {9000, {1000, 0}}};
+    f.processes.rowMap = {{4242, FakeJobProcesses::row(4242, 100, 1)}, {4243, FakeJobProcesses::row(4243, 50, 2)},
+                          {9000, FakeJobProcesses::row(9000, 1000, 0)}};
 
     BackgroundScanner scanner(f.runner, f.processes, f.home, 501, f.directories());
     auto jobs = scanner.scan();
@@ -148,8 +149,8 @@ TEST(BackgroundScanner, JoinsLaunchctlProcessesAndSigners) {
     EXPECT_EQ(jobs[4].origin.summary(), "off, signed by ad hoc");
 
     // Only processes below a job are fetched, in one request.
-    ASSERT_EQ(f.processes.usageRequests.size(), 1u);
-    EXPECT_EQ(f.processes.usageRequests[0], (std::vector<std::int32_t>{4242, 4243, 4244}));
+    ASSERT_EQ(f.processes.rowRequests.size(), 1u);
+    EXPECT_EQ(f.processes.rowRequests[0], (std::vector<std::int32_t>{4242, 4243, 4244}));
     // The daemons are queried although "launchctl list" (the user's domain) does not show them;
     // the unloaded agent is not.
     auto prints = f.callsTo("/bin/launchctl");
@@ -171,7 +172,7 @@ TEST(BackgroundScanner, QueriesManyJobsInParallelAndKeepsEveryAnswer) {
         f.runner.serve({"/bin/launchctl", "print", "gui/501/" + label},
                        answered("\tstate = running\n\tpid = " + std::to_string(1000 + i) + "\n"));
         f.processes.parentMap[1000 + i] = 1;
-        f.processes.usageMap[1000 + i] = {static_cast<double>(i), 0};
+        f.processes.rowMap[1000 + i] = FakeJobProcesses::row(1000 + i, i, 0);
     }
     f.runner.serve({"/bin/launchctl", "list"}, answered(list));
     BackgroundScanner scanner(f.runner, f.processes, f.home, 501, f.directories());
@@ -197,7 +198,7 @@ TEST(BackgroundScanner, WithoutLaunchdListsThePlistsWithNothingLoaded) {
         EXPECT_TRUE(job.tree.empty());
         EXPECT_EQ(job.origin.summary(), job.plist.label == "com.example.a" ? "a, unsigned" : "d, unsigned");
     }
-    EXPECT_TRUE(f.processes.usageRequests.empty());
+    EXPECT_TRUE(f.processes.rowRequests.empty());
 }
 
 TEST(BackgroundScanner, NeverPutsUnsafeLabelsOrNonAbsolutePathsOnACommandLine) {

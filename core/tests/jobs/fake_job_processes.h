@@ -9,29 +9,38 @@ namespace tarnwick::testing {
 // Serves a recorded process table and records which trees were asked to be removed.
 class FakeJobProcesses : public JobProcesses {
 public:
-    std::map<std::int32_t, std::int32_t> parentMap;
-    std::map<std::int32_t, std::string> stateMap;
-    std::map<std::int32_t, JobProcessUsage> usageMap;
-    std::vector<std::int32_t> endedByRemoval;
+    ParentMap parentMap;
+    StateMap stateMap;
+    std::map<Pid, ProcessRow> rowMap;
+    std::vector<Pid> endedByRemoval;
 
-    std::vector<std::pair<std::int32_t, std::set<std::int32_t>>> removals;
-    std::vector<std::vector<std::int32_t>> usageRequests;
+    std::vector<std::pair<Pid, PidSet>> removals;
+    std::vector<std::vector<Pid>> rowRequests;
 
-    std::map<std::int32_t, std::int32_t> parents() override { return parentMap; }
-    std::map<std::int32_t, std::string> states() override { return stateMap; }
-    std::map<std::int32_t, JobProcessUsage> usage(const std::vector<std::int32_t>& pids) override {
+    ParentMap parents() override { return parentMap; }
+    StateMap states() override { return stateMap; }
+    std::vector<ProcessRow> rows(const std::vector<Pid>& pids) override {
         std::lock_guard guard(mutex_);
-        usageRequests.push_back(pids);
-        std::map<std::int32_t, JobProcessUsage> out;
+        rowRequests.push_back(pids);
+        std::vector<ProcessRow> out;
         for (auto pid : pids) {
-            if (auto it = usageMap.find(pid); it != usageMap.end()) out.insert(*it);
+            if (auto it = rowMap.find(pid); it != rowMap.end()) out.push_back(it->second);
         }
         return out;
     }
-    std::vector<std::int32_t> removeTree(std::int32_t pid, const std::set<std::int32_t>& kept) override {
+    std::vector<Pid> removeTree(Pid pid, const PidSet& kept) override {
         std::lock_guard guard(mutex_);
         removals.emplace_back(pid, kept);
         return endedByRemoval;
+    }
+
+    // A row with the memory and CPU the job list sums.
+    static ProcessRow row(Pid pid, double rssMB, double cpu) {
+        ProcessRow r;
+        r.pid = pid;
+        r.rssMB = rssMB;
+        r.cpu = cpu;
+        return r;
     }
 
 private:
