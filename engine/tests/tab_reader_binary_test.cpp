@@ -11,7 +11,7 @@
 namespace tarnwick {
 namespace {
 
-using namespace testing;
+using namespace testing_support;
 using std::chrono::milliseconds;
 
 // A helper process started under a browser's name that holds `mb` of private memory.
