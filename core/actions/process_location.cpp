@@ -1,21 +1,14 @@
 #include "actions/process_location.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
-#include "process/ps_text.h"
+#include "common/text_pieces.h"
 
 namespace tarnwick {
 namespace ProcessLocation {
 namespace {
-
-std::string lowerCased(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -54,7 +47,7 @@ std::optional<std::string> moduleFile(const std::string& executable, const std::
     const std::string& base = argv0.starts_with("/") ? argv0 : executable;
     const std::string prefix = parentFolder(parentFolder(base));
     std::vector<std::string> versions;
-    for (auto name : {lowerCased(ps_text::lastPathComponent(executable)), lowerCased(ps_text::lastPathComponent(argv0))}) {
+    for (auto name : {toLowerAscii(lastPathComponent(executable)), toLowerAscii(lastPathComponent(argv0))}) {
         if (name.starts_with("python3.") && std::find(versions.begin(), versions.end(), name) == versions.end()) {
             versions.push_back(name);
         }
@@ -86,7 +79,7 @@ bool isInterpreterName(std::string_view name) {
 std::optional<Target> resolve(Pid pid, const std::string& executable, const std::string& argv0,
                               const std::vector<std::string>& arguments, const std::optional<std::string>& cwd,
                               Pid host, const AppPredicate& isRegularApp, const FilePredicate& isFile) {
-    if (isInterpreterName(lowerCased(ps_text::lastPathComponent(executable)))) {
+    if (isInterpreterName(toLowerAscii(lastPathComponent(executable)))) {
         if (auto script = scriptArgument(arguments, cwd, isFile)) return Target::file(*script);
         if (auto module = moduleFile(executable, argv0, arguments, cwd, isFile)) return Target::file(*module);
         if (cwd && *cwd != "/") return Target::file(*cwd);

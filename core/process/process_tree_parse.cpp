@@ -1,5 +1,6 @@
 // The parsers of ps and launchctl output.
 #include "process/process_tree.h"
+#include "common/text_pieces.h"
 #include "process/ps_text.h"
 
 namespace tarnwick::ProcessTree {
@@ -51,12 +52,6 @@ std::vector<std::string_view> splitTabs(std::string_view line, std::size_t maxPi
     return pieces;
 }
 
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 ParentMap parseParents(std::string_view text) {
@@ -74,7 +69,7 @@ LaunchdJobMap parseLaunchdJobs(std::string_view text) {
     for (std::size_t i = 1; i < all.size(); ++i) {
         auto fields = splitTabs(all[i], 3);
         if (fields.size() != 3) continue;
-        auto pid = parseInt32(trimSpacesAndTabs(fields[0]));
+        auto pid = parseInt32(trim(fields[0], " \t"));
         if (!pid) continue;
         jobs[*pid] = std::string(fields[2]);
     }

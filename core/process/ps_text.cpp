@@ -27,15 +27,6 @@ std::string_view nextToken(std::string_view line, std::size_t& pos) {
     return line.substr(start, pos - start);
 }
 
-std::optional<Pid> parseInt32(std::string_view token) {
-    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-    if (token.empty() || token.front() == '+') return std::nullopt;
-    Pid value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (ec != std::errc{} || end != token.data() + token.size()) return std::nullopt;
-    return value;
-}
-
 std::optional<double> parseDecimal(std::string_view token) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty() || token.front() == '+') return std::nullopt;
@@ -43,11 +34,6 @@ std::optional<double> parseDecimal(std::string_view token) {
     auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::general);
     if (ec != std::errc{} || end != token.data() + token.size() || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-std::string_view lastPathComponent(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace tarnwick::ps_text

@@ -17,13 +17,7 @@ bool isSpace(char c);
 // Empty when none is left.
 std::string_view nextToken(std::string_view line, std::size_t& pos);
 
-// A decimal signed 32-bit integer with an optional "+" or "-", nothing else.
-std::optional<Pid> parseInt32(std::string_view token);
-
 // A finite decimal floating-point number with an optional sign, nothing else.
 std::optional<double> parseDecimal(std::string_view token);
-
-// The text after the last "/" (all of it when there is none).
-std::string_view lastPathComponent(std::string_view path);
 
 }  // namespace tarnwick::ps_text

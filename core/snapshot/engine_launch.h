@@ -57,7 +57,4 @@ using EngineOutcome = std::variant<EngineSnapshot, EngineError>;
 // described by standard error, or by the exit status when standard error is not UTF-8.
 EngineOutcome interpretEngineRun(const EngineRunCapture& run);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view bytes);
-
 }  // namespace tarnwick

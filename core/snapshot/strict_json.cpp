@@ -24,9 +24,8 @@ std::string elementPath(std::string_view parent, std::size_t index) {
 
 const Json& required(const Json& object, std::string_view key, std::string_view path) {
     const auto it = object.find(key);
-    const std::string where = childPath(path, key);
-    if (it == object.end()) fail(where, "is missing");
-    if (it->is_null()) fail(where, "is null");
+    if (it == object.end()) fail(childPath(path, key), "is missing");
+    if (it->is_null()) fail(childPath(path, key), "is null");
     return *it;
 }
 

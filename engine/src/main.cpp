@@ -58,6 +58,8 @@ CLI::Validator unsigned_decimal() {
 }
 
 void declare_options(CLI::App& app, Options& o) {
+    // Flags take no value ("--json=yes" is a usage error).
+    app.option_defaults()->disable_flag_override();
     app.set_help_flag("-h,--help", "Print help");
     app.set_version_flag("-V,--version", std::string("tarnwick ") + TARNWICK_VERSION, "Print version");
     app.add_flag("--daemon", o.daemon,

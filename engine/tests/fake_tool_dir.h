@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
-namespace tarnwick::testing_support {
+#include "temp_dir.h"
+
+namespace tarnwick::testing {
 
 // Sets or unsets an environment variable and restores the earlier value on destruction.
 class ScopedEnv {
@@ -43,26 +45,6 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
-};
-
-// A temporary folder, removed with everything in it on destruction.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pellmark-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 // A folder of fake tools that stands first on PATH while the object lives.
@@ -138,4 +120,4 @@ bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::second
     return true;
 }
 
-}  // namespace tarnwick::testing_support
+}  // namespace tarnwick::testing

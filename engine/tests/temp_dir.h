@@ -1,32 +1,39 @@
 #pragma once
 
-// A temporary folder for one test, removed with everything in it when the test ends.
+#include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
-namespace tarnwick::testing {
+namespace tarnwick {
 
+// A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pellmark-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path write(const std::string& name, const std::string& text) const {
-        const auto file = path_ / name;
-        std::ofstream(file, std::ios::binary) << text;
+
+    // Writes `contents` (any bytes) to the relative path, creating folders on the way.
+    std::filesystem::path write(const std::string& relative, const std::string& contents,
+                                std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_write) const {
+        const auto file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << contents;
+        std::filesystem::permissions(file, perms);
         return file;
     }
 
@@ -34,4 +41,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick

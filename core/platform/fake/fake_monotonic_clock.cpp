@@ -23,4 +23,11 @@ std::vector<double> FakeMonotonicClock::sleeps() const {
     return sleeps_;
 }
 
+double FakeMonotonicClock::sleptSeconds() const {
+    std::lock_guard lock(mutex_);
+    double total = 0;
+    for (double s : sleeps_) total += s;
+    return total;
+}
+
 }  // namespace tarnwick

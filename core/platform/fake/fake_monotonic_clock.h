@@ -17,6 +17,8 @@ public:
 
     void advance(double seconds);
     std::vector<double> sleeps() const;
+    // All sleeps added up.
+    double sleptSeconds() const;
 
 private:
     mutable std::mutex mutex_;

@@ -7,7 +7,7 @@ void FakeSignalSender::failFor(Pid pid, int error) {
     errors_[pid] = error;
 }
 
-void FakeSignalSender::onDeliver(std::function<void(Pid, ProcessSignal)> hook) {
+void FakeSignalSender::onDeliver(std::function<int(Pid, ProcessSignal)> hook) {
     std::lock_guard lock(mutex_);
     hook_ = std::move(hook);
 }
@@ -27,15 +27,14 @@ std::vector<Pid> FakeSignalSender::pidsSent(ProcessSignal signal) const {
 }
 
 int FakeSignalSender::deliver(Pid pid, ProcessSignal signal) {
-    std::function<void(Pid, ProcessSignal)> hook;
+    std::function<int(Pid, ProcessSignal)> hook;
     {
         std::lock_guard lock(mutex_);
         sent_.push_back({pid, signal});
         if (auto it = errors_.find(pid); it != errors_.end() && it->second != 0) return it->second;
         hook = hook_;
     }
-    if (hook) hook(pid, signal);
-    return 0;
+    return hook ? hook(pid, signal) : 0;
 }
 
 }  // namespace tarnwick

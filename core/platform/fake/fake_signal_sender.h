@@ -10,8 +10,8 @@
 namespace tarnwick {
 
 // A SignalSender for tests: records every signal that passed the pid guard and answers with the
-// error chosen for that pid (0, delivered, by default). An optional hook lets a test change its
-// fake process table when a signal arrives.
+// error chosen for that pid (0, delivered, by default). An optional hook lets a test play the
+// kernel: it sees each signal and answers with the error number (0 when delivered).
 class FakeSignalSender : public SignalSender {
 public:
     struct Sent {
@@ -22,8 +22,8 @@ public:
 
     // Every later signal to `pid` fails with `error` (for example ESRCH or EPERM).
     void failFor(Pid pid, int error);
-    // Called after each delivered signal.
-    void onDeliver(std::function<void(Pid, ProcessSignal)> hook);
+    // Decides the answer to each signal that has no chosen error.
+    void onDeliver(std::function<int(Pid, ProcessSignal)> hook);
 
     std::vector<Sent> sent() const;
     // The pids that got `signal`, in order.
@@ -35,7 +35,7 @@ protected:
 private:
     mutable std::mutex mutex_;
     std::map<Pid, int> errors_;
-    std::function<void(Pid, ProcessSignal)> hook_;
+    std::function<int(Pid, ProcessSignal)> hook_;
     std::vector<Sent> sent_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "common/uuid.h"
 #include "snapshot/engine_launch.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 namespace {
@@ -130,22 +131,6 @@ TEST(EngineLaunch, InterpretsWhatTheRunLeftBehind) {
     }
     EXPECT_EQ(std::get<EngineError>(interpretEngineRun({"", "\xff", 2})).description(),
               "Engine failed to run: empty output (exit 2)");
-}
-
-TEST(EngineLaunch, Utf8Validation) {
-    const std::vector<std::pair<std::string, bool>> rows = {
-        {"", true},
-        {"plain", true},
-        {"caf\xC3\xA9 \xC2\xB7 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
-        {"\xC3", false},              // cut short
-        {"\xC0\xAF", false},          // overlong "/"
-        {"\xE0\x80\xAF", false},      // overlong
-        {"\xED\xA0\x80", false},      // surrogate
-        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-        {"\x80", false},              // continuation first
-        {"\xFF", false},
-    };
-    for (const auto& [bytes, valid] : rows) EXPECT_EQ(isValidUtf8(bytes), valid) << bytes;
 }
 
 }  // namespace

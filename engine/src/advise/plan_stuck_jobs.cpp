@@ -5,6 +5,7 @@
 #include "classify/linux_shapes.h"
 #include "classify/script_label.h"
 #include "classify/text.h"
+#include "collect/utf8_text.h"
 
 namespace tarnwick {
 
@@ -22,7 +23,7 @@ std::string one_decimal(double v) {
 std::string started_by(const ProcInfo* parent) {
     if (!parent) return "unknown";
     const std::string_view who = parent->cmd.empty() ? classification_name(*parent) : std::string_view(parent->cmd);
-    return utf8_prefix(who, k_started_by_chars);
+    return std::string(utf8_prefix(who, k_started_by_chars));
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "classify/text.h"
+#include "collect/utf8.h"
 
 namespace tarnwick {
 
 std::vector<std::string> parse_kept_profiles(const std::string& value) {
     std::vector<std::string> out;
-    if (!valid_utf8(value)) return out;
+    // Not UTF-8: as if unset.
+    if (to_valid_utf8(value) != value) return out;
     std::size_t start = 0;
     for (;;) {
         const auto comma = value.find(',', start);

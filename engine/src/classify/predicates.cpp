@@ -68,7 +68,8 @@ public:
         for (std::size_t i = 0; i < lower.size(); ++i) {
             const auto rest = lower.substr(i);
             for (auto n : by_first_[static_cast<unsigned char>(lower[i])]) {
-                if (rest.starts_with(n)) return true;
+                // Every name has two bytes or more; the second byte rules most of them out cheaply.
+                if (rest.size() >= n.size() && rest[1] == n[1] && rest.starts_with(n)) return true;
             }
         }
         return false;
@@ -81,15 +82,14 @@ private:
 }  // namespace
 
 bool is_browser(std::string_view text) {
-    const std::string lower = lower_ascii(text);
     std::size_t i = 0;
-    while (i < lower.size()) {
-        while (i < lower.size() && !is_alnum_byte(lower[i])) ++i;
+    while (i < text.size()) {
+        while (i < text.size() && !is_alnum_byte(text[i])) ++i;
         const std::size_t start = i;
-        while (i < lower.size() && is_alnum_byte(lower[i])) ++i;
-        const std::string_view word(lower.data() + start, i - start);
+        while (i < text.size() && is_alnum_byte(text[i])) ++i;
+        const auto word = text.substr(start, i - start);
         for (auto w : k_browser_words) {
-            if (word == w) return true;
+            if (equals_ignoring_ascii_case(word, w)) return true;
         }
     }
     return false;

@@ -74,10 +74,14 @@ std::string script_label(std::string_view cmd, std::string_view name) {
 std::optional<std::string> dev_tool_label(std::string_view cmd) {
     // Cheap first look: this runs for every process of every check, and almost none is a tool.
     const auto program = first_word(cmd);
-    if (program.empty()) return std::nullopt;
-    const std::string base = lower_ascii(after_last(program, '/'));
+    const auto tool = after_last(program, '/');
+    constexpr std::string_view k_tools[] = {"rustc", "cargo-near", "cargo", "node", "bun", "npm", "pnpm"};
+    std::string base;
+    for (auto t : k_tools) {
+        if (equals_ignoring_ascii_case(tool, t)) base = t;
+    }
+    if (base.empty()) return std::nullopt;
     if (base == "rustc" || base == "cargo-near") return base;
-    if (base != "cargo" && base != "node" && base != "bun" && base != "npm" && base != "pnpm") return std::nullopt;
 
     const auto words = split_whitespace(cmd);
     std::optional<std::string_view> sub;

@@ -1,26 +1,62 @@
 #include "collect/command_line.h"
 
+#include <array>
+
 #include "collect/utf8.h"
 
 namespace tarnwick {
 
 namespace {
 
+// Bytes that may begin a white-space character: ASCII white space and the lead bytes of the
+// non-ASCII ones. Everything else is rejected with one look-up.
+constexpr auto kMayStartWhiteSpace = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+    for (const unsigned char c : {0xC2, 0xE1, 0xE2, 0xE3}) table[c] = true;
+    return table;
+}();
+
 // Length of the Unicode white-space character at `i`, or 0.
 std::size_t white_space_at(std::string_view s, std::size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!kMayStartWhiteSpace[c]) return 0;
+    if (c < 0x80) return 1;
     const auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0; };
-    const unsigned char c = b(i);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    if (c == 0xC2 && (b(i + 1) == 0x85 || b(i + 1) == 0xA0)) return 2;  // U+0085, U+00A0
-    if (c == 0xE1 && b(i + 1) == 0x9A && b(i + 2) == 0x80) return 3;     // U+1680
-    if (c == 0xE2 && b(i + 1) == 0x80) {
-        const unsigned char d = b(i + 2);
+    if (c == 0xC2) return b(i + 1) == 0x85 || b(i + 1) == 0xA0 ? 2 : 0;  // U+0085, U+00A0
+    if (c == 0xE1) return b(i + 1) == 0x9A && b(i + 2) == 0x80 ? 3 : 0;  // U+1680
+    if (c == 0xE3) return b(i + 1) == 0x80 && b(i + 2) == 0x80 ? 3 : 0;  // U+3000
+    const unsigned char d = b(i + 2);
+    if (b(i + 1) == 0x80) {
         // U+2000..U+200A, U+2028, U+2029, U+202F
-        if ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) return 3;
+        return (d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF ? 3 : 0;
     }
-    if (c == 0xE2 && b(i + 1) == 0x81 && b(i + 2) == 0x9F) return 3;     // U+205F
-    if (c == 0xE3 && b(i + 1) == 0x80 && b(i + 2) == 0x80) return 3;     // U+3000
-    return 0;
+    return b(i + 1) == 0x81 && d == 0x9F ? 3 : 0;  // U+205F
+}
+
+}  // namespace
+
+namespace {
+
+// Appends the words of valid UTF-8 text to `out`, each after a single space unless `out` is
+// empty: normalising a joined text equals doing this for each of its parts.
+void append_words(std::string& out, std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (const std::size_t ws = white_space_at(text, i)) {
+            i += ws;
+            continue;
+        }
+        std::size_t end = i + 1;
+        for (;;) {
+            while (end < text.size() && !kMayStartWhiteSpace[static_cast<unsigned char>(text[end])]) ++end;
+            if (end >= text.size() || white_space_at(text, end) != 0) break;
+            ++end;  // a lead byte that did not start white space after all
+        }
+        if (!out.empty()) out.push_back(' ');
+        out.append(text.substr(i, end - i));
+        i = end;
+    }
 }
 
 }  // namespace
@@ -28,19 +64,7 @@ std::size_t white_space_at(std::string_view s, std::size_t i) {
 std::string normalize_white_space(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    bool pending_space = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (const std::size_t ws = white_space_at(text, i)) {
-            pending_space = !out.empty();
-            i += ws;
-            continue;
-        }
-        if (pending_space) out.push_back(' ');
-        pending_space = false;
-        out.push_back(text[i]);
-        ++i;
-    }
+    append_words(out, text);
     return out;
 }
 
@@ -51,6 +75,7 @@ std::string normalize_white_space(std::string_view text) {
 // empty user part), so the scan redacts exactly when that secret is good. Doing it in one pass
 // keeps enormous command lines linear instead of quadratic; the output is the same.
 std::string redact_credentials(std::string_view s) {
+    if (s.find('@') == std::string_view::npos) return std::string(s);
     std::string out;
     out.reserve(s.size());
     std::size_t i = 0;
@@ -81,23 +106,33 @@ std::string redact_credentials(std::string_view s) {
 }
 
 std::string cap_command_line(std::string text) {
-    if (text.size() <= kCommandLineMaxChars || scalar_count(text) <= kCommandLineMaxChars) return text;
-    text.resize(prefix_bytes(text, kCommandLineMaxChars - 3));
-    text.append("...");
-    return text;
+    // Only the first 201 scalar values matter: past them the text is cut anyway.
+    if (prefix_bytes(text, kCommandLineMaxChars) == text.size()) return text;
+    // A fresh string, so the kept line does not hold on to the long one's storage.
+    const std::size_t keep = prefix_bytes(text, kCommandLineMaxChars - 3);
+    std::string capped;
+    capped.reserve(keep + 3);
+    capped.append(text, 0, keep).append("...");
+    return capped;
 }
 
 std::string clean_command_line(const std::vector<std::string>& argv) {
     if (argv.empty()) return {};
-    std::string joined;
+    // Joining with spaces and then normalising is the same as appending each argument's words.
+    std::string normalized;
     for (const auto& arg : argv) {
-        if (!joined.empty()) joined.push_back(' ');
-        joined.append(arg);
+        if (is_valid_utf8(arg)) {
+            append_words(normalized, arg);
+        } else {
+            append_words(normalized, to_valid_utf8(arg));
+        }
     }
-    std::string cmd = cap_command_line(redact_credentials(normalize_white_space(joined)));
-    for (const auto& arg : argv) {
-        const bool kept_flag = arg.starts_with("--user-data-dir=") || arg.starts_with("--headless");
-        if (kept_flag && cmd.find(arg) == std::string::npos) {
+    std::string cmd = cap_command_line(redact_credentials(normalized));
+    for (const auto& raw : argv) {
+        // The prefixes are ASCII, so testing the raw bytes gives the same answer.
+        if (!raw.starts_with("--user-data-dir=") && !raw.starts_with("--headless")) continue;
+        const std::string arg = to_valid_utf8(raw);
+        if (cmd.find(arg) == std::string::npos) {
             cmd.push_back(' ');
             cmd.append(arg);
         }

@@ -21,9 +21,10 @@ std::string redact_credentials(std::string_view text);
 // The first 197 scalar values and "..." when the text has more than 200.
 std::string cap_command_line(std::string text);
 
-// The displayed command line of an argument vector (each argument valid UTF-8): joined,
-// normalised, redacted and capped, then every "--user-data-dir=" and "--headless" argument the
-// result no longer shows is re-appended. Empty without arguments.
+// The displayed command line of a raw argument vector: each argument decoded as UTF-8 with
+// replacement, joined with spaces, normalised, redacted and capped, then every
+// "--user-data-dir=" and "--headless" argument the result no longer shows is re-appended.
+// Empty without arguments.
 std::string clean_command_line(const std::vector<std::string>& argv);
 
 }  // namespace tarnwick

@@ -1,6 +1,8 @@
 #include "collect/inventory.h"
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 #include "collect/command_line.h"
 #include "collect/utf8.h"
@@ -11,15 +13,12 @@ ProcInfo to_proc_info(const ProcessFacts& facts) {
     ProcInfo p;
     p.name = to_valid_utf8(facts.name);
     p.exe = to_valid_utf8(facts.exe);
-    std::vector<std::string> args;
-    args.reserve(facts.argv.size());
-    for (const auto& raw : facts.argv) {
-        args.push_back(to_valid_utf8(raw));
-        const auto& arg = args.back();
+    for (const auto& arg : facts.argv) {
+        // ASCII flags: the raw bytes match exactly when the decoded argument would.
         if (arg == "--type=renderer") p.renderer_arg = true;
         if (arg == "--extension-process") p.extension_arg = true;
     }
-    p.cmd = clean_command_line(args);
+    p.cmd = clean_command_line(facts.argv);
     p.mb = facts.memory_bytes >> 20;
     p.run_secs = facts.run_secs;
     p.cpu_secs = facts.cpu_secs;
@@ -31,9 +30,22 @@ ProcInfo to_proc_info(const ProcessFacts& facts) {
 }
 
 std::vector<ProcInfo> take_inventory(SystemProbe& probe) {
+    // A deque grows without copying or doubling, and sorting an index instead of the entries
+    // needs no second copy of them: the engine's peak memory stays close to one list.
+    std::deque<ProcInfo> listed;
+    probe.read_processes([&](const ProcessFacts& facts) { listed.push_back(to_proc_info(facts)); });
+
+    // Heaviest first; equal sizes in listing order, which makes the order stable.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order;
+    order.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) order.emplace_back(listed[i].mb, i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+
     std::vector<ProcInfo> list;
-    probe.read_processes([&](const ProcessFacts& facts) { list.push_back(to_proc_info(facts)); });
-    std::stable_sort(list.begin(), list.end(), [](const ProcInfo& a, const ProcInfo& b) { return a.mb > b.mb; });
+    list.reserve(listed.size());
+    for (const auto& entry : order) list.push_back(std::move(listed[entry.second]));
     return list;
 }
 

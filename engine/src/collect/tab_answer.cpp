@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "collect/utf8_text.h"
+#include "collect/utf8.h"
 
 namespace tarnwick {
 
@@ -15,6 +15,40 @@ constexpr char kUnitSeparator = '\x1F';
 // Titles this long or longer are cut to kTitleKeep characters and "...".
 constexpr std::size_t kTitleCutFrom = 49;
 constexpr std::size_t kTitleKeep = 45;
+
+// The Unicode white space characters beyond ASCII, as UTF-8.
+constexpr std::string_view kWideSpaces[] = {
+    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80",
+};
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Bytes of the white space character that `text` starts with (or ends with), 0 when none.
+std::size_t leading_space(std::string_view text) {
+    if (!text.empty() && is_ascii_space(text.front())) return 1;
+    for (std::string_view space : kWideSpaces) {
+        if (text.substr(0, space.size()) == space) return space.size();
+    }
+    return 0;
+}
+std::size_t trailing_space(std::string_view text) {
+    if (!text.empty() && is_ascii_space(text.back())) return 1;
+    for (std::string_view space : kWideSpaces) {
+        if (text.size() >= space.size() && text.substr(text.size() - space.size()) == space) return space.size();
+    }
+    return 0;
+}
+
+// Valid UTF-8 `text` without white space at either end. The separators of the answer (29 to 31)
+// are not white space and stay.
+std::string_view trim(std::string_view text) {
+    while (std::size_t n = leading_space(text)) text.remove_prefix(n);
+    while (std::size_t n = trailing_space(text)) text.remove_suffix(n);
+    return text;
+}
 
 // An unsigned decimal number, as a whole: optional "+", then digits only, no overflow.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
@@ -31,8 +65,8 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
 }
 
 std::string short_title(std::string_view title) {
-    if (utf8_length(title) < kTitleCutFrom) return std::string(title);
-    return std::string(utf8_prefix(title, kTitleKeep)) + "...";
+    if (scalar_count(title) < kTitleCutFrom) return std::string(title);
+    return std::string(title.substr(0, prefix_bytes(title, kTitleKeep))) + "...";
 }
 
 std::string_view before(std::string_view text, char stop) {
@@ -49,8 +83,8 @@ std::optional<TabEntry> read_entry(std::string_view piece) {
     const std::string_view raw_title = piece.substr(0, rs);
     const std::string_view raw_url = rs == std::string_view::npos ? std::string_view{} : piece.substr(rs + 1);
     TabEntry entry;
-    entry.title = short_title(trim_unicode(raw_title));
-    entry.site = site_of_url(trim_unicode(raw_url));
+    entry.title = short_title(trim(raw_title));
+    entry.site = site_of_url(trim(raw_url));
     if (entry.title.empty()) entry.title = entry.site;
     if (entry.title.empty()) return std::nullopt;
     return entry;
@@ -100,7 +134,7 @@ std::vector<TabEntry> sample_tabs(const std::vector<TabEntry>& entries) {
 }
 
 std::optional<TabAnswer> parse_tab_answer(std::string_view answer) {
-    answer = trim_unicode(answer);
+    answer = trim(answer);
     if (answer.empty()) return std::nullopt;
     const auto gs = answer.find(kGroupSeparator);
     if (gs == std::string_view::npos) {

@@ -1,33 +1,23 @@
 #include "collect/tab_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "classify/text.h"
 #include "collect/tab_answer.h"
 #include "collect/tab_script.h"
-#include "collect/utf8_text.h"
+#include "collect/utf8.h"
 
 namespace tarnwick {
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
 
 // The browser keys are plain ASCII, so ASCII lower-casing decides exactly as full Unicode
 // lower-casing would.
 bool name_matches(const KnownBrowser& browser, std::string_view name) {
     if (browser.key == "safari") return name == "safari" || name.substr(0, 7) == "safari ";
     if (browser.key == "chrome") return contains(name, "google chrome") || name == "chrome";
-    return contains(name, browser.key) || contains(name, ascii_lower(browser.app));
+    return contains(name, browser.key) || contains(name, lower_ascii(browser.app));
 }
 
 }  // namespace
@@ -43,7 +33,7 @@ const std::vector<KnownBrowser>& known_browsers() {
 
 bool browser_running(const KnownBrowser& browser, const std::vector<std::string>& process_names) {
     return std::any_of(process_names.begin(), process_names.end(), [&](const std::string& name) {
-        return name_matches(browser, ascii_lower(name));
+        return name_matches(browser, lower_ascii(name));
     });
 }
 
@@ -55,7 +45,7 @@ std::vector<BrowserTabs> read_running_browser_tabs(const std::vector<std::string
         // Consent refused, script errors, time-outs and odd answers all skip the browser alone.
         ChildOutcome run = run_timed_child({"osascript", "-e", tab_script(browser.app)}, limits);
         if (run.end != ChildOutcome::End::Exited || run.exit_status != 0) continue;
-        auto answer = parse_tab_answer(utf8_lossy(run.output));
+        auto answer = parse_tab_answer(to_valid_utf8(run.output));
         if (!answer) continue;
         out.push_back(BrowserTabs{std::string(browser.app), std::move(answer->tabs), answer->count});
     }

@@ -1,5 +1,8 @@
 #include "collect/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarnwick {
 
 namespace {
@@ -40,14 +43,43 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& bad) 
 
 }  // namespace
 
-std::string to_valid_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+std::size_t ascii_prefix(std::string_view bytes) {
+    std::size_t i = 0;
+    // Eight bytes at a time while none has its high bit set.
+    while (i + 8 <= bytes.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        // Fast path for the common all-ASCII run.
-        std::size_t j = i;
-        while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+        i += ascii_prefix(bytes.substr(i));
+        if (i >= bytes.size()) break;
+        std::size_t bad = 0;
+        const std::size_t len = valid_sequence(bytes, i, bad);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+    std::string out;
+    append_valid_utf8(out, bytes);
+    return out;
+}
+
+void append_valid_utf8(std::string& out, std::string_view bytes) {
+    out.reserve(out.size() + bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t j = i + ascii_prefix(bytes.substr(i));
         out.append(bytes.substr(i, j - i));
         i = j;
         if (i >= bytes.size()) break;
@@ -63,7 +95,6 @@ std::string to_valid_utf8(std::string_view bytes) {
             i += bad;
         }
     }
-    return out;
 }
 
 std::size_t scalar_count(std::string_view text) {

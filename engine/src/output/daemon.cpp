@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <thread>
 
 #include "advise/analyze.h"
 #include "advise/level.h"
 #include "output/daemon_notification.h"
+#include "output/stream_write.h"
 
 namespace tarnwick {
 
@@ -26,21 +26,9 @@ public:
     }
 };
 
-// One write per line, so lines from this process never interleave; a closed standard error is
-// not the daemon's concern.
-void write_stderr_line(const std::string& line) {
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
-}
+// One write per line, so that lines never interleave; a closed standard error is not the
+// daemon's concern.
+void write_stderr_line(const std::string& line) { (void)write_all(STDERR_FILENO, line); }
 
 }  // namespace
 

@@ -30,7 +30,7 @@ void wait_for_child(pid_t pid, std::chrono::milliseconds kill_after) {
             return;
         }
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds{250});
+        pause = std::min(pause * 2, std::chrono::milliseconds{50});
     }
 }
 

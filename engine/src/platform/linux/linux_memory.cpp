@@ -5,45 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
+#include "collect/text_scan.h"
 #include "platform/linux/proc_file.h"
 
 namespace tarnwick {
 
 namespace {
 
-// Calls `line_fn` for each line of the text.
-template <class F>
-void for_each_line(std::string_view text, F line_fn) {
-    while (!text.empty()) {
-        const auto nl = text.find('\n');
-        line_fn(text.substr(0, nl));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-}
-
-std::string_view trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
-std::optional<std::uint64_t> parse_u64(std::string_view s) {
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
-}
-
 // "Key:   1234 kB" -> 1234 when the line's key is `key`.
 std::optional<std::uint64_t> kb_value(std::string_view line, std::string_view key) {
     if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ':') return std::nullopt;
-    std::string_view rest = trim(line.substr(key.size() + 1));
-    if (rest.ends_with("kB")) rest = trim(rest.substr(0, rest.size() - 2));
+    std::string_view rest = trim_space(line.substr(key.size() + 1));
+    if (rest.ends_with("kB")) rest = trim_space(rest.substr(0, rest.size() - 2));
     return parse_u64(rest);
 }
 
@@ -72,7 +47,7 @@ std::uint64_t available_cpus() {
 }
 
 // Sum of the zram devices' memory; absent when there is none.
-std::optional<std::uint64_t> zram_bytes(const std::string& sys_root, std::string& buf) {
+std::optional<std::uint64_t> zram_bytes(const std::string& sys_root, FileBuffer& buf) {
     const std::string block = sys_root + "/block";
     DIR* dir = ::opendir(block.c_str());
     if (!dir) return std::nullopt;
@@ -80,8 +55,8 @@ std::optional<std::uint64_t> zram_bytes(const std::string& sys_root, std::string
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
         if (!name.starts_with("zram")) continue;
-        if (!read_file_into(block + "/" + std::string(name) + "/mm_stat", buf)) continue;
-        if (const auto used = parse_zram_mm_stat(buf)) total = total.value_or(0) + *used;
+        if (!buf.read(block + "/" + std::string(name) + "/mm_stat")) continue;
+        if (const auto used = parse_zram_mm_stat(buf.text())) total = total.value_or(0) + *used;
     }
     ::closedir(dir);
     return total;
@@ -91,22 +66,22 @@ std::optional<std::uint64_t> zram_bytes(const std::string& sys_root, std::string
 
 MeminfoKb parse_meminfo(std::string_view text) {
     MeminfoKb m;
-    for_each_line(text, [&](std::string_view line) {
+    for (const auto line : output_lines(text)) {
         if (auto v = kb_value(line, "MemTotal")) m.mem_total = v;
         else if (auto v = kb_value(line, "MemAvailable")) m.mem_available = v;
         else if (auto v = kb_value(line, "SwapTotal")) m.swap_total = v;
         else if (auto v = kb_value(line, "SwapFree")) m.swap_free = v;
         else if (auto v = kb_value(line, "Zswap")) m.zswap = v;
-    });
+    }
     return m;
 }
 
 std::optional<MemoryPsi> parse_memory_psi(std::string_view text) {
     std::optional<double> some, full;
-    for_each_line(text, [&](std::string_view line) {
+    for (const auto line : output_lines(text)) {
         if (line.starts_with("some ")) some = field_value(line, "avg10");
         if (line.starts_with("full ")) full = field_value(line, "avg10");
-    });
+    }
     if (!some && !full) return std::nullopt;
     return MemoryPsi{some.value_or(0.0), full.value_or(0.0)};
 }
@@ -120,31 +95,24 @@ std::uint8_t pressure_level_from_psi(const MemoryPsi& psi, std::uint64_t availab
 
 std::optional<std::uint64_t> parse_vmstat_pgmajfault(std::string_view text) {
     std::optional<std::uint64_t> out;
-    for_each_line(text, [&](std::string_view line) {
-        if (line.starts_with("pgmajfault ")) out = parse_u64(trim(line.substr(11)));
-    });
+    for (const auto line : output_lines(text)) {
+        if (line.starts_with("pgmajfault ")) out = parse_u64(trim_space(line.substr(11)));
+    }
     return out;
 }
 
 std::optional<std::uint64_t> parse_zram_mm_stat(std::string_view text) {
     // orig_data_size compr_data_size mem_used_total ...
-    int field = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\n') ++i;
-        if (start == i) break;
-        if (++field == 3) return parse_u64(text.substr(start, i - start));
-    }
-    return std::nullopt;
+    const auto words = split_words(text);
+    if (words.size() < 3) return std::nullopt;
+    return parse_u64(words[2]);
 }
 
 MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& sys_root) {
     MemoryFacts f;
-    std::string buf;
+    FileBuffer buf;
     MeminfoKb m;
-    if (read_file_into(proc_root + "/meminfo", buf)) m = parse_meminfo(buf);
+    if (buf.read(proc_root + "/meminfo")) m = parse_meminfo(buf.text());
     const std::uint64_t total_kb = m.mem_total.value_or(0);
     f.ram_total_bytes = total_kb << 10;
     if (m.mem_available) {
@@ -157,8 +125,8 @@ MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& s
         f.swap_used_bytes = (*m.swap_total - std::min(m.swap_free.value_or(*m.swap_total), *m.swap_total)) << 10;
     }
 
-    if (read_file_into(proc_root + "/pressure/memory", buf)) {
-        if (const auto psi = parse_memory_psi(buf)) {
+    if (buf.read(proc_root + "/pressure/memory")) {
+        if (const auto psi = parse_memory_psi(buf.text())) {
             f.pressure_level = pressure_level_from_psi(*psi, m.mem_available.value_or(0), total_kb);
         }
     }
@@ -166,7 +134,7 @@ MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& s
     const auto zram = zram_bytes(sys_root, buf);
     if (m.zswap || zram) f.compressed_bytes = (m.zswap.value_or(0) << 10) + zram.value_or(0);
 
-    if (read_file_into(proc_root + "/vmstat", buf)) f.pageins = parse_vmstat_pgmajfault(buf);
+    if (buf.read(proc_root + "/vmstat")) f.pageins = parse_vmstat_pgmajfault(buf.text());
 
     double loads[3] = {0.0, 0.0, 0.0};
     if (::getloadavg(loads, 3) >= 1) f.load_1m = loads[0];

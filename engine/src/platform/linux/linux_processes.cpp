@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
+#include <deque>
 #include <cstdlib>
 #include <unordered_set>
 
+#include "collect/text_scan.h"
+#include "platform/linux/linux_memory.h"
 #include "platform/linux/proc_file.h"
 
 namespace tarnwick {
@@ -17,35 +19,20 @@ namespace {
 
 constexpr std::size_t kCommMaxBytes = 15;  // TASK_COMM_LEN - 1
 
-template <class T>
-bool parse_number(std::string_view s, T& out) {
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-}
-
 std::string_view last_component(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// "Key:   1234 kB" -> bytes when the line starts with `key`.
-std::optional<std::uint64_t> status_kb(std::string_view text, std::string_view key) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto nl = text.find('\n', pos);
-        const std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        if (line.starts_with(key)) {
-            std::string_view rest = line.substr(key.size());
-            const auto b = rest.find_first_not_of(" \t");
-            if (b == std::string_view::npos) return std::nullopt;
-            rest = rest.substr(b, rest.find(' ', b) == std::string_view::npos ? std::string_view::npos
-                                                                                : rest.find(' ', b) - b);
-            std::uint64_t kb = 0;
-            if (!parse_number(rest, kb)) return std::nullopt;
-            return kb << 10;
-        }
-        if (nl == std::string_view::npos) break;
-        pos = nl + 1;
+// "Key:   1234 kB" -> bytes for the first line that starts with `key`.
+std::optional<std::uint64_t> status_bytes(std::string_view text, std::string_view key) {
+    for (const auto line : output_lines(text)) {
+        if (!line.starts_with(key)) continue;
+        const auto words = split_words(line.substr(key.size()));
+        if (words.empty()) return std::nullopt;
+        const auto kb = parse_u64(words[0]);
+        if (!kb) return std::nullopt;
+        return *kb << 10;
     }
     return std::nullopt;
 }
@@ -57,13 +44,18 @@ struct Listed {
     ProcStat stat;
 };
 
-double read_uptime_secs(const std::string& proc_root, std::string& buf) {
-    if (!read_file_into(proc_root + "/uptime", buf)) return 0.0;
-    return std::strtod(buf.c_str(), nullptr);
+double read_uptime_secs(const std::string& proc_root, FileBuffer& buf) {
+    if (!buf.read(proc_root + "/uptime")) return 0.0;
+    const std::string text(buf.text());
+    return std::strtod(text.c_str(), nullptr);
 }
 
-bool is_user_manager(const ProcessFacts& p) {
-    return p.pid != 1 && p.name == "systemd" && std::find(p.argv.begin(), p.argv.end(), "--user") != p.argv.end();
+// No process can have pages in swap while the system's swap is unused; the cheaper statm then
+// gives the same footprint as status.
+bool swap_in_use(const std::string& proc_root, FileBuffer& buf) {
+    if (!buf.read(proc_root + "/meminfo")) return true;
+    const MeminfoKb m = parse_meminfo(buf.text());
+    return !m.swap_total || !m.swap_free || *m.swap_total != *m.swap_free;
 }
 
 }  // namespace
@@ -88,40 +80,67 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
         fields[n++] = rest.substr(start, i - start);
     }
     if (n <= 24) return std::nullopt;
-    std::uint64_t utime = 0, stime = 0;
-    std::int64_t rss = 0;
-    if (!parse_number(fields[4], st.ppid) || !parse_number(fields[14], utime) || !parse_number(fields[15], stime) ||
-        !parse_number(fields[22], st.start_ticks) || !parse_number(fields[24], rss)) {
-        return std::nullopt;
-    }
-    st.cpu_ticks = utime + stime;
-    st.rss_pages = rss > 0 ? static_cast<std::uint64_t>(rss) : 0;
+    const auto ppid = parse_i32(fields[4]);
+    const auto utime = parse_u64(fields[14]);
+    const auto stime = parse_u64(fields[15]);
+    const auto start = parse_u64(fields[22]);
+    const auto rss = parse_u64(fields[24]);
+    if (!ppid || !utime || !stime || !start) return std::nullopt;
+    st.ppid = *ppid;
+    st.cpu_ticks = *utime + *stime;
+    st.start_ticks = *start;
+    st.rss_pages = rss.value_or(0);  // the kernel prints it signed; treat oddities as 0
     return st;
 }
 
 std::optional<std::uint64_t> parse_status_footprint(std::string_view text) {
-    const auto anon = status_kb(text, "RssAnon:");
+    const auto anon = status_bytes(text, "RssAnon:");
     if (!anon) return std::nullopt;
-    return *anon + status_kb(text, "VmSwap:").value_or(0);
+    return *anon + status_bytes(text, "VmSwap:").value_or(0);
+}
+
+std::optional<std::uint64_t> parse_statm_anon(std::string_view text, std::uint64_t page_bytes) {
+    // "size resident shared text lib data dt" in pages; resident - shared is RssAnon.
+    const auto words = split_words(text);
+    if (words.size() < 3) return std::nullopt;
+    const auto resident = parse_u64(words[1]);
+    const auto shared = parse_u64(words[2]);
+    if (!resident || !shared) return std::nullopt;
+    return (*resident > *shared ? *resident - *shared : 0) * page_bytes;
+}
+
+void split_cmdline(std::string_view text, std::vector<std::string>& argv) {
+    // Assigning into the elements already there keeps their storage from process to process.
+    std::size_t count = 0;
+    const auto add = [&](std::string_view arg) {
+        if (count < argv.size()) {
+            argv[count].assign(arg);
+        } else {
+            argv.emplace_back(arg);
+        }
+        ++count;
+    };
+    if (!text.empty()) {
+        bool nul_separated = text.back() == '\0';
+        if (nul_separated) text.remove_suffix(1);
+        if (nul_separated && text.find('\0') == std::string_view::npos && text.find(' ') != std::string_view::npos) {
+            nul_separated = false;  // one rewritten string
+        }
+        const char sep = nul_separated ? '\0' : ' ';
+        std::size_t pos = 0;
+        for (;;) {
+            const auto end = text.find(sep, pos);
+            add(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+            if (end == std::string_view::npos) break;
+            pos = end + 1;
+        }
+    }
+    argv.resize(count);
 }
 
 std::vector<std::string> split_cmdline(std::string_view text) {
     std::vector<std::string> argv;
-    if (text.empty()) return argv;
-    const bool nul_separated = text.back() == '\0';
-    if (nul_separated) text.remove_suffix(1);
-    const char sep = nul_separated ? '\0' : ' ';
-    std::size_t pos = 0;
-    for (;;) {
-        const auto end = text.find(sep, pos);
-        argv.emplace_back(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
-        if (end == std::string_view::npos) break;
-        pos = end + 1;
-    }
-    if (argv.size() == 1 && sep == '\0' && argv[0].find(' ') != std::string::npos) {
-        const std::string whole = std::move(argv[0]);
-        return split_cmdline(whole);  // no trailing NUL: splits at spaces
-    }
+    split_cmdline(text, argv);
     return argv;
 }
 
@@ -169,34 +188,36 @@ void read_linux_processes(const std::string& proc_root, const ProcessVisitor& vi
         ::close(proc_fd);
         return;
     }
-    std::string buf;
+    FileBuffer buf;
     char path[64];
 
-    std::vector<Listed> listed;
+    std::deque<Listed> listed;
     while (const dirent* e = ::readdir(dir)) {
-        std::int32_t pid = 0;
-        if (!parse_number(std::string_view(e->d_name), pid) || pid <= 0) continue;
+        const auto pid_text = std::string_view(e->d_name);
+        if (pid_text.empty() || pid_text[0] < '1' || pid_text[0] > '9') continue;
+        const auto parsed = parse_i32(pid_text);
+        if (!parsed) continue;
+        const std::int32_t pid = *parsed;
         std::snprintf(path, sizeof path, "%d/stat", pid);
-        if (!read_file_at(proc_fd, path, buf)) continue;  // gone, or not ours to read
-        if (auto st = parse_proc_stat(buf)) listed.push_back({pid, std::move(*st)});
+        if (!buf.read_at(proc_fd, path)) continue;  // already gone
+        if (auto st = parse_proc_stat(buf.text())) listed.push_back({pid, std::move(*st)});
     }
     ::closedir(dir);
     std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
 
-    const long ticks_per_sec = std::max(::sysconf(_SC_CLK_TCK), 1L);
-    const long page_bytes = std::max(::sysconf(_SC_PAGESIZE), 1L);
+    const auto ticks_per_sec = static_cast<std::uint64_t>(std::max(::sysconf(_SC_CLK_TCK), 1L));
+    const auto page_bytes = static_cast<std::uint64_t>(std::max(::sysconf(_SC_PAGESIZE), 1L));
     const auto uptime_ticks = static_cast<std::uint64_t>(read_uptime_secs(proc_root, buf) * static_cast<double>(ticks_per_sec));
+    const bool read_status = swap_in_use(proc_root, buf);
 
     // The user's service manager ("systemd --user") adopts orphans as a subreaper, like pid 1.
     std::unordered_set<std::int32_t> managers;
     for (const auto& l : listed) {
         if (l.pid == 1 || l.stat.comm != "systemd") continue;
         std::snprintf(path, sizeof path, "%d/cmdline", l.pid);
-        ProcessFacts probe;
-        probe.pid = l.pid;
-        probe.name = l.stat.comm;
-        if (read_file_at(proc_fd, path, buf)) probe.argv = split_cmdline(buf);
-        if (is_user_manager(probe)) managers.insert(l.pid);
+        if (!buf.read_at(proc_fd, path)) continue;
+        const auto argv = split_cmdline(buf.text());
+        if (std::find(argv.begin(), argv.end(), "--user") != argv.end()) managers.insert(l.pid);
     }
 
     ProcessFacts p;
@@ -204,21 +225,26 @@ void read_linux_processes(const std::string& proc_root, const ProcessVisitor& vi
         p.pid = l.pid;
         p.ppid = l.stat.ppid;
         std::snprintf(path, sizeof path, "%d/cmdline", l.pid);
-        p.argv = read_file_at(proc_fd, path, buf) ? split_cmdline(buf) : std::vector<std::string>{};
+        split_cmdline(buf.read_at(proc_fd, path) ? buf.text() : std::string_view(), p.argv);
         p.name = widened_name(l.stat.comm, p.argv);
         p.exe = exe_name(l.stat.comm, p.argv);
-        std::snprintf(path, sizeof path, "%d/status", l.pid);
+
         std::optional<std::uint64_t> footprint;
-        if (read_file_at(proc_fd, path, buf)) footprint = parse_status_footprint(buf);
-        p.memory_bytes = footprint ? *footprint : l.stat.rss_pages * static_cast<std::uint64_t>(page_bytes);
+        std::snprintf(path, sizeof path, read_status ? "%d/status" : "%d/statm", l.pid);
+        if (buf.read_at(proc_fd, path)) {
+            footprint = read_status ? parse_status_footprint(buf.text()) : parse_statm_anon(buf.text(), page_bytes);
+        }
+        // Kernel threads have no memory of their own; statm shows zeros for them.
+        p.memory_bytes = footprint ? *footprint : l.stat.rss_pages * page_bytes;
+
         const std::uint64_t age_ticks = uptime_ticks > l.stat.start_ticks ? uptime_ticks - l.stat.start_ticks : 0;
-        p.run_secs = age_ticks / static_cast<std::uint64_t>(ticks_per_sec);
-        p.cpu_secs = l.stat.cpu_ticks / static_cast<std::uint64_t>(ticks_per_sec);
+        p.run_secs = age_ticks / ticks_per_sec;
+        p.cpu_secs = l.stat.cpu_ticks / ticks_per_sec;
         p.adopted = p.ppid == 1 || managers.contains(p.ppid);
         p.in_launchd = false;
         if (p.adopted) {
             std::snprintf(path, sizeof path, "%d/cgroup", l.pid);
-            p.in_launchd = read_file_at(proc_fd, path, buf) && cgroup_is_service(buf);
+            p.in_launchd = buf.read_at(proc_fd, path) && cgroup_is_service(buf.text());
         }
         visit(p);
     }

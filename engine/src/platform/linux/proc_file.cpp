@@ -7,48 +7,28 @@
 
 namespace tarnwick {
 
-namespace {
-
-bool read_all(int fd, std::string& out) {
-    out.clear();
-    std::size_t used = 0;
-    if (out.capacity() < 4096) out.reserve(4096);
+bool FileBuffer::read_at(int dir_fd, const char* path) {
+    size_ = 0;
+    const int fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
     for (;;) {
-        if (out.capacity() - used < 1024) out.reserve(out.capacity() * 2);
-        out.resize(out.capacity());
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (size_ == bytes_.size()) bytes_.resize(bytes_.size() * 2);
+        const std::size_t room = bytes_.size() - size_;
+        const ssize_t n = ::read(fd, bytes_.data() + size_, room);
         if (n < 0) {
             if (errno == EINTR) continue;
-            out.resize(used);
-            ::close(fd);
-            return false;
+            ok = false;
+            size_ = 0;
+            break;
         }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
+        size_ += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < room) break;
     }
-    out.resize(used);
     ::close(fd);
-    return true;
+    return ok;
 }
 
-}  // namespace
-
-bool read_file_into(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        out.clear();
-        return false;
-    }
-    return read_all(fd, out);
-}
-
-bool read_file_at(int dir_fd, const char* relative_path, std::string& out) {
-    const int fd = ::openat(dir_fd, relative_path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        out.clear();
-        return false;
-    }
-    return read_all(fd, out);
-}
+bool FileBuffer::read(const std::string& path) { return read_at(AT_FDCWD, path.c_str()); }
 
 }  // namespace tarnwick

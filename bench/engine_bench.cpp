@@ -1,0 +1,74 @@
+// The engine's in-process work on a fake process table: the inventory (cleaning, redaction,
+// sorting) and one whole check up to the document. No /proc is read, so the figures show the
+// engine's own code, and classification changes show up here first.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "advise/analyze.h"
+#include "classify/consumers.h"
+#include "collect/snapshot.h"
+#include "output/document.h"
+#include "platform/fake/fake_system_probe.h"
+
+namespace {
+
+using namespace tarnwick;
+
+// N processes whose argument vectors run from 100 to 2500 bytes, as on a busy desktop.
+FakeSystemProbe busy_machine(std::size_t count) {
+    static const char* const kWords[] = {"--enable-features=NetworkService", "--type=renderer", "server.js",
+                                         "--user-data-dir=/home/u/.config/p", "postgres://app:secret12@db/x",
+                                         "--lang=en-US", "-m", "uvicorn", "--headless"};
+    static const char* const kNames[] = {"chrome", "node", "python3", "code", "java", "postgres"};
+    std::mt19937 rng(42);
+    FakeSystemProbe probe;
+    probe.memory.ram_total_bytes = 16ull << 30;
+    probe.memory.ram_used_bytes = 9ull << 30;
+    probe.memory.ncpu = 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        ProcessFacts p;
+        p.pid = static_cast<std::int32_t>(1000 + i);
+        p.ppid = i % 10 == 0 ? 1 : static_cast<std::int32_t>(1000 + i / 10);
+        p.name = kNames[i % 6];
+        p.exe = p.name;
+        p.memory_bytes = (rng() % 800) << 20;
+        const std::size_t target = 100 + rng() % 2400;
+        p.argv = {"/opt/bench/" + p.name};
+        std::size_t size = p.argv[0].size();
+        while (size < target) {
+            p.argv.emplace_back(kWords[rng() % 9]);
+            size += p.argv.back().size() + 1;
+        }
+        probe.processes.push_back(std::move(p));
+    }
+    return probe;
+}
+
+void BM_Inventory(benchmark::State& state) {
+    auto probe = busy_machine(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto snapshot = take_snapshot(probe);
+        benchmark::DoNotOptimize(snapshot);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Inventory)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_CheckToDocument(benchmark::State& state) {
+    auto probe = busy_machine(static_cast<std::size_t>(state.range(0)));
+    const Thresholds t;
+    const EngineEnv env;
+    for (auto _ : state) {
+        auto snapshot = take_snapshot(probe);
+        const Advice advice = analyze(snapshot.value(), t, env);
+        auto doc = snapshot_document(snapshot.value(), consumers(snapshot.value(), env), advice, t);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CheckToDocument)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

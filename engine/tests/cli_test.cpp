@@ -1,0 +1,140 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "program_run.h"
+
+namespace tarnwick {
+namespace {
+
+using ::testing::HasSubstr;
+
+ProgramRun tarnwick(const std::vector<std::string>& args, bool closed_stdout = false) {
+    return run_program(TARNWICK_BINARY, args, {}, closed_stdout);
+}
+
+TEST(Cli, HelpListsEveryOptionInOrder) {
+    const auto run = tarnwick({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> in_order = {
+        "macOS RAM/swap watchdog with plain-English advice",
+        "Usage: tarnwick [OPTIONS]",
+        "-h,--help",
+        "Print help",
+        "-V,--version",
+        "Print version",
+        "--daemon",
+        "Run continuously as a daemon (fires a notification when pressure hits Warn/Critical)",
+        "--interval INTERVAL=30",
+        "Seconds between checks in daemon mode",
+        "--json",
+        "Emit JSON instead of human-readable text",
+        "--critical-only",
+        "In daemon mode, only notify at Critical (not Warn)",
+        "--renotify-mins RENOTIFY_MINS=15",
+        "In daemon mode, repeat a notification at an unchanged level only after this many minutes",
+        "--gate",
+        "Admission check for scripts: print the headline to stderr, exit 0 Ok, 1 Warn, 2 Critical",
+        "--tabs",
+        "Read open tab titles from running browsers over AppleScript (each browser asks for Automation consent "
+        "once)",
+    };
+    std::size_t at = 0;
+    for (const auto& piece : in_order) {
+        const auto found = run.out.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << piece << "\n" << run.out;
+        at = found + piece.size();
+    }
+    EXPECT_EQ(tarnwick({"-h"}).out, run.out);
+}
+
+TEST(Cli, Version) {
+    for (const char* flag : {"--version", "-V"}) {
+        const auto run = tarnwick({flag});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "tarnwick 0.3.4\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(Cli, UsageErrorsExitTwo) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"-d"},
+        {"--interval", "abc"},
+        {"--interval"},
+        {"--interval", "-1"},
+        {"--renotify-mins", "0x10"},
+        {"--renotify-mins", "18446744073709551616"},
+        {"--verbose"},
+        {"extra"},
+        {"--json=yes"},
+    };
+    for (const auto& args : rows) {
+        const auto run = tarnwick(args);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_NE(run.err, "") << args[0];
+    }
+    EXPECT_THAT(tarnwick({"-d"}).err, HasSubstr("-d"));
+}
+
+TEST(Cli, GateWritesOneLineAndItsStatus) {
+    const std::regex line(R"(tarnwick (Ok|Warn|Critical) \(gate ([012])\): [^\n]+\n)");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--gate"}, {"--gate", "--json"}, {"--daemon", "--gate", "--interval", "0"}}) {
+        const auto run = tarnwick(args);
+        EXPECT_EQ(run.out, "");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(run.err, m, line)) << run.err;
+        EXPECT_EQ(run.status, std::stoi(m[2].str()));
+        if (m[1] == "Ok") {
+            EXPECT_EQ(run.status, 0);
+        }
+    }
+}
+
+TEST(Cli, JsonPrintsOneSortedDocument) {
+    const auto run = tarnwick({"--json", "--interval", "5", "--critical-only", "--renotify-mins", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(run.out.ends_with("}\n"));
+    EXPECT_FALSE(run.out.ends_with("\n\n"));
+    const auto doc = nlohmann::json::parse(run.out);
+    // Indentation, member order and number forms are exactly those of a sorted two-space dump.
+    EXPECT_EQ(doc.dump(2) + "\n", run.out);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : doc.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"advice", "compressed_mb", "consumers", "load_1m", "ncpu",
+                                              "pressure_free_pct", "pressure_level", "ram_total_mb", "ram_used_mb",
+                                              "swap_pct", "swap_total_mb", "swap_used_mb", "thresholds"}));
+    EXPECT_TRUE(doc["swap_pct"].is_number_float());
+    EXPECT_TRUE(doc["load_1m"].is_number_float());
+    EXPECT_GE(doc["ncpu"].get<int>(), 1);
+    EXPECT_THAT(run.out, HasSubstr("  \"thresholds\": {\n    \"compressor_warn_mb\": 4096,\n"));
+    EXPECT_THAT(std::string(doc["advice"]["level"]), ::testing::AnyOf("Ok", "Warn", "Critical"));
+}
+
+TEST(Cli, ReportOnStandardOutput) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--tabs"}, {"--interval", "0"}}) {
+        const auto run = tarnwick(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(^\[(OK|WARN|CRITICAL)\] [^\n]+\n)"))) << run.out;
+    }
+}
+
+TEST(Cli, ClosedStandardOutputIsStatusThree) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--json"}}) {
+        const auto run = tarnwick(args, true);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_THAT(run.err, HasSubstr("could not write to standard output"));
+    }
+    // The gate never writes standard output, so it does not notice.
+    EXPECT_NE(tarnwick({"--gate"}, true).status, 3);
+}
+
+}  // namespace
+}  // namespace tarnwick
