@@ -16,12 +16,14 @@ using ::testing::HasSubstr;
 // has another shape.
 std::pair<std::string, int> gate_line_parts(const std::string& line) {
     const std::string head = "tarnwick ";
-    if (!line.starts_with(head) || !line.ends_with("\n") || line.find('\n') != line.size() - 1) return {"", -1};
+    if (!line.starts_with(head) || !line.ends_with("\n") || line.find('\n') != line.size() - 1)
+        return {"", -1};
     const auto paren = line.find(" (gate ");
     if (paren == std::string::npos || line.size() < paren + 11) return {"", -1};
     const std::string level = line.substr(head.size(), paren - head.size());
     const char status = line[paren + 7];
-    if (line.compare(paren + 8, 3, "): ") != 0 || status < '0' || status > '2' || line.size() <= paren + 12) {
+    if (line.compare(paren + 8, 3, "): ") != 0 || status < '0' || status > '2' ||
+        line.size() <= paren + 12) {
         return {"", -1};
     }
     if (level != "Ok" && level != "Warn" && level != "Critical") return {"", -1};
@@ -30,7 +32,8 @@ std::pair<std::string, int> gate_line_parts(const std::string& line) {
 
 bool starts_with_report_line(const std::string& out) {
     for (const char* tag : {"[OK] ", "[WARN] ", "[CRITICAL] "}) {
-        if (out.starts_with(tag)) return out.find('\n') != std::string::npos && out.find('\n') > std::strlen(tag);
+        if (out.starts_with(tag))
+            return out.find('\n') != std::string::npos && out.find('\n') > std::strlen(tag);
     }
     return false;
 }
@@ -63,7 +66,8 @@ TEST(Cli, HelpListsEveryOptionInOrder) {
         "--gate",
         "Admission check for scripts: print the headline to stderr, exit 0 Ok, 1 Warn, 2 Critical",
         "--tabs",
-        "Read open tab titles from running browsers over AppleScript (each browser asks for Automation consent "
+        "Read open tab titles from running browsers over AppleScript (each browser asks for "
+        "Automation consent "
         "once)",
     };
     std::size_t at = 0;
@@ -120,7 +124,8 @@ TEST(Cli, GateWritesOneLineAndItsStatus) {
 }
 
 TEST(Cli, JsonPrintsOneSortedDocument) {
-    const auto run = tarnwick({"--json", "--interval", "5", "--critical-only", "--renotify-mins", "1"});
+    const auto run =
+        tarnwick({"--json", "--interval", "5", "--critical-only", "--renotify-mins", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_TRUE(run.out.ends_with("}\n"));
@@ -130,9 +135,10 @@ TEST(Cli, JsonPrintsOneSortedDocument) {
     EXPECT_EQ(doc.dump(2) + "\n", run.out);
     std::vector<std::string> keys;
     for (const auto& [k, v] : doc.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"advice", "compressed_mb", "consumers", "load_1m", "ncpu",
-                                              "pressure_free_pct", "pressure_level", "ram_total_mb", "ram_used_mb",
-                                              "swap_pct", "swap_total_mb", "swap_used_mb", "thresholds"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"advice", "compressed_mb", "consumers", "load_1m",
+                                              "ncpu", "pressure_free_pct", "pressure_level",
+                                              "ram_total_mb", "ram_used_mb", "swap_pct",
+                                              "swap_total_mb", "swap_used_mb", "thresholds"}));
     EXPECT_TRUE(doc["swap_pct"].is_number_float());
     EXPECT_TRUE(doc["load_1m"].is_number_float());
     EXPECT_GE(doc["ncpu"].get<int>(), 1);
@@ -141,7 +147,8 @@ TEST(Cli, JsonPrintsOneSortedDocument) {
 }
 
 TEST(Cli, ReportOnStandardOutput) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--tabs"}, {"--interval", "0"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{}, {"--tabs"}, {"--interval", "0"}}) {
         const auto run = tarnwick(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");

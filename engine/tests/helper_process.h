@@ -25,7 +25,7 @@
 namespace tarnwick {
 
 class HelperProcess {
-public:
+  public:
     // Starts `exe_path` with `argv` (argv[0] included) and the current environment plus
     // `extra_env`; returns once the helper (or, for PELLMARK_HELPER_DETACH, its grandchild) has
     // written its ready line.
@@ -35,7 +35,8 @@ public:
         extra_env["PELLMARK_HELPER_READY"] = ready.string();
         detached_ = extra_env.count("PELLMARK_HELPER_DETACH") != 0;
         SpawnVectors vectors(argv, extra_env);
-        if (::posix_spawn(&spawned_, exe_path.c_str(), nullptr, nullptr, vectors.argv(), vectors.envp()) != 0) {
+        if (::posix_spawn(&spawned_, exe_path.c_str(), nullptr, nullptr, vectors.argv(),
+                          vectors.envp()) != 0) {
             throw std::runtime_error("could not start " + exe_path);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -66,7 +67,7 @@ public:
     std::int32_t pid() const { return pid_; }
     std::int32_t ppid() const { return ppid_; }
 
-private:
+  private:
     void stop() {
         if (spawned_ > 0) {
             ::kill(spawned_, SIGKILL);

@@ -18,17 +18,19 @@
 namespace tarnwick {
 
 struct ProgramRun {
-    int status = -1;     // exit status; -1 when it did not exit normally
-    std::string out;     // standard output
-    std::string err;     // standard error
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs `path` with `args` and the current environment plus `extra_env`. With `closed_stdout`
 // the program's standard output is a pipe whose reading end is already closed.
 inline ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& extra_env = {}, bool closed_stdout = false) {
+                              const std::map<std::string, std::string>& extra_env = {},
+                              bool closed_stdout = false) {
     int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -41,7 +43,8 @@ inline ProgramRun run_program(const std::string& path, const std::vector<std::st
 
     if (closed_stdout) ::close(out[0]);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
+    const int rc =
+        ::posix_spawn(&pid, path.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
