@@ -11,12 +11,13 @@ double secondsSince2001(WallTime t) {
 }
 
 WallTime fromSecondsSince2001(double seconds) {
-    // Clamp so that absurd stored values cannot overflow the duration arithmetic.
-    constexpr double kLimit = 1e13;  // about 316 000 years either side
+    // Clamp so that absurd stored values cannot overflow the clock's nanosecond ticks, which
+    // span about 292 years either side of 1970.
+    constexpr double kLimit = 9.0e9;
     if (!std::isfinite(seconds)) seconds = 0;
-    if (seconds > kLimit) seconds = kLimit;
-    if (seconds < -kLimit) seconds = -kLimit;
-    const double unixSeconds = seconds + kSecondsFrom1970To2001;
+    double unixSeconds = seconds + kSecondsFrom1970To2001;
+    if (unixSeconds > kLimit) unixSeconds = kLimit;
+    if (unixSeconds < -kLimit) unixSeconds = -kLimit;
     const auto micros = static_cast<long long>(std::llround(unixSeconds * 1e6));
     return WallTime(std::chrono::duration_cast<WallClock::duration>(std::chrono::microseconds(micros)));
 }

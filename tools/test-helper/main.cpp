@@ -71,6 +71,8 @@ void allocate(long mb) {
     auto* p = static_cast<char*>(std::malloc(bytes));
     if (!p) return;
     for (size_t i = 0; i < bytes; i += 4096) p[i] = static_cast<char>(i);
+    // The block is never read again; without this the optimiser drops the malloc and the stores.
+    __asm__ volatile("" : : "r"(p) : "memory");
 }
 
 // Forks one child that continues as a helper with one level less.

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "error.h"
 #include "model.h"
+#include "output/daemon_state.h"
+#include "platform/notifier.h"
 
 namespace tarnwick {
 
@@ -16,8 +21,34 @@ struct DaemonOptions {
 
 using SnapshotSource = std::function<Result<Snapshot>()>;
 
-// The watchdog loop: check, notify when the level calls for it, sleep; never returns.
-[[noreturn]] void run_daemon(const DaemonOptions& options, const SnapshotSource& take,
-                             const Thresholds& t, const EngineEnv& env);
+// Time as the daemon loop sees it, so that tests can run checks without waiting.
+class DaemonClock {
+public:
+    virtual ~DaemonClock() = default;
+    // The current monotonic time.
+    virtual DaemonState::TimePoint now() = 0;
+    // Pauses for `secs` whole seconds; 0 does not pause.
+    virtual void sleep_secs(std::uint64_t secs) = 0;
+};
+
+// Everything one check works with besides its state.
+struct DaemonContext {
+    SnapshotSource take;
+    std::function<Advice(const Snapshot&)> judge;
+    Notifier& notifier;
+    DaemonClock& clock;
+    std::function<void(const std::string&)> log;  // receives whole lines for standard error
+};
+
+// One check: take a snapshot, judge it, notify when the level calls for it and log the daemon
+// line. A failed snapshot is logged and leaves the state as it was. Returns an error only when a
+// notification could not be handed to its waiting thread, which ends the daemon.
+std::optional<Error> daemon_check(DaemonState& state, const DaemonSettings& settings,
+                                  DaemonContext& context);
+
+// The watchdog loop: check, notify when the level calls for it, sleep for the interval (0 checks
+// back to back). Runs for ever; returns only with an error that must end the program.
+Error run_daemon(const DaemonOptions& options, const SnapshotSource& take, const Thresholds& t,
+                 const EngineEnv& env);
 
 }  // namespace tarnwick

@@ -1,0 +1,71 @@
+#include "app_settings.h"
+
+#include "settings_keys.h"
+
+namespace tarnwick {
+
+AppSettings::AppSettings(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults) {
+    notificationsEnabled_ = defaults_.boolValue(keys::notificationsEnabled).value_or(true);
+    criticalNotificationsOnly_ =
+        defaults_.boolValue(keys::criticalNotificationsOnly).value_or(false);
+    keptProfileNames_ = defaults_.stringList(keys::keptProfileNames);
+    const auto display = defaults_.stringValue(keys::menuBarDisplay);
+    menuBarDisplay_ =
+        menuBarDisplayFromStored(display.value_or(QString())).value_or(MenuBarDisplay::memoryUsed);
+}
+
+void AppSettings::setNotificationsEnabled(bool value) {
+    notificationsEnabled_ = value;
+    defaults_.setBool(keys::notificationsEnabled, value);
+    Q_EMIT notificationsEnabledChanged(value);
+}
+
+void AppSettings::setCriticalNotificationsOnly(bool value) {
+    criticalNotificationsOnly_ = value;
+    defaults_.setBool(keys::criticalNotificationsOnly, value);
+    Q_EMIT criticalNotificationsOnlyChanged(value);
+}
+
+void AppSettings::setKeptProfileNames(const QStringList& names) {
+    keptProfileNames_ = names;
+    defaults_.setStringList(keys::keptProfileNames, names);
+    Q_EMIT keptProfileNamesChanged(names);
+}
+
+void AppSettings::setMenuBarDisplay(MenuBarDisplay value) {
+    menuBarDisplay_ = value;
+    defaults_.setString(keys::menuBarDisplay, storedText(value));
+    Q_EMIT menuBarDisplayChanged(value);
+}
+
+QString AppSettings::keptProfileText() const { return keptProfileNames_.join(QLatin1Char('\n')); }
+
+void AppSettings::setKeptProfileText(const QString& text) {
+    setKeptProfileNames(parseKeptProfileText(text));
+}
+
+QStringList parseKeptProfileText(const QString& text) {
+    QStringList out;
+    QString piece;
+    auto take = [&] {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty()) out.append(trimmed);
+        piece.clear();
+    };
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Line feed, vertical tab, form feed, carriage return, next line, line and paragraph
+        // separators: every character Unicode treats as a line break.
+        const bool isBreak = (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+        if (isBreak) {
+            take();
+        } else {
+            piece.append(c);
+        }
+    }
+    take();
+    return out;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,87 @@
+#include "platform/linux/xdg_autostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "common/atomic_file.h"
+
+namespace tarnwick {
+
+std::unique_ptr<LoginItem> makePlatformLoginItem(const QString& executablePath) {
+    return std::make_unique<XdgAutostart>(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), executablePath);
+}
+
+XdgAutostart::XdgAutostart(QString configHome, QString executablePath)
+    : configHome_(std::move(configHome)), executablePath_(std::move(executablePath)) {}
+
+QString XdgAutostart::entryPath() const {
+    return configHome_ + QStringLiteral("/autostart/pellmark.desktop");
+}
+
+bool XdgAutostart::isEnabled() const {
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    bool inEntry = false;
+    bool enabled = true;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry) continue;
+        if (line == QLatin1String("Hidden=true")) enabled = false;
+        if (line == QLatin1String("X-GNOME-Autostart-enabled=false")) enabled = false;
+    }
+    return enabled;
+}
+
+std::optional<QString> XdgAutostart::setEnabled(bool enabled) {
+    const QString path = entryPath();
+    if (!enabled) {
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            return QStringLiteral("could not remove %1").arg(path);
+        }
+        return std::nullopt;
+    }
+    const auto exec = desktopExecValue(executablePath_);
+    if (!exec) return QStringLiteral("the application path cannot be started from an autostart entry");
+    const QString text = QStringLiteral(
+                             "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Pellmark\n"
+                             "Comment=Memory watchdog in the tray\n"
+                             "Exec=%1\n"
+                             "Terminal=false\n"
+                             "X-GNOME-Autostart-enabled=true\n")
+                             .arg(*exec);
+    const QByteArray bytes = text.toUtf8();
+    if (auto error = writeFileAtomically(path.toStdString(),
+                                         std::string_view(bytes.constData(), bytes.size()))) {
+        return QString::fromStdString(*error);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> desktopExecValue(const QString& path) {
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) return std::nullopt;
+    // Inside the quotes of an Exec argument, ", `, $ and \ take a backslash; then the whole value
+    // is a desktop-entry string, where each backslash is written twice. A % starts a field code
+    // and is written twice to stand for itself.
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+        }
+        quoted += c;
+    }
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+namespace tarnwick {
+
+// What the status item looks like at one moment. The tray has no room for a text title beside the
+// icon on every desktop, so the coloured dot and its short text are drawn into the icon itself.
+struct StatusLook {
+    enum class Kind { loading, level, missing };
+    Kind kind = Kind::loading;
+    QColor dot;       // the level colour (kind level only)
+    QString text;     // the short text after the dot; empty for "icon only"
+    QString toolTip;  // the hover text
+
+    // The title as the menu bar of other platforms would show it: "…", "● 69%", "⚠︎ n/a".
+    QString title() const;
+};
+
+// The system colours used for the three levels.
+QColor levelColor(const QString& levelText);
+
+// Draws the look into a square image of `sizePx` pixels with a transparent background.
+QImage renderStatusIcon(const StatusLook& look, int sizePx);
+
+// The look at the sizes trays ask for.
+QIcon statusIcon(const StatusLook& look);
+
+}  // namespace tarnwick

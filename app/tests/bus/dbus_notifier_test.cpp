@@ -1,0 +1,95 @@
+#include "platform/linux/dbus_notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "support/fake_notification_server.h"
+#include "support/test_application.h"
+
+namespace tarnwick {
+namespace {
+
+const QList<NotificationButton> kFree{{QStringLiteral("FREE"), QStringLiteral("Free ~1.2 GB")}};
+
+TEST(DBusNotifier, PostsTitleBodyAndButtonsAsActionsWithTheBodyClickAsDefault) {
+    test::FakeNotificationServer server;
+    ASSERT_TRUE(server.isRegistered());
+    DBusNotifier notifier(QDBusConnection::sessionBus());
+    ASSERT_TRUE(notifier.isAvailable());
+    notifier.post(QStringLiteral("r1"), QStringLiteral("Memory is tight"),
+                  QStringLiteral("Quit X, estimated to free ~1200 MB."), kFree);
+    ASSERT_TRUE(test::waitUntil([&] { return server.received().size() == 1; }));
+    const auto n = server.received().front();
+    EXPECT_EQ(n.appName, QStringLiteral("Pellmark"));
+    EXPECT_EQ(n.summary, QStringLiteral("Memory is tight"));
+    EXPECT_EQ(n.body, QStringLiteral("Quit X, estimated to free ~1200 MB."));
+    EXPECT_EQ(n.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open Pellmark"),
+                                      QStringLiteral("FREE"), QStringLiteral("Free ~1.2 GB")}));
+}
+
+TEST(DBusNotifier, WithoutTheActionsCapabilityNothingButTheTextIsPosted) {
+    test::FakeNotificationServer server(/*withActions=*/false);
+    DBusNotifier notifier(QDBusConnection::sessionBus());
+    notifier.post(QStringLiteral("r1"), QStringLiteral("T"), QStringLiteral("B"), kFree);
+    ASSERT_TRUE(test::waitUntil([&] { return server.received().size() == 1; }));
+    EXPECT_TRUE(server.received().front().actions.isEmpty());
+}
+
+TEST(DBusNotifier, AnswersNameTheirRequestAndUnknownIdsAreDropped) {
+    test::FakeNotificationServer server;
+    DBusNotifier notifier(QDBusConnection::sessionBus());
+    QSignalSpy responses(&notifier, &Notifier::responded);
+    notifier.post(QStringLiteral("first"), QStringLiteral("T"), QStringLiteral("B"), kFree);
+    notifier.post(QStringLiteral("second"), QStringLiteral("T"), QStringLiteral("B"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return notifier.knownCount() == 2; }));
+    const auto received = server.received();
+
+    server.invoke(received[1].id, QStringLiteral("default"));
+    server.invoke(received[0].id, QStringLiteral("FREE"));
+    server.invoke(999, QStringLiteral("FREE"));  // a notification this process never posted
+    server.invoke(received[0].id, QStringLiteral("FREE"));  // already answered and closed
+    ASSERT_TRUE(test::waitUntil([&] { return responses.count() >= 2; }));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_EQ(responses.count(), 2);
+    EXPECT_EQ(responses[0], (QList<QVariant>{QStringLiteral("second"), QStringLiteral("default")}));
+    EXPECT_EQ(responses[1], (QList<QVariant>{QStringLiteral("first"), QStringLiteral("FREE")}));
+    EXPECT_EQ(notifier.knownCount(), 0);
+}
+
+TEST(DBusNotifier, AServerThatVanishedMakesPostsFailWithoutHarm) {
+    DBusNotifier notifier(QDBusConnection::sessionBus());
+    QSignalSpy failures(&notifier, &Notifier::deliveryFailed);
+    {
+        test::FakeNotificationServer server;
+        server.vanish();
+        notifier.post(QStringLiteral("r1"), QStringLiteral("T"), QStringLiteral("B"), kFree);
+        ASSERT_TRUE(test::waitUntil([&] { return failures.count() == 1; }));
+    }
+    EXPECT_EQ(failures[0][0].toString(), QStringLiteral("r1"));
+    EXPECT_FALSE(failures[0][1].toString().isEmpty());
+
+    // A server that comes back later is used again.
+    test::FakeNotificationServer again;
+    notifier.post(QStringLiteral("r2"), QStringLiteral("T"), QStringLiteral("B"), {});
+    EXPECT_TRUE(test::waitUntil([&] { return again.received().size() == 1; }));
+}
+
+TEST(DBusNotifier, AuthorizationIsReachingAServer) {
+    DBusNotifier notifier(QDBusConnection::sessionBus());
+    std::optional<std::pair<QString, bool>> answer;
+    notifier.requestAuthorization([&](QString error, bool granted) { answer = {error, granted}; });
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->second) << "no server yet";
+    EXPECT_FALSE(answer->first.isEmpty());
+
+    test::FakeNotificationServer server;
+    answer.reset();
+    notifier.requestAuthorization([&](QString error, bool granted) { answer = {error, granted}; });
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->second);
+    EXPECT_TRUE(answer->first.isEmpty());
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,77 @@
+#include "platform/linux/xdg_autostart.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace tarnwick {
+namespace {
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+TEST(XdgAutostart, RegisteringWritesAnEntryAndUnregisteringRemovesIt) {
+    QTemporaryDir home;
+    XdgAutostart item(home.path(), QStringLiteral("/opt/pellmark/bin/Tarnwick"));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_EQ(item.setEnabled(true), std::nullopt);
+    EXPECT_TRUE(item.isEnabled());
+    const QString text = readAll(item.entryPath());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"/opt/pellmark/bin/Tarnwick\"\n")));
+    EXPECT_EQ(item.setEnabled(false), std::nullopt);
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
+    EXPECT_EQ(item.setEnabled(false), std::nullopt) << "unregistering twice is fine";
+}
+
+TEST(XdgAutostart, AHiddenOrSwitchedOffEntryIsNotEnabled) {
+    const std::vector<std::pair<QByteArray, bool>> rows = {
+        {"[Desktop Entry]\nExec=x\n", true},
+        {"[Desktop Entry]\nExec=x\nHidden=true\n", false},
+        {"[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Other]\nHidden=true\n[Desktop Entry]\nExec=x\n", true},
+    };
+    for (const auto& [text, enabled] : rows) {
+        QTemporaryDir home;
+        XdgAutostart item(home.path(), QStringLiteral("/x"));
+        QDir().mkpath(home.filePath(QStringLiteral("autostart")));
+        QFile f(item.entryPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        EXPECT_EQ(item.isEnabled(), enabled) << text.constData();
+    }
+}
+
+TEST(XdgAutostart, ExecValueQuotesWhatAShellOrTheLauncherWouldInterpret) {
+    const std::vector<std::pair<QString, std::optional<QString>>> rows = {
+        {QStringLiteral("/usr/bin/Tarnwick"), QStringLiteral("\"/usr/bin/Tarnwick\"")},
+        {QStringLiteral("/home/a b/Tarnwick"), QStringLiteral("\"/home/a b/Tarnwick\"")},
+        {QStringLiteral("/x/$HOME`id`/T"), QStringLiteral("\"/x/\\\\$HOME\\\\`id\\\\`/T\"")},
+        {QStringLiteral("/x/\"q\"/T"), QStringLiteral("\"/x/\\\\\"q\\\\\"/T\"")},
+        {QStringLiteral("/x/back\\slash"), QStringLiteral("\"/x/back\\\\\\\\slash\"")},
+        {QStringLiteral("/x/100%/T"), QStringLiteral("\"/x/100%%/T\"")},
+        {QStringLiteral("/x/line\nbreak"), std::nullopt},
+    };
+    for (const auto& [path, expected] : rows) {
+        EXPECT_EQ(desktopExecValue(path), expected) << path.toStdString();
+    }
+}
+
+TEST(XdgAutostart, AnUnwritableFolderReportsTheFailure) {
+    QTemporaryDir home;
+    QFile blocker(home.filePath(QStringLiteral("autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+    blocker.close();
+    XdgAutostart item(home.path(), QStringLiteral("/x"));
+    EXPECT_NE(item.setEnabled(true), std::nullopt);
+    EXPECT_FALSE(item.isEnabled());
+}
+
+}  // namespace
+}  // namespace tarnwick

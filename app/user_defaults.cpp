@@ -1,0 +1,104 @@
+#include "user_defaults.h"
+
+#include <QVariantMap>
+#include <chrono>
+
+namespace tarnwick {
+
+QDateTime toQDateTime(WallTime t) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
+}
+
+WallTime fromQDateTime(const QDateTime& t) {
+    return WallTime(std::chrono::duration_cast<WallClock::duration>(
+        std::chrono::milliseconds(t.toMSecsSinceEpoch())));
+}
+
+namespace {
+
+std::optional<WallTime> asDate(const QVariant& v) {
+    if (v.typeId() != QMetaType::QDateTime) return std::nullopt;
+    const QDateTime dt = v.toDateTime();
+    if (!dt.isValid()) return std::nullopt;
+    return fromQDateTime(dt);
+}
+
+}  // namespace
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const {
+    const QVariant v = settings_.value(key);
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s == QLatin1String("true")) return true;
+        if (s == QLatin1String("false")) return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString& key) const {
+    const QVariant v = settings_.value(key);
+    if (v.typeId() == QMetaType::QString) return v.toString();
+    return std::nullopt;
+}
+
+QStringList UserDefaults::stringList(const QString& key) const {
+    const QVariant v = settings_.value(key);
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList();
+    if (v.typeId() == QMetaType::QString) return QStringList{v.toString()};
+    return {};
+}
+
+std::optional<WallTime> UserDefaults::dateValue(const QString& key) const {
+    return asDate(settings_.value(key));
+}
+
+std::map<QString, WallTime> UserDefaults::dateMap(const QString& key) const {
+    const QVariant v = settings_.value(key);
+    if (v.typeId() != QMetaType::QVariantMap) return {};
+    std::map<QString, WallTime> out;
+    const QVariantMap map = v.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const auto date = asDate(it.value());
+        if (!date) return {};
+        out.emplace(it.key(), *date);
+    }
+    return out;
+}
+
+void UserDefaults::setBool(const QString& key, bool value) {
+    settings_.setValue(key, value);
+    flush();
+}
+
+void UserDefaults::setString(const QString& key, const QString& value) {
+    settings_.setValue(key, value);
+    flush();
+}
+
+void UserDefaults::setStringList(const QString& key, const QStringList& value) {
+    settings_.setValue(key, value);
+    flush();
+}
+
+void UserDefaults::setDate(const QString& key, WallTime value) {
+    settings_.setValue(key, toQDateTime(value));
+    flush();
+}
+
+void UserDefaults::setDateMap(const QString& key, const std::map<QString, WallTime>& value) {
+    QVariantMap map;
+    for (const auto& [k, t] : value) map.insert(k, toQDateTime(t));
+    settings_.setValue(key, map);
+    flush();
+}
+
+void UserDefaults::remove(const QString& key) {
+    settings_.remove(key);
+    flush();
+}
+
+void UserDefaults::flush() { settings_.sync(); }
+
+}  // namespace tarnwick

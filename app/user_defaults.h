@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+
+#include "common/reference_date.h"
+
+namespace tarnwick {
+
+// Typed access to the application's user defaults (a QSettings store). Every write is flushed at
+// once, so quitting has nothing left to save. Reads are forgiving: a value of the wrong type
+// reads as absent, because the INI file is hand-editable and other versions share the keys.
+//
+// The INI format brings its own quirks that the readers absorb: a boolean written in one run
+// reads back as the text "true" or "false" in the next, and a one-element list as a plain text.
+class UserDefaults {
+public:
+    // Uses (does not own) `settings`; it must outlive this object.
+    explicit UserDefaults(QSettings& settings) : settings_(settings) {}
+
+    bool contains(const QString& key) const { return settings_.contains(key); }
+    QVariant raw(const QString& key) const { return settings_.value(key); }
+
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    QStringList stringList(const QString& key) const;  // empty when absent or of another type
+    std::optional<WallTime> dateValue(const QString& key) const;
+    // A dictionary of dates; anything else (or any entry that is not a date) reads as empty.
+    std::map<QString, WallTime> dateMap(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setString(const QString& key, const QString& value);
+    void setStringList(const QString& key, const QStringList& value);
+    void setDate(const QString& key, WallTime value);
+    void setDateMap(const QString& key, const std::map<QString, WallTime>& value);
+    void remove(const QString& key);
+
+    QSettings& settings() { return settings_; }
+
+private:
+    void flush();
+
+    QSettings& settings_;
+};
+
+QDateTime toQDateTime(WallTime t);
+WallTime fromQDateTime(const QDateTime& t);
+
+}  // namespace tarnwick

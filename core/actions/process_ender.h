@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pid.h"
+#include "platform/signal_sender.h"
+
+namespace tarnwick {
+
+// The signalling steps of the store's two direct ending operations, so that the rules that
+// keep the system safe live in one tested place.
+namespace ProcessEnder {
+
+// An engine action's pids: SIGTERM (SIGKILL with `force`) to each pid in order, skipping pids
+// below 2, `kept` pids and repeats. Returns the pids the signal reached, in order.
+std::vector<Pid> signalAction(SignalSender& signals, const std::vector<Pid>& pids, bool force, const PidSet& kept);
+
+struct EndOutcome {
+    std::vector<Pid> ended;                 // in request order
+    std::vector<Pid> denied;                // in request order
+    std::optional<std::string> failure;     // the refusal text of the last failure
+    friend bool operator==(const EndOutcome&, const EndOutcome&) = default;
+};
+
+// Processes picked one by one: each goes through ProcessTree::end with the protected set.
+// Repeated pids are ended once. `label` names what is ended in the refusal text.
+EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label, bool force,
+                   const PidSet& protectedPids);
+
+// The text for a failed ending: for EPERM (protected, below 2, or refused by the system)
+// "macOS did not let Pellmark end <label>. It belongs to another user or to the system.";
+// otherwise the system's text for the error number.
+std::string refusalText(int error, std::string_view label);
+
+}  // namespace ProcessEnder
+}  // namespace tarnwick

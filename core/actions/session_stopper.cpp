@@ -1,0 +1,84 @@
+#include "actions/session_stopper.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace tarnwick::SessionStopper {
+namespace {
+
+// Parent steps from `pid` to the root, every step landing on a candidate; nullopt when the
+// chain leaves the candidates, breaks off or loops.
+std::optional<int> depthBelowRoot(Pid pid, Pid rootPid, const PidSet& candidates, const ParentMap& parents) {
+    PidSet seen{pid};
+    Pid current = pid;
+    int steps = 0;
+    for (;;) {
+        auto parent = parents.find(current);
+        if (parent == parents.end()) return std::nullopt;
+        ++steps;
+        if (parent->second == rootPid) return steps;
+        if (!candidates.contains(parent->second) || !seen.insert(parent->second).second) return std::nullopt;
+        current = parent->second;
+    }
+}
+
+}  // namespace
+
+std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const ParentMap& parents) {
+    std::vector<std::pair<Pid, std::optional<int>>> keyed;
+    for (auto pid : candidates) {
+        if (pid == rootPid) continue;
+        keyed.push_back({pid, depthBelowRoot(pid, rootPid, candidates, parents)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.second.has_value() != b.second.has_value()) return a.second.has_value();
+        if (a.second && *a.second != *b.second) return *a.second > *b.second;
+        return a.first < b.first;
+    });
+    std::vector<Pid> order;
+    for (const auto& [pid, depth] : keyed) order.push_back(pid);
+    if (candidates.contains(rootPid)) order.push_back(rootPid);
+    return order;
+}
+
+std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid, Pid selfPid,
+                      const PidSet& kept) {
+    auto parents = ProcessTree::processParents(*tools.commands);
+    PidSet protectedSet = ProcessTree::protectedPids(selfPid, parents, ProcessTree::launchdPids(*tools.commands));
+    protectedSet.insert(kept.begin(), kept.end());
+
+    PidSet candidates;
+    for (auto pid : pids) {
+        if (isSignallable(pid) && !protectedSet.contains(pid)) candidates.insert(pid);
+    }
+    if (!candidates.contains(rootPid)) return {};
+
+    std::vector<Pid> signalled;
+    for (auto pid : terminationOrder(candidates, rootPid, parents)) {
+        if (tools.signals->send(pid, ProcessSignal::terminate) == 0) signalled.push_back(pid);
+    }
+
+    auto anyAlive = [&](const StateMap& states) {
+        return std::any_of(signalled.begin(), signalled.end(),
+                           [&](Pid pid) { return ProcessTree::isAlive(states, pid); });
+    };
+    const double deadline = tools.clock->nowSeconds() + kWaitSeconds;
+    while (tools.clock->nowSeconds() < deadline) {
+        if (!anyAlive(ProcessTree::processStates(*tools.commands))) break;
+        tools.clock->sleepSeconds(kPollSeconds);
+    }
+
+    auto states = ProcessTree::processStates(*tools.commands);
+    for (auto pid : signalled) {
+        if (ProcessTree::isAlive(states, pid)) tools.signals->send(pid, ProcessSignal::kill);
+    }
+
+    states = ProcessTree::processStates(*tools.commands);
+    std::vector<Pid> ended;
+    for (auto pid : signalled) {
+        if (!ProcessTree::isAlive(states, pid)) ended.push_back(pid);
+    }
+    return ended;
+}
+
+}  // namespace tarnwick::SessionStopper

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/pid.h"
+#include "process/process_tools.h"
+#include "process/process_tree.h"
+
+namespace tarnwick {
+
+// Stops one agent session and everything it started, gently: SIGTERM to the deepest processes
+// first and the session's root last, a bounded wait, then SIGKILL for what is left.
+namespace SessionStopper {
+
+inline constexpr double kWaitSeconds = 3.0;
+inline constexpr double kPollSeconds = 0.05;
+
+// The order in which `candidates` get SIGTERM: pids connected to the root through candidates,
+// deepest first; then the unconnected ones; the root last. Ties in ascending pid order.
+std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const ParentMap& parents);
+
+// Stops the session whose processes are `pids` and whose root is `rootPid`. Never signals pid
+// 1, launchd jobs, `selfPid` or its ancestors, or a `kept` pid; does nothing when the root is
+// one of them or not in `pids`. Returns the signalled pids that are gone (or zombies), in
+// signalling order. Blocks up to about 3 s.
+std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid, Pid selfPid,
+                      const PidSet& kept = {});
+
+}  // namespace SessionStopper
+}  // namespace tarnwick

@@ -1,0 +1,75 @@
+#include "jobs/background_join.h"
+
+#include <algorithm>
+#include <deque>
+#include <tuple>
+
+namespace tarnwick {
+
+ChildMap childMapFromParents(const ParentMap& parents) {
+    ChildMap children;
+    for (const auto& [pid, parent] : parents) {
+        if (pid != parent) children[parent].push_back(pid);
+    }
+    for (auto& [parent, list] : children) std::sort(list.begin(), list.end());
+    return children;
+}
+
+std::vector<Pid> breadthFirstTree(Pid root, const ChildMap& children) {
+    std::vector<Pid> tree;
+    PidSet taken;
+    std::deque<Pid> queue{root};
+    while (!queue.empty()) {
+        const Pid pid = queue.front();
+        queue.pop_front();
+        if (pid <= 1 || !taken.insert(pid).second) continue;
+        tree.push_back(pid);
+        if (auto it = children.find(pid); it != children.end()) {
+            queue.insert(queue.end(), it->second.begin(), it->second.end());
+        }
+    }
+    return tree;
+}
+
+std::vector<BackgroundJob> joinBackgroundJobs(const BackgroundSources& sources,
+                                              const std::function<JobOrigin(const JobPlist&)>& origin) {
+    const ChildMap children = childMapFromParents(sources.parents);
+    std::vector<BackgroundJob> jobs;
+    jobs.reserve(sources.plists.size());
+    for (const JobPlist& plist : sources.plists) {
+        BackgroundJob job;
+        job.plist = plist;
+        if (auto it = sources.states.find(plist.domainKey(sources.uid)); it != sources.states.end()) {
+            job.state = it->second;
+            job.loaded = true;
+        }
+        if (job.state.pid) job.tree = breadthFirstTree(*job.state.pid, children);
+        for (Pid pid : job.tree) {
+            auto state = sources.processStates.find(pid);
+            if (state != sources.processStates.end() && state->second.starts_with("Z")) {
+                job.zombies.push_back(pid);
+                continue;
+            }
+            if (auto row = sources.rows.find(pid); row != sources.rows.end()) {
+                job.footprintMB += row->second.rssMB;
+                job.cpu += row->second.cpu;
+            }
+        }
+        const auto& disabled =
+            plist.scope == LaunchScope::systemDaemon ? sources.systemDisabled : sources.userDisabled;
+        job.disabled = disabled.count(plist.label) > 0;
+        job.origin = origin(plist);
+        jobs.push_back(std::move(job));
+    }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const BackgroundJob& a, const BackgroundJob& b) {
+        auto key = [](const BackgroundJob& j) {
+            return std::make_tuple(-j.footprintMB, -static_cast<long>(j.zombies.size()), !j.running(),
+                                   !j.loaded);
+        };
+        if (key(a) != key(b)) return key(a) < key(b);
+        return a.plist.label < b.plist.label;
+    });
+    return jobs;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,83 @@
+#include "ledger/ledger_persistence.h"
+
+#include "common/atomic_file.h"
+#include "ledger/ledger_file_format.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view kLogCategory = "general";
+
+}  // namespace
+
+LedgerPersistence::LedgerPersistence(std::filesystem::path fileURL, SystemLog& log)
+    : fileURL_(std::move(fileURL)), log_(&log) {
+    if (fileURL_.empty()) {
+        canPersist_ = false;
+        return;
+    }
+    std::error_code ec;
+    // symlink_status: a dangling link is still something that exists and must not be replaced.
+    const auto status = std::filesystem::symlink_status(fileURL_, ec);
+    // Nothing there (also when a folder on the way is missing or a plain file): a fresh ledger.
+    if (status.type() == std::filesystem::file_type::not_found) return;
+
+    std::string why;
+    if (ec) {
+        why = "cannot inspect " + fileURL_.string() + ": " + ec.message();
+    } else if (auto text = readWholeFile(fileURL_); !text) {
+        why = "cannot read " + fileURL_.string();
+    } else if (auto decoded = decodeLedger(*text); !decoded) {
+        why = decoded.error;
+    } else {
+        value_ = std::move(*decoded.value);
+        return;
+    }
+    canPersist_ = false;
+    log_->write(kLogCategory, "[tarnwick] could not read stall ledger, preserving the existing file: " + why);
+}
+
+std::optional<std::filesystem::path> LedgerPersistence::defaultFileURL(const EnvironmentLookup& environment) {
+    auto folder = applicationSupportFolder(environment);
+    if (!folder) return std::nullopt;
+    return *folder / "Tarn Wick" / "ledger.json";
+}
+
+void LedgerPersistence::ingest(std::string_view level, const LedgerReading& reading, WallTime now) {
+    auto parsed = parseStoredStallLevel(level);
+    if (!parsed) {
+        markUnknown();
+        return;
+    }
+    const StallLedger before = value_;
+    value_.ingest(*parsed, reading, now);
+    saveIfChanged(before);
+}
+
+void LedgerPersistence::recordAction(WallTime at, std::string label, std::string source,
+                                     std::vector<std::int32_t> pids, std::int64_t estimatedReclaimMB,
+                                     const LedgerReading& reading, std::optional<ActionCause> cause) {
+    value_.recordAction(at, std::move(label), std::move(source), std::move(pids), estimatedReclaimMB, reading,
+                        std::move(cause));
+    save();
+}
+
+void LedgerPersistence::markUnknown() {
+    if (!value_.okSince) return;
+    value_.markUnknown();
+    save();
+}
+
+void LedgerPersistence::saveIfChanged(const StallLedger& before) {
+    if (value_ != before) save();
+}
+
+void LedgerPersistence::save() {
+    if (!canPersist_) return;
+    if (auto error = writeFileAtomically(fileURL_, encodeLedger(value_))) {
+        log_->write(kLogCategory, "[tarnwick] could not save stall ledger: " + *error);
+    }
+}
+
+}  // namespace tarnwick

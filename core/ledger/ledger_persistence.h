@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/stall_ledger.h"
+#include "platform/app_support.h"
+#include "platform/system_log.h"
+
+namespace tarnwick {
+
+// Owns the application's one StallLedger and keeps it in its file: loaded once, written whole and
+// atomically after every change. A file that exists but cannot be read as a ledger is never
+// overwritten: the ledger then lives in memory only until the application restarts.
+class LedgerPersistence {
+public:
+    // Loads the ledger at `fileURL`; never fails. Diagnostics go to `log`, which must outlive
+    // this object. An empty path keeps the ledger in memory only.
+    LedgerPersistence(std::filesystem::path fileURL, SystemLog& log);
+
+    // "Tarn Wick/ledger.json" in the Application Support folder; nullopt without a home folder.
+    static std::optional<std::filesystem::path> defaultFileURL(const EnvironmentLookup& environment = processEnvironment);
+
+    // One refresh with the engine's level text; a text that is no level only forgets the healthy run.
+    void ingest(std::string_view level, const LedgerReading& reading, WallTime now);
+    void recordAction(WallTime at, std::string label, std::string source, std::vector<std::int32_t> pids,
+                      std::int64_t estimatedReclaimMB, const LedgerReading& reading, std::optional<ActionCause> cause);
+    // A failed refresh: forgets when the current healthy run began.
+    void markUnknown();
+
+    const StallLedger& value() const { return value_; }
+    const std::filesystem::path& fileURL() const { return fileURL_; }
+    bool canPersist() const { return canPersist_; }
+
+private:
+    void saveIfChanged(const StallLedger& before);
+    void save();
+
+    std::filesystem::path fileURL_;
+    SystemLog* log_;
+    StallLedger value_;
+    bool canPersist_ = true;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,23 @@
+#include "platform/monotonic_clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace tarnwick {
+namespace {
+
+class SteadyClock final : public MonotonicClock {
+public:
+    double nowSeconds() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void sleepSeconds(double seconds) override {
+        if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<MonotonicClock> makeMonotonicClock() { return std::make_unique<SteadyClock>(); }
+
+}  // namespace tarnwick

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "platform/pid.h"
+
+namespace tarnwick {
+
+// One process as `ps` lists it, with memory and CPU. Identified by its pid.
+struct ProcessRow {
+    Pid pid = 0;
+    Pid ppid = 0;
+    double rssMB = 0;      // resident size in MiB, or the physical footprint once `fetch` could read it
+    double cpu = 0;        // the %cpu column as printed
+    std::string elapsed;   // the etime column exactly as printed; never parsed
+    std::string command;   // the comm column, inner spaces kept
+    std::string name;      // the text after the last "/" of `command`
+
+    Pid id() const { return pid; }
+    friend bool operator==(const ProcessRow&, const ProcessRow&) = default;
+};
+
+// One entry of a tree listing: the row and its indentation depth (0 for roots).
+struct TreeEntry {
+    ProcessRow row;
+    int depth = 0;
+    friend bool operator==(const TreeEntry&, const TreeEntry&) = default;
+};
+
+}  // namespace tarnwick

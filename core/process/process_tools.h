@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/command_runner.h"
+#include "platform/monotonic_clock.h"
+#include "platform/process_facts.h"
+#include "platform/signal_sender.h"
+
+namespace tarnwick {
+
+// Everything the process operations touch outside themselves. A plain value: the real one for
+// the application, fakes for tests. The implementations keep no state between calls, so one
+// set may be shared by every thread.
+struct ProcessTools {
+    std::shared_ptr<CommandRunner> commands;
+    std::shared_ptr<SignalSender> signals;
+    std::shared_ptr<ProcessFacts> facts;
+    std::shared_ptr<MonotonicClock> clock;
+
+    // The implementations of this operating system.
+    static ProcessTools system();
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,85 @@
+#include "snapshot/engine_launch.h"
+
+#include <unistd.h>
+
+#include <string_view>
+
+#include "common/utf8.h"
+#include "snapshot/snapshot_decoder.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view kKeepProfilesVariable = "TARNWICK_KEEP_PROFILES";
+constexpr std::string_view kReadTabsVariable = "TARNWICK_READ_TABS";
+
+bool namesVariable(std::string_view entry, std::string_view name) {
+    return entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
+}
+
+}  // namespace
+
+bool isExecutableFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (path.empty() || std::filesystem::is_directory(path, ec)) return false;
+    if (!std::filesystem::exists(path, ec)) return false;
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::filesystem::path> locateBinary(
+    const EngineSearch& search, const std::function<bool(const std::filesystem::path&)>& isExecutable) {
+    if (search.resourcesFolder) {
+        const auto embedded = *search.resourcesFolder / "bin" / "tarnwick";
+        if (isExecutable(embedded)) return embedded;
+    }
+    if (search.engineVariable) {
+        const std::filesystem::path named(*search.engineVariable);
+        if (isExecutable(named)) return named;
+    }
+    if (search.searchPath) {
+        std::string_view rest = *search.searchPath;
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            const auto piece = rest.substr(0, colon);
+            rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+            if (piece.empty()) continue;
+            const std::filesystem::path candidate(std::string(piece) + "/tarnwick");
+            if (isExecutable(candidate)) return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> engineArguments() { return {"--json"}; }
+
+std::vector<std::string> engineEnvironment(const std::vector<std::string>& parentEnvironment,
+                                           const std::vector<std::string>& keepProfiles,
+                                           bool readBrowserTabs) {
+    std::vector<std::string> out;
+    out.reserve(parentEnvironment.size() + 2);
+    for (const auto& entry : parentEnvironment) {
+        if (namesVariable(entry, kKeepProfilesVariable) || namesVariable(entry, kReadTabsVariable)) continue;
+        out.push_back(entry);
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < keepProfiles.size(); ++i) {
+        if (i > 0) joined += ',';
+        joined += keepProfiles[i];
+    }
+    out.push_back(std::string(kKeepProfilesVariable) + "=" + joined);
+    if (readBrowserTabs) out.push_back(std::string(kReadTabsVariable) + "=1");
+    return out;
+}
+
+EngineOutcome interpretEngineRun(const EngineRunCapture& run) {
+    if (!run.standardOutput.empty()) {
+        auto decoded = decodeSnapshot(run.standardOutput);
+        if (decoded) return std::move(*decoded.value);
+        return EngineError::decodeFailed(decoded.error);
+    }
+    if (isValidUtf8(run.standardError)) return EngineError::executionFailed(run.standardError);
+    return EngineError::executionFailed("empty output (exit " + std::to_string(run.exitStatus) + ")");
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,34 @@
+#include "snapshot/engine_snapshot.h"
+
+#include <string_view>
+
+namespace tarnwick {
+
+std::string EngineConsumer::id() const {
+    if (kind == kKindAgentSession) {
+        std::int32_t anchor = 0;
+        if (root_pid) {
+            anchor = *root_pid;
+        } else if (!pids.empty()) {
+            anchor = pids.front();
+        }
+        return name + "|" + std::to_string(anchor);
+    }
+    return name + "|" + profile.value_or("");
+}
+
+bool EngineConsumer::isBusyAgentSession() const {
+    if (kind != kKindAgentSession || !detail) return false;
+    static constexpr std::string_view kSeparator = " \u00B7 ";
+    const std::string_view text = *detail;
+    const auto first = text.find(kSeparator);
+    if (first == std::string_view::npos) return false;
+    const auto rest = text.substr(first + kSeparator.size());
+    return rest.substr(0, rest.find(kSeparator)) == "busy";
+}
+
+bool EngineAction::endsProcesses() const {
+    return kind != kActionKindGuide && !pids.empty();
+}
+
+}  // namespace tarnwick

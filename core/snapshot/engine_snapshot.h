@@ -1,0 +1,96 @@
+#pragma once
+
+// The application's decoded engine snapshot. The field names are the document's own keys, so
+// that the record reads like the document it came from.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+// The scale the application draws; the engine sends fixed values.
+struct EngineThresholds {
+    double swap_warn_pct = 75;
+    double swap_crit_pct = 85;
+    double load_warn_per_core = 4;
+    double load_crit_per_core = 10;
+    double pressure_warn_free_pct = 35;
+    double pressure_crit_free_pct = 15;
+    double compressor_warn_mb = 4096;
+
+    // What the application shows when a snapshot carries no thresholds.
+    static EngineThresholds fallback() { return {}; }
+
+    friend bool operator==(const EngineThresholds&, const EngineThresholds&) = default;
+};
+
+// One named memory consumer of the snapshot.
+struct EngineConsumer {
+    std::string name;
+    std::optional<std::string> profile;
+    std::string kind;
+    double mb = 0;
+    std::vector<std::int32_t> pids;
+    std::optional<std::int32_t> root_pid;
+    std::optional<std::string> detail;
+
+    // Identity across snapshots: "name|root pid" for agent sessions, "name|profile" otherwise.
+    std::string id() const;
+    // An agent session whose detail says, in its second " · " part, that it is working.
+    bool isBusyAgentSession() const;
+
+    friend bool operator==(const EngineConsumer&, const EngineConsumer&) = default;
+};
+
+// One proposed action of the advice.
+struct EngineAction {
+    std::string label;
+    std::optional<std::string> detail;
+    std::vector<std::int32_t> pids;
+    std::int64_t reclaim_mb = 0;
+    std::optional<std::string> kind;
+    std::optional<bool> auto_safe;
+
+    // Actions are told apart by their label in lists.
+    const std::string& id() const { return label; }
+    // True for an action that would end processes: not a "guide" and with pids to end.
+    bool endsProcesses() const;
+
+    friend bool operator==(const EngineAction&, const EngineAction&) = default;
+};
+
+struct EngineAdvice {
+    std::string level;  // "Ok", "Warn" or "Critical" as the engine wrote it
+    std::string headline;
+    std::vector<std::string> reasons;
+    std::vector<EngineAction> actions;
+    std::optional<std::vector<std::string>> breakdown;
+
+    friend bool operator==(const EngineAdvice&, const EngineAdvice&) = default;
+};
+
+struct EngineSnapshot {
+    double swap_pct = 0;
+    double swap_used_mb = 0;
+    double swap_total_mb = 0;
+    double ram_used_mb = 0;
+    double ram_total_mb = 0;
+    std::optional<std::int64_t> pressure_free_pct;
+    std::optional<double> load_1m;
+    std::optional<std::int64_t> ncpu;
+    std::optional<double> compressed_mb;
+    std::optional<std::vector<EngineConsumer>> consumers;
+    std::optional<EngineThresholds> thresholds;
+    EngineAdvice advice;
+
+    friend bool operator==(const EngineSnapshot&, const EngineSnapshot&) = default;
+};
+
+// The consumer kinds and action kinds of the document.
+inline constexpr const char* kKindAgentSession = "agent_session";
+inline constexpr const char* kActionKindGuide = "guide";
+inline constexpr const char* kActionKindQuit = "quit";
+
+}  // namespace tarnwick

@@ -1,0 +1,49 @@
+#pragma once
+
+// Strict field access for documents read from outside: a missing required key, a null in a
+// required key or a value of the wrong JSON type is an error; unknown keys are ignored. Used by
+// the snapshot decoder and the ledger reader, which both must reject rather than guess.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::strict_json {
+
+using Json = nlohmann::json;
+
+// Why a document was rejected; `what()` names the offending place, for example
+// "advice.actions[0].reclaim_mb is not a whole number".
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "parent.key" or "key" at the top.
+std::string childPath(std::string_view parent, std::string_view key);
+// "parent[index]".
+std::string elementPath(std::string_view parent, std::size_t index);
+
+// The value under `key`; throws when the key is missing or holds null.
+const Json& required(const Json& object, std::string_view key, std::string_view path);
+// The value under `key`, or nullptr when the key is missing or holds null.
+const Json* optional(const Json& object, std::string_view key);
+
+// Each throws DecodeError naming `path` when the value is not of the type.
+const Json& asObject(const Json& value, std::string_view path);
+const Json& asArray(const Json& value, std::string_view path);
+std::string asString(const Json& value, std::string_view path);
+bool asBool(const Json& value, std::string_view path);
+// Any JSON number that is finite.
+double asDouble(const Json& value, std::string_view path);
+// A JSON number with no fractional part that fits in 64 bits (12.0 is 12; 12.5 is an error).
+std::int64_t asInt64(const Json& value, std::string_view path);
+// As asInt64, and within the signed 32-bit range (process ids).
+std::int32_t asInt32(const Json& value, std::string_view path);
+
+// Parses a whole document; throws DecodeError on malformed JSON or trailing bytes.
+Json parse(std::string_view text);
+
+}  // namespace tarnwick::strict_json

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/reference_date.h"
+#include "common/uuid.h"
+
+namespace tarnwick {
+
+// One tab the sweeper closed, kept so the user can open it again.
+struct ClosedBrowserTab {
+    Uuid id;  // new for every closing
+    std::string title;
+    std::string url;
+    std::string browser;
+    std::string bundleIdentifier;
+    WallTime closedAt;
+
+    friend bool operator==(const ClosedBrowserTab&, const ClosedBrowserTab&) = default;
+};
+
+// The file "closed-tabs.json": a compact JSON array, newest first, of objects with "id" (upper-
+// case UUID), "title", "url", "browser", "bundleIdentifier" and "closedAt" (seconds since 2001).
+class ClosedTabArchive {
+public:
+    static constexpr size_t kMaxEntries = 200;
+
+    // "<data home>/Tarnwick/closed-tabs.json".
+    static std::filesystem::path defaultPath(const std::filesystem::path& dataHome);
+    // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+    static std::filesystem::path defaultDataHome(const char* xdgDataHome = std::getenv("XDG_DATA_HOME"),
+                                                 const char* home = std::getenv("HOME"));
+
+    static std::string encode(const std::vector<ClosedBrowserTab>& entries);
+    // The entries of a well-formed array, at most 200; an entry missing a key or holding a value
+    // of the wrong kind is left out. Anything but an array gives the empty list.
+    static std::vector<ClosedBrowserTab> decode(std::string_view text);
+
+    // The file's entries; the empty list when it is missing, unreadable or not an array.
+    static std::vector<ClosedBrowserTab> load(const std::filesystem::path& path);
+    // Writes the whole list atomically, creating the folder; the error text on failure.
+    static std::optional<std::string> save(const std::filesystem::path& path,
+                                           const std::vector<ClosedBrowserTab>& entries);
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "actions/action_trace.h"
+#include "platform/fake/fake_system_log.h"
+#include "tests/support/helper_processes.h"
+
+namespace tarnwick {
+namespace {
+
+std::vector<std::string> fileLines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// 2024-05-01T12:34:56.789Z
+const WallTime kAt = WallTime{} + std::chrono::milliseconds(1714566896789LL);
+
+TEST(ActionTrace, WritesSortedCompactLinesAndCreatesTheFolder) {
+    testing::TempFolder home;
+    const auto file = home.path() / "missing" / "Tarn Wick" / "action-trace.jsonl";
+    auto log = std::make_shared<FakeSystemLog>();
+    ActionTrace trace(file, log, [] { return kAt; });
+
+    nlohmann::json details = {{"path", "removeApp"},   {"label", "Some/App"}, {"force", true},
+                              {"requested", {700, 701}}, {"event", "ignored"}, {"bootout", {"org.example/a"}}};
+    auto line = trace.record("end", details, CallSite{"actions/store.cpp", 42, "void removeApp(int)"});
+    const std::string expected =
+        R"x({"at":"2024-05-01T12:34:56.789Z","bootout":["org.example\/a"],"caller":"actions\/store.cpp:42 void removeApp(int)",)x"
+        R"x("event":"end","force":true,"label":"Some\/App","path":"removeApp","requested":[700,701]})x";
+    EXPECT_EQ(line, expected);
+    trace.record("menu_click", {{"label", "Quit"}}, CallSite{"a", 1, "f"});
+    auto lines = fileLines(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], expected);
+    EXPECT_EQ(log->lines().front(), (FakeSystemLog::Line{"destructive", expected}));
+}
+
+TEST(ActionTrace, DropsLinesItCannotWrite) {
+    testing::TempFolder home;
+    auto log = std::make_shared<FakeSystemLog>();
+    ActionTrace trace(home.path() / "action-trace.jsonl", log, [] { return kAt; });
+    EXPECT_EQ(trace.record("end", {{"label", "bad \xff"}}, CallSite{"a", 1, "f"}), std::nullopt);
+    EXPECT_TRUE(log->lines().empty());
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "action-trace.jsonl"));
+
+    // The file's place is taken by a folder: the line is dropped, nothing throws.
+    std::filesystem::create_directories(home.path() / "blocked.jsonl");
+    ActionTrace blocked(home.path() / "blocked.jsonl", nullptr, [] { return kAt; });
+    EXPECT_EQ(blocked.record("end", nlohmann::json::object(), CallSite{"a", 1, "f"}), std::nullopt);
+}
+
+TEST(ActionTrace, CallSiteFromSourceLocation) {
+    testing::TempFolder home;
+    ActionTrace trace(home.path() / "t.jsonl", nullptr);
+    auto line = trace.record("sheet_open", {{"sheet", "removeApp"}});
+    ASSERT_TRUE(line);
+    auto json = nlohmann::json::parse(*line);
+    EXPECT_TRUE(std::regex_match(json["caller"].get<std::string>(),
+                                 std::regex(R"(actions/action_trace_test\.cpp:\d+ .*TestBody.*)")))
+        << json["caller"];
+    EXPECT_TRUE(std::regex_match(json["at"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+}
+
+TEST(ActionTrace, InputRecords) {
+    struct Row {
+        const char* name;
+        std::optional<InputEvent> event;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"none", std::nullopt, R"({"kind":"none"})"},
+        {"left click", InputEvent{1, 9.8764, 0, {}}, R"({"ageSec":0.124,"kind":"mouse","type":1})"},
+        {"right click is other", InputEvent{3, 10, 0, {}}, R"({"ageSec":0.0,"kind":"other","type":3})"},
+        {"key", InputEvent{10, 9.5, 36, {}}, R"({"ageSec":0.5,"keyCode":36,"kind":"key","type":10})"},
+        {"window-server event", InputEvent{2, 11, 0, EventSource{812, 1}},
+         R"({"ageSec":-1.0,"kind":"mouse","sourcePid":812,"sourceState":1,"type":2})"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ActionTrace::trigger(row.event, 10).dump(), row.expected) << row.name;
+}
+
+TEST(ActionTrace, TimestampsAndDefaultLocation) {
+    EXPECT_EQ(ActionTrace::timestamp(kAt), "2024-05-01T12:34:56.789Z");
+    EXPECT_EQ(ActionTrace::timestamp(WallTime{} - std::chrono::milliseconds(1)), "1969-12-31T23:59:59.999Z");
+    auto env = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "XDG_DATA_HOME") return "/data";
+        return std::nullopt;
+    };
+    EXPECT_EQ(ActionTrace::defaultFile(env), std::filesystem::path("/data/Tarn Wick/action-trace.jsonl"));
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "snapshot/engine_error.h"
+#include "snapshot/engine_snapshot.h"
+
+namespace tarnwick {
+namespace {
+
+EngineConsumer consumer(std::string name, std::string kind, std::vector<std::int32_t> pids,
+                        std::optional<std::string> profile = std::nullopt,
+                        std::optional<std::int32_t> rootPid = std::nullopt,
+                        std::optional<std::string> detail = std::nullopt) {
+    EngineConsumer c;
+    c.name = std::move(name);
+    c.kind = std::move(kind);
+    c.pids = std::move(pids);
+    c.profile = std::move(profile);
+    c.root_pid = rootPid;
+    c.detail = std::move(detail);
+    return c;
+}
+
+TEST(EngineConsumer, IdAcrossSnapshots) {
+    const std::vector<std::pair<EngineConsumer, std::string>> rows = {
+        {consumer("claude", "agent_session", {812, 900}), "claude|812"},
+        {consumer("claude", "agent_session", {812, 900}, std::nullopt, 700), "claude|700"},
+        {consumer("claude", "agent_session", {}), "claude|0"},
+        {consumer("claude", "agent_session", {-5}), "claude|-5"},
+        // A profile does not enter an agent session's identity.
+        {consumer("claude", "agent_session", {3}, "Work", 9), "claude|9"},
+        {consumer("Chrome", "browser", {1, 2}, "Default"), "Chrome|Default"},
+        {consumer("Chrome", "browser", {1, 2}), "Chrome|"},
+        {consumer("Slack", "app", {977}, std::nullopt, 977), "Slack|"},
+        {consumer("Chrome", "one_off_profile", {4}, ""), "Chrome|"},
+    };
+    for (const auto& [c, id] : rows) EXPECT_EQ(c.id(), id) << c.name;
+}
+
+TEST(EngineConsumer, BusyAgentSession) {
+    const std::vector<std::tuple<std::string, std::optional<std::string>, bool>> rows = {
+        {"agent_session", "claude \u00B7 busy \u00B7 ~/src", true},
+        {"agent_session", "claude \u00B7 busy", true},
+        {"agent_session", " \u00B7 busy", true},
+        {"agent_session", "busy", false},
+        {"agent_session", "claude \u00B7 idle", false},
+        {"agent_session", "claude \u00B7 busy now", false},
+        {"agent_session", "claude \u00B7 Busy", false},
+        {"agent_session", "claude - busy", false},
+        {"agent_session", "claude \u00B7 \u00B7 busy", false},
+        {"agent_session", std::nullopt, false},
+        {"agent", "claude \u00B7 busy", false},
+    };
+    for (const auto& [kind, detail, busy] : rows) {
+        EXPECT_EQ(consumer("claude", kind, {1}, std::nullopt, std::nullopt, detail).isBusyAgentSession(), busy)
+            << kind << " " << detail.value_or("(none)");
+    }
+}
+
+TEST(EngineAction, EndsProcessesOnlyWithPidsAndNotAsGuide) {
+    EngineAction a;
+    a.pids = {4};
+    EXPECT_TRUE(a.endsProcesses());
+    a.kind = "quit";
+    EXPECT_TRUE(a.endsProcesses());
+    a.kind = "guide";
+    EXPECT_FALSE(a.endsProcesses());
+    a.kind = std::nullopt;
+    a.pids.clear();
+    EXPECT_FALSE(a.endsProcesses());
+}
+
+TEST(EngineError, Descriptions) {
+    EXPECT_EQ(EngineError::executionFailed("boom").description(), "Engine failed to run: boom");
+    EXPECT_EQ(EngineError::executionFailed("").description(), "Engine failed to run: ");
+    EXPECT_EQ(EngineError::decodeFailed("advice is missing").description(),
+              "Engine returned unparseable JSON: advice is missing");
+    EXPECT_EQ(EngineError::notFound().description(),
+              "Expected an embedded engine, a path from TARNWICK_ENGINE, or tarnwick on PATH.");
+}
+
+TEST(EngineThresholds, FallbackScale) {
+    const auto t = EngineThresholds::fallback();
+    EXPECT_EQ(std::vector<double>({t.swap_warn_pct, t.swap_crit_pct, t.load_warn_per_core, t.load_crit_per_core,
+                                   t.pressure_warn_free_pct, t.pressure_crit_free_pct, t.compressor_warn_mb}),
+              std::vector<double>({75, 85, 4, 10, 35, 15, 4096}));
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "../jobs/scratch_folder.h"
+#include "tabs/closed_tab_archive.h"
+
+namespace tarnwick {
+namespace {
+
+ClosedBrowserTab entry(const std::string& title, double closedAt) {
+    return ClosedBrowserTab{Uuid::random(), title, "https://example.com/" + title, "Safari", "com.apple.Safari",
+                            fromSecondsSince2001(closedAt)};
+}
+
+TEST(ClosedTabArchive, WritesTheSharedFormat) {
+    ClosedBrowserTab tab{*Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e"), "Docs \"A\"", "https://x.example/a/b",
+                         "Google Chrome", "com.google.Chrome", fromSecondsSince2001(700000000.25)};
+    EXPECT_EQ(ClosedTabArchive::encode({tab}),
+              R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","title":"Docs \"A\"","url":"https://x.example/a/b",)"
+              R"("browser":"Google Chrome","bundleIdentifier":"com.google.Chrome","closedAt":700000000.25}])");
+    // Whole seconds are still written as a floating-point number.
+    tab.closedAt = fromSecondsSince2001(5);
+    EXPECT_NE(ClosedTabArchive::encode({tab}).find(R"("closedAt":5.0})"), std::string::npos);
+    EXPECT_EQ(ClosedTabArchive::encode({}), "[]");
+    // Broken UTF-8 in a title is replaced, not a reason to lose the entry.
+    tab.title = "bad \xff byte";
+    EXPECT_NE(ClosedTabArchive::encode({tab}).find("bad \xef\xbf\xbd byte"), std::string::npos);
+}
+
+TEST(ClosedTabArchive, ReadsBackWhatItWrites) {
+    std::vector<ClosedBrowserTab> entries = {entry("new", 700000100.5), entry("old", 600000000)};
+    auto decoded = ClosedTabArchive::decode(ClosedTabArchive::encode(entries));
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_EQ(decoded[0].id, entries[0].id);
+    EXPECT_EQ(decoded[0].title, "new");
+    EXPECT_DOUBLE_EQ(secondsSince2001(decoded[0].closedAt), 700000100.5);
+    EXPECT_EQ(decoded[1].url, "https://example.com/old");
+}
+
+TEST(ClosedTabArchive, KeepsWellFormedEntriesOnly) {
+    const std::string good =
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","title":"t","url":"u","browser":"b","bundleIdentifier":"i","closedAt":12})";
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t entries;
+    };
+    const std::vector<Row> rows = {
+        {"empty", "", 0},
+        {"not JSON", "{{{", 0},
+        {"an object", "{}", 0},
+        {"one good entry, lower-case id accepted", "[" + good + "]", 1},
+        {"missing key", R"([{"id":"0f8fad5b-d9cb-469f-a165-70867728950e","title":"t","url":"u","browser":"b","closedAt":1}])", 0},
+        {"bad entries beside good ones",
+         "[" + good + R"(,{"id":"nope","title":"t","url":"u","browser":"b","bundleIdentifier":"i","closedAt":1},)" +
+             R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","title":1,"url":"u","browser":"b","bundleIdentifier":"i","closedAt":1},)" +
+             R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","title":"t","url":"u","browser":"b","bundleIdentifier":"i","closedAt":"1"},)" +
+             R"(7,)" + good + "]",
+         2},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ClosedTabArchive::decode(row.text).size(), row.entries) << row.name;
+}
+
+TEST(ClosedTabArchive, CutsLongFilesToTheNewest200) {
+    std::vector<ClosedBrowserTab> entries;
+    for (int i = 0; i < 230; ++i) entries.push_back(entry("t" + std::to_string(i), 1000.0 - i));
+    auto decoded = ClosedTabArchive::decode(ClosedTabArchive::encode(entries));
+    ASSERT_EQ(decoded.size(), 200u);
+    EXPECT_EQ(decoded.front().title, "t0");
+    EXPECT_EQ(decoded.back().title, "t199");
+}
+
+TEST(ClosedTabArchive, LivesInTheTarnwickFolderOfTheDataHome) {
+    EXPECT_EQ(ClosedTabArchive::defaultPath("/home/u/.local/share"), "/home/u/.local/share/Tarnwick/closed-tabs.json");
+    EXPECT_EQ(ClosedTabArchive::defaultDataHome("/data", "/home/u"), "/data");
+    EXPECT_EQ(ClosedTabArchive::defaultDataHome("relative", "/home/u"), "/home/u/.local/share");
+    EXPECT_EQ(ClosedTabArchive::defaultDataHome(nullptr, "/home/u"), "/home/u/.local/share");
+    EXPECT_EQ(ClosedTabArchive::defaultDataHome("", "/home/u"), "/home/u/.local/share");
+}
+
+TEST(ClosedTabArchive, SavesAtomicallyCreatingTheFolder) {
+    testing::ScratchFolder folder;
+    const auto path = folder.path() / "a" / "Tarnwick" / "closed-tabs.json";
+    EXPECT_TRUE(ClosedTabArchive::load(path).empty());
+    std::vector<ClosedBrowserTab> entries = {entry("x", 1)};
+    EXPECT_FALSE(ClosedTabArchive::save(path, entries));
+    EXPECT_EQ(ClosedTabArchive::load(path), entries);
+    // A file where the folder should be makes saving fail with a reason.
+    folder.write("blocked", "x");
+    auto error = ClosedTabArchive::save(folder.path() / "blocked" / "closed-tabs.json", entries);
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->empty());
+}
+
+}  // namespace
+}  // namespace tarnwick

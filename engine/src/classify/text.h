@@ -1,0 +1,27 @@
+#pragma once
+
+// Small text helpers shared by the classification and the advice. All case folding is ASCII:
+// process names and command lines are compared with ASCII words, and bytes of other UTF-8
+// characters pass through unchanged.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+std::string lower_ascii(std::string_view s);
+bool is_ascii_space(char c);
+std::string_view trim_ascii(std::string_view s);
+bool contains(std::string_view s, std::string_view part);
+// `s` equals `lower` (given in lower case) when ASCII case is ignored.
+bool equals_ignoring_ascii_case(std::string_view s, std::string_view lower);
+// The words of `s` separated by runs of white space.
+std::vector<std::string_view> split_whitespace(std::string_view s);
+// The first word of `s` (empty when there is none).
+std::string_view first_word(std::string_view s);
+// The text after the last `sep`, or all of `s` when there is none.
+std::string_view after_last(std::string_view s, char sep);
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+
+}  // namespace tarnwick

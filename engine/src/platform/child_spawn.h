@@ -1,0 +1,22 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "error.h"
+
+namespace tarnwick {
+
+// Starts `argv[0]` found through PATH with `argv` and the engine's environment. Standard input and
+// standard error are /dev/null; standard output is `stdout_fd` (duplicated), or /dev/null when it
+// is -1. The child starts with the default action for SIGPIPE (which the engine ignores) and an
+// empty signal mask. The caller owns the child and must reap it.
+Result<pid_t> spawn_through_path(const std::vector<std::string>& argv, int stdout_fd = -1);
+
+// Waits for `pid` to end, retrying on interruption; returns its wait status, or -1 when it was
+// not this process's child.
+int reap_child(pid_t pid);
+
+}  // namespace tarnwick
