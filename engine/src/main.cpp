@@ -141,8 +141,10 @@ int main(int argc, char** argv) {
         return verdict.value().status;
     }
     if (o.daemon) {
-        run_daemon(DaemonOptions{o.interval_secs, o.critical_only, o.renotify_mins}, take,
-                   thresholds, env);
+        // The loop runs for ever; it comes back only with an error that ends the program.
+        print_error(run_daemon(DaemonOptions{o.interval_secs, o.critical_only, o.renotify_mins},
+                               take, thresholds, env));
+        return kExitError;
     }
     auto text = one_shot_output(take, o.json, thresholds, env);
     if (!text) {
