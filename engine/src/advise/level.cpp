@@ -1,9 +1,9 @@
 #include "advise/level.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "advise/size_text.h"
+#include "classify/text.h"
 
 namespace tarnwick {
 
@@ -39,18 +39,6 @@ Figures figures(const Snapshot& s) {
     return f;
 }
 
-std::string lower_ascii(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string first_word(const std::string& text) {
-    const auto b = text.find_first_not_of(" \t\n\r\f\v");
-    if (b == std::string::npos) return {};
-    const auto e = text.find_first_of(" \t\n\r\f\v", b);
-    return text.substr(b, e == std::string::npos ? std::string::npos : e - b);
-}
-
 std::string load_cores(const Snapshot& s, const char* verdict) {
     return "Load " + fixed_text(s.load_1m, 0) + " on " + std::to_string(s.ncpu) +
            " cores: " + verdict;
@@ -63,7 +51,7 @@ std::string gb_text(std::uint64_t mb) {
 // MB of the processes that belong to a browser with many open tabs.
 std::uint64_t browser_mb(const Snapshot& s, const BrowserTabs& tabs) {
     const std::string app = lower_ascii(tabs.app);
-    const std::string word = first_word(app);
+    const std::string_view word = first_word(app);
     std::uint64_t mb = 0;
     for (const auto& p : s.processes) {
         const std::string name = lower_ascii(p.name);
