@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace tarnwick::testing_support {
+namespace tarnwick::testing {
 
 // A child process started with its standard output and error sent to files (or /dev/null);
 // SIGKILLed and reaped on destruction unless it has already been waited for.
@@ -114,4 +114,4 @@ inline std::vector<std::string> with_proc_figures(const std::filesystem::path& d
     return argv;
 }
 
-}  // namespace tarnwick::testing_support
+}  // namespace tarnwick::testing

@@ -19,9 +19,7 @@
 
 #include "temp_dir.h"
 
-namespace tarnwick::testing_support {
-
-using ::tarnwick::TempDir;
+namespace tarnwick::testing {
 
 // Sets or unsets an environment variable and restores the earlier value on destruction.
 class ScopedEnv {
@@ -122,4 +120,4 @@ bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::second
     return true;
 }
 
-}  // namespace tarnwick::testing_support
+}  // namespace tarnwick::testing

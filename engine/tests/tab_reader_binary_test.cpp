@@ -13,7 +13,7 @@
 namespace tarnwick {
 namespace {
 
-using namespace testing_support;
+using namespace testing;
 
 // 45 tabs over 5 sites for Google Chrome; every browser asked for is noted in `calls`.
 std::string fake_osascript(const std::filesystem::path& calls) {
