@@ -10,9 +10,23 @@ AppSettings::AppSettings(UserDefaults& defaults, QObject* parent)
     criticalNotificationsOnly_ =
         defaults_.boolValue(keys::criticalNotificationsOnly).value_or(false);
     keptProfileNames_ = defaults_.stringList(keys::keptProfileNames);
+    const auto storedMode = defaults_.stringValue(keys::autopilotMode);
+    const std::string storedModeText = storedMode.value_or(QString()).toStdString();
+    autopilotMode_ = migrateAutopilotMode(
+        storedMode ? std::optional<std::string_view>(storedModeText) : std::nullopt,
+        defaults_.boolValue(keys::autopilotEnabledLegacy).value_or(false));
     const auto display = defaults_.stringValue(keys::menuBarDisplay);
     menuBarDisplay_ =
         menuBarDisplayFromStored(display.value_or(QString())).value_or(MenuBarDisplay::memoryUsed);
+    // The legacy flag is read once: from now on the mode's own key decides.
+    if (defaults_.contains(keys::autopilotEnabledLegacy)) defaults_.remove(keys::autopilotEnabledLegacy);
+    defaults_.setString(keys::autopilotMode, QString::fromUtf8(storedText(autopilotMode_)));
+}
+
+void AppSettings::setAutopilotMode(AutopilotMode value) {
+    autopilotMode_ = value;
+    defaults_.setString(keys::autopilotMode, QString::fromUtf8(storedText(value)));
+    Q_EMIT autopilotModeChanged(value);
 }
 
 void AppSettings::setNotificationsEnabled(bool value) {

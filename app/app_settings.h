@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "autopilot/autopilot_mode.h"
 #include "menu_bar_display.h"
 #include "user_defaults.h"
 
@@ -20,11 +21,13 @@ public:
     bool notificationsEnabled() const { return notificationsEnabled_; }
     bool criticalNotificationsOnly() const { return criticalNotificationsOnly_; }
     const QStringList& keptProfileNames() const { return keptProfileNames_; }
+    AutopilotMode autopilotMode() const { return autopilotMode_; }
     MenuBarDisplay menuBarDisplay() const { return menuBarDisplay_; }
 
     void setNotificationsEnabled(bool value);
     void setCriticalNotificationsOnly(bool value);
     void setKeptProfileNames(const QStringList& names);
+    void setAutopilotMode(AutopilotMode value);
     void setMenuBarDisplay(MenuBarDisplay value);
 
     // The kept names joined with line feeds; the setter splits at every line break, trims each
@@ -36,6 +39,7 @@ Q_SIGNALS:
     void notificationsEnabledChanged(bool value);
     void criticalNotificationsOnlyChanged(bool value);
     void keptProfileNamesChanged(const QStringList& names);
+    void autopilotModeChanged(tarnwick::AutopilotMode value);
     void menuBarDisplayChanged(tarnwick::MenuBarDisplay value);
 
 private:
@@ -43,6 +47,7 @@ private:
     bool notificationsEnabled_ = true;
     bool criticalNotificationsOnly_ = false;
     QStringList keptProfileNames_;
+    AutopilotMode autopilotMode_ = AutopilotMode::off;
     MenuBarDisplay menuBarDisplay_ = MenuBarDisplay::memoryUsed;
 };
 

@@ -1,6 +1,24 @@
+// Tarnwick, the tray application of Pellmark.
 #include <QApplication>
+#include <QSettings>
+
+#include "app_delegate.h"
+#include "json_settings_format.h"
+#include "system_services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Pellmark"));
+    QApplication::setOrganizationName(QStringLiteral("Pellmark"));
+    QApplication::setDesktopFileName(QStringLiteral("pellmark"));
+    // A tray application: closing its windows never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QSettings settings(tarnwick::jsonSettingsFormat(), QSettings::UserScope, QStringLiteral("Pellmark"),
+                       QStringLiteral("Tarnwick"));
+    tarnwick::AppDelegate delegate(tarnwick::systemServices(settings));
+    if (!delegate.start()) return 0;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.stop(); });
+    return QApplication::exec();
 }

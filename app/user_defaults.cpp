@@ -29,11 +29,6 @@ std::optional<WallTime> asDate(const QVariant& v) {
 std::optional<bool> UserDefaults::boolValue(const QString& key) const {
     const QVariant v = settings_.value(key);
     if (v.typeId() == QMetaType::Bool) return v.toBool();
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        if (s == QLatin1String("true")) return true;
-        if (s == QLatin1String("false")) return false;
-    }
     return std::nullopt;
 }
 
@@ -46,7 +41,6 @@ std::optional<QString> UserDefaults::stringValue(const QString& key) const {
 QStringList UserDefaults::stringList(const QString& key) const {
     const QVariant v = settings_.value(key);
     if (v.typeId() == QMetaType::QStringList) return v.toStringList();
-    if (v.typeId() == QMetaType::QString) return QStringList{v.toString()};
     return {};
 }
 
@@ -65,6 +59,11 @@ std::map<QString, WallTime> UserDefaults::dateMap(const QString& key) const {
         out.emplace(it.key(), *date);
     }
     return out;
+}
+
+void UserDefaults::setValue(const QString& key, const QVariant& value) {
+    settings_.setValue(key, value);
+    flush();
 }
 
 void UserDefaults::setBool(const QString& key, bool value) {

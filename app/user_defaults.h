@@ -11,12 +11,10 @@
 
 namespace tarnwick {
 
-// Typed access to the application's user defaults (a QSettings store). Every write is flushed at
-// once, so quitting has nothing left to save. Reads are forgiving: a value of the wrong type
-// reads as absent, because the INI file is hand-editable and other versions share the keys.
-//
-// The INI format brings its own quirks that the readers absorb: a boolean written in one run
-// reads back as the text "true" or "false" in the next, and a one-element list as a plain text.
+// Typed access to the application's user defaults (a QSettings store in the JSON settings
+// format, which keeps each value's kind). Every write is flushed at once, so quitting has nothing
+// left to save. Reads are forgiving: a value of the wrong kind reads as absent, because the file
+// is hand-editable.
 class UserDefaults {
 public:
     // Uses (does not own) `settings`; it must outlive this object.
@@ -32,6 +30,7 @@ public:
     // A dictionary of dates; anything else (or any entry that is not a date) reads as empty.
     std::map<QString, WallTime> dateMap(const QString& key) const;
 
+    void setValue(const QString& key, const QVariant& value);
     void setBool(const QString& key, bool value);
     void setString(const QString& key, const QString& value);
     void setStringList(const QString& key, const QStringList& value);

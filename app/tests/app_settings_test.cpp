@@ -16,6 +16,34 @@ TEST(AppSettings, FreshInstallationHasTheDefaults) {
     EXPECT_FALSE(settings.criticalNotificationsOnly());
     EXPECT_TRUE(settings.keptProfileNames().isEmpty());
     EXPECT_EQ(settings.menuBarDisplay(), MenuBarDisplay::memoryUsed);
+    EXPECT_EQ(settings.autopilotMode(), AutopilotMode::off);
+}
+
+TEST(AppSettings, TheLegacyAutopilotFlagIsMigratedOnce) {
+    struct Row {
+        const char* file;
+        AutopilotMode mode;
+    };
+    const std::vector<Row> rows = {
+        {R"({"autopilotEnabled": true})", AutopilotMode::automatic},
+        {R"({"autopilotEnabled": false})", AutopilotMode::off},
+        {R"({"autopilotEnabled": true, "autopilotMode": "askFirst"})", AutopilotMode::askFirst},
+        {R"({"autopilotEnabled": true, "autopilotMode": "sometimes"})", AutopilotMode::automatic},
+        {R"({"autopilotMode": "automatic"})", AutopilotMode::automatic},
+        {R"({"autopilotMode": "Automatic"})", AutopilotMode::off},
+    };
+    for (const auto& row : rows) {
+        test::TempSettings temp;
+        temp.replaceFile(row.file);
+        EXPECT_EQ(AppSettings(temp.defaults()).autopilotMode(), row.mode) << row.file;
+        temp.nextRun();
+        const QString text = QString::fromUtf8(temp.fileText());
+        EXPECT_FALSE(text.contains(QStringLiteral("autopilotEnabled"))) << row.file;
+        EXPECT_TRUE(text.contains(QStringLiteral("\"autopilotMode\": \"") +
+                                  QString::fromUtf8(storedText(row.mode)) + QLatin1Char('"')))
+            << row.file;
+        EXPECT_EQ(AppSettings(temp.defaults()).autopilotMode(), row.mode) << "stable afterwards";
+    }
 }
 
 TEST(AppSettings, WrongTypesInTheFileFallBackToEachFieldsDefault) {
@@ -26,16 +54,17 @@ TEST(AppSettings, WrongTypesInTheFileFallBackToEachFieldsDefault) {
         MenuBarDisplay display;
     };
     const std::vector<Row> rows = {
-        {"[General]\nnotificationsEnabled=banana\n", true, false, MenuBarDisplay::memoryUsed},
-        {"[General]\nnotificationsEnabled=false\ncriticalNotificationsOnly=true\n", false, true,
+        {R"({"notificationsEnabled": "banana"})", true, false, MenuBarDisplay::memoryUsed},
+        {R"({"notificationsEnabled": false, "criticalNotificationsOnly": true})", false, true,
          MenuBarDisplay::memoryUsed},
-        {"[General]\nnotificationsEnabled=1\ncriticalNotificationsOnly=7\n", true, false,
+        {R"({"notificationsEnabled": 0, "criticalNotificationsOnly": "true"})", true, false,
          MenuBarDisplay::memoryUsed},
-        {"[General]\nmenuBarDisplay=sparkles\n", true, false, MenuBarDisplay::memoryUsed},
-        {"[General]\nmenuBarDisplay=diskSpill\n", true, false, MenuBarDisplay::diskSpill},
-        {"[General]\nmenuBarDisplay=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n", true, false,
-         MenuBarDisplay::memoryUsed},
-        {"not an ini file at all \x01\x02", true, false, MenuBarDisplay::memoryUsed},
+        {R"({"menuBarDisplay": "sparkles"})", true, false, MenuBarDisplay::memoryUsed},
+        {R"({"menuBarDisplay": "diskSpill", "keptProfileNames": "Work"})", true, false,
+         MenuBarDisplay::diskSpill},
+        {R"({"menuBarDisplay": 2, "keptProfileNames": [1, 2]})", true, false, MenuBarDisplay::memoryUsed},
+        {"not a settings file at all \x01\x02", true, false, MenuBarDisplay::memoryUsed},
+        {"[1, 2, 3]", true, false, MenuBarDisplay::memoryUsed},
     };
     for (const auto& row : rows) {
         test::TempSettings temp;
@@ -44,6 +73,7 @@ TEST(AppSettings, WrongTypesInTheFileFallBackToEachFieldsDefault) {
         EXPECT_EQ(settings.notificationsEnabled(), row.notifications) << row.file;
         EXPECT_EQ(settings.criticalNotificationsOnly(), row.criticalOnly) << row.file;
         EXPECT_EQ(settings.menuBarDisplay(), row.display) << row.file;
+        EXPECT_TRUE(settings.keptProfileNames().isEmpty()) << row.file;
     }
 }
 
@@ -56,6 +86,7 @@ TEST(AppSettings, ChangesAreWrittenAtOnceAndReadBackByTheNextRun) {
         settings.setCriticalNotificationsOnly(true);
         settings.setKeptProfileNames({QStringLiteral("Work, old"), QStringLiteral("Agent")});
         settings.setMenuBarDisplay(MenuBarDisplay::iconOnly);
+        settings.setAutopilotMode(AutopilotMode::askFirst);
         EXPECT_EQ(displaySpy.count(), 1);
     }
     temp.nextRun();
@@ -65,6 +96,17 @@ TEST(AppSettings, ChangesAreWrittenAtOnceAndReadBackByTheNextRun) {
     EXPECT_EQ(again.keptProfileNames(),
               (QStringList{QStringLiteral("Work, old"), QStringLiteral("Agent")}));
     EXPECT_EQ(again.menuBarDisplay(), MenuBarDisplay::iconOnly);
+    EXPECT_EQ(again.autopilotMode(), AutopilotMode::askFirst);
+}
+
+TEST(AppSettings, ValuesKeepTheirKindInTheFile) {
+    test::TempSettings temp;
+    AppSettings settings(temp.defaults());
+    settings.setKeptProfileNames({QStringLiteral("Solo")});
+    settings.setNotificationsEnabled(false);
+    const QString text = QString::fromUtf8(temp.fileText());
+    EXPECT_TRUE(text.contains(QStringLiteral("\"notificationsEnabled\": false"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"keptProfileNames\": [\n    \"Solo\"\n  ]"))) << text.toStdString();
 }
 
 TEST(AppSettings, OneKeptProfileSurvivesTheFileAsAList) {

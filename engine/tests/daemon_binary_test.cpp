@@ -10,7 +10,7 @@
 namespace tarnwick {
 namespace {
 
-using namespace testing;
+using namespace testing_support;
 using std::chrono::milliseconds;
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -19,7 +19,9 @@
 
 #include "temp_dir.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::testing_support {
+
+using ::tarnwick::TempDir;
 
 // Sets or unsets an environment variable and restores the earlier value on destruction.
 class ScopedEnv {
@@ -120,4 +122,4 @@ bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::second
     return true;
 }
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::testing_support

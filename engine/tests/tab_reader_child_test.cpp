@@ -10,7 +10,7 @@
 namespace tarnwick {
 namespace {
 
-using namespace testing;
+using namespace testing_support;
 using std::chrono::milliseconds;
 using End = ChildOutcome::End;
 

@@ -10,7 +10,7 @@
 namespace tarnwick {
 namespace {
 
-using namespace testing;
+using namespace testing_support;
 using std::chrono::milliseconds;
 
 // The names of the browsers that count as running with these process names.

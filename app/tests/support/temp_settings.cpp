@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "json_settings_format.h"
+
 namespace tarnwick::test {
 
 TempSettings::TempSettings() { reopen(); }
@@ -9,7 +11,7 @@ TempSettings::TempSettings() { reopen(); }
 void TempSettings::reopen() {
     defaults_.reset();
     settings_.reset();
-    settings_ = std::make_unique<QSettings>(path(), QSettings::IniFormat);
+    settings_ = std::make_unique<QSettings>(path(), jsonSettingsFormat());
     defaults_ = std::make_unique<UserDefaults>(*settings_);
 }
 

@@ -5,7 +5,7 @@
 #include "classify/linux_shapes.h"
 #include "classify/script_label.h"
 #include "classify/text.h"
-#include "collect/utf8_text.h"
+#include "collect/utf8.h"
 
 namespace tarnwick {
 
@@ -23,7 +23,7 @@ std::string one_decimal(double v) {
 std::string started_by(const ProcInfo* parent) {
     if (!parent) return "unknown";
     const std::string_view who = parent->cmd.empty() ? classification_name(*parent) : std::string_view(parent->cmd);
-    return std::string(utf8_prefix(who, k_started_by_chars));
+    return std::string(who.substr(0, prefix_bytes(who, k_started_by_chars)));
 }
 
 }  // namespace

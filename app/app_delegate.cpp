@@ -1,0 +1,234 @@
+#include "app_delegate.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "dashboard/dashboard_window.h"
+#include "common/stall_level.h"
+#include "policy/single_instance.h"
+#include "settings_keys.h"
+#include "status_look.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::map<std::string, WallTime> toStdMap(const std::map<QString, WallTime>& in) {
+    std::map<std::string, WallTime> out;
+    for (const auto& [k, v] : in) out.emplace(k.toStdString(), v);
+    return out;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(AppServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    defaults_ = std::make_unique<UserDefaults>(*services_.settings);
+    settings_ = std::make_unique<AppSettings>(*defaults_);
+    store_ = std::make_unique<TarnwickStore>(services_.store);
+    engine_ = std::make_unique<EngineClient>(services_.engine);
+    notificationCenter_ = std::make_unique<NotificationCenter>(*services_.notifier, services_.log,
+                                                               services_.clock);
+    autopilot_ = std::make_unique<AutopilotRunner>(*defaults_, *settings_);
+    settingsStore_ = std::make_unique<QSettingsStore>(*defaults_);
+    tabSweeper_ = std::make_unique<TabSweeper>(*settingsStore_, *services_.tabBridge, *services_.linkOpener,
+                                               services_.closedTabsArchive);
+    input_ = std::make_unique<InputTracker>(services_.clock);
+    qApp->installEventFilter(input_.get());
+    lastLeakNotificationAtByID_ = toStdMap(defaults_->dateMap(keys::lastLeakNotificationAtByID));
+
+    QPointer<AppDelegate> self(this);
+    auto weakly = [self](void (AppDelegate::*method)()) {
+        return [self, method] {
+            if (self) (self.data()->*method)();
+        };
+    };
+    handlers_.openDashboard = weakly(&AppDelegate::openDashboard);
+    handlers_.refresh = weakly(&AppDelegate::refresh);
+    handlers_.openSettings = weakly(&AppDelegate::openDashboard);
+    handlers_.toggleLaunchAtLogin = weakly(&AppDelegate::toggleLaunchAtLogin);
+    handlers_.openProjectPage = [self] {
+        if (self && self->services_.openUrl) {
+            self->services_.openUrl(QUrl(QStringLiteral(PELLMARK_PROJECT_URL)));
+        }
+    };
+    handlers_.showAbout = weakly(&AppDelegate::showAbout);
+    handlers_.checkForUpdates = [self] {
+        if (self) self->updater_.checkForUpdates();
+    };
+    handlers_.quit = [self] {
+        if (self && self->services_.quit) self->services_.quit();
+    };
+    handlers_.actionClicked = [self](const EngineAction& action) {
+        if (self) self->actionClicked(action);
+    };
+    handlers_.selectAutopilotMode = [self](AutopilotMode mode) {
+        if (self) self->selectAutopilotMode(mode);
+    };
+    handlers_.toggleAutopilotPause = weakly(&AppDelegate::toggleAutopilotPause);
+
+    connect(notificationCenter_.get(), &NotificationCenter::responded, this,
+            &AppDelegate::onNotificationResponse);
+    refreshTimer_.setInterval(static_cast<int>(services_.refreshInterval.count()));
+    connect(&refreshTimer_, &QTimer::timeout, this, &AppDelegate::refresh);
+}
+
+AppDelegate::~AppDelegate() {
+    stop();
+    if (input_) qApp->removeEventFilter(input_.get());
+    delete dashboard_.data();
+}
+
+bool AppDelegate::start() {
+    // 1. One running copy: a second start brings the first one forward and quits.
+    const auto copies = services_.instances->runningCopies();
+    if (const auto other = SingleInstance::runningCopy(static_cast<Pid>(::getpid()), copies)) {
+        services_.instances->activate(static_cast<pid_t>(*other));
+        return false;
+    }
+    connect(services_.instances.get(), &InstanceChannel::activationRequested, this,
+            &AppDelegate::openDashboard);
+
+    // 2-3. The status item with its loading form and menu.
+    statusItem_ = std::make_unique<StatusItem>();
+    statusItem_->show(loadingLook());
+    statusItem_->setMenu(buildLoadingMenu(menuState(), handlers_));
+
+    // 4. Store operations and views ask for fresh data through the delegate.
+    QPointer<AppDelegate> self(this);
+    store_->requestRefresh = [self] {
+        if (self) self->refresh();
+    };
+
+    // 5. A change of what the status item shows redraws it from the last snapshot at once.
+    connect(settings_.get(), &AppSettings::menuBarDisplayChanged, this, [this] {
+        if (latestSnapshot_) updateStatusItem(*latestSnapshot_);
+    });
+
+    // 6-7. Notification permission, asked once per installation.
+    if (!defaults_->boolValue(keys::notificationAuthorizationRequested).value_or(false)) {
+        defaults_->setBool(keys::notificationAuthorizationRequested, true);
+        if (services_.notifier->isAvailable()) {
+            services_.notifier->requestAuthorization([self](QString error, bool granted) {
+                if (!self) return;
+                if (!error.isEmpty()) {
+                    self->log(QStringLiteral("[tarnwick] notification authorization failed: ") + error);
+                } else if (!granted) {
+                    self->log(QStringLiteral("[tarnwick] notifications were not authorized"));
+                }
+            });
+        }
+    }
+    if (!services_.notifier->isAvailable()) {
+        log(QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
+    }
+
+    // 8. When the last pressure notification went out, across restarts.
+    pressure_.lastNotificationAt = defaults_->dateValue(keys::lastTarnwickNotificationAt);
+
+    // Without a tray the icon and its menu are nowhere to be seen: say so once and open the
+    // dashboard, whose header then offers the menu.
+    if (!services_.trayAvailable()) {
+        log(QStringLiteral("[tarnwick] no system tray is available; opening the dashboard so "
+                           "Pellmark stays reachable"));
+        openDashboard();
+    }
+
+    // 9-10. Refresh now, then every five seconds.
+    refresh();
+    refreshTimer_.start();
+    return true;
+}
+
+void AppDelegate::stop() { refreshTimer_.stop(); }
+
+void AppDelegate::refresh() {
+    QPointer<AppDelegate> self(this);
+    engine_->fetchSnapshot(settings_->keptProfileNames(), tabSweeperEnabled(), this,
+                           [self](const EngineOutcome& outcome) {
+                               if (self) self->handleOutcome(outcome);
+                           });
+}
+
+void AppDelegate::handleOutcome(const EngineOutcome& outcome) {
+    if (const auto* error = std::get_if<EngineError>(&outcome)) {
+        handleFailure(*error);
+    } else {
+        handleSnapshot(std::get<EngineSnapshot>(outcome));
+    }
+}
+
+void AppDelegate::handleFailure(const EngineError& error) {
+    const QString reason = QString::fromStdString(error.description());
+    latestSnapshot_.reset();
+    store_->fail(reason);
+    step("store");
+    if (statusItem_) {
+        statusItem_->show(missingEngineLook());
+        statusItem_->setMenu(buildMissingMenu(reason, menuState(), handlers_));
+    }
+    step("missing");
+}
+
+void AppDelegate::handleSnapshot(const EngineSnapshot& s) {
+    latestSnapshot_ = s;
+    store_->ingest(s);
+    step("store");
+    handleFirstRunIfNeeded();
+    step("firstRun");
+    evaluateLeakNotifications(s);
+    step("growthNotifications");
+    if (tabSweeper_->isEnabled()) {
+        tabSweeper_->refresh(stallLevelFromEngine(s.advice.level), services_.clock->now());
+    }
+    step("tabSweeper");
+    evaluateNotifications(s);
+    step("pressureNotifications");
+    runAutopilot(s);
+    step("autopilot");
+    updateStatusItem(s);
+    step("statusItem");
+    rebuildMenu(s);
+    step("menu");
+}
+
+void AppDelegate::handleFirstRunIfNeeded() {
+    if (didHandleFirstRun_) return;
+    didHandleFirstRun_ = true;
+    if (defaults_->boolValue(keys::hasSeenWelcome).value_or(false)) return;
+    if (!services_.loginItem->isEnabled()) {
+        setLaunchAtLogin(true);
+        rebuildMenuIfPossible();
+    }
+    openDashboard();
+}
+
+void AppDelegate::openDashboard() {
+    if (!dashboard_) {
+        QPointer<AppDelegate> self(this);
+        dashboard_ = new DashboardWindow(*store_, *defaults_, services_.clock, [self] {
+            if (self) self->openDashboard();
+        });
+        dashboard_->setConfirmSheet(std::make_unique<ConfirmSheet>(services_.trace, *input_));
+        if (!services_.trayAvailable()) {
+            dashboard_->setMenuButton([self] {
+                if (self && self->statusItem_) self->statusItem_->popUpMenu();
+            });
+        }
+    }
+    dashboard_->showAndActivate();
+}
+
+DashboardWindow* AppDelegate::dashboardIfCreated() { return dashboard_.data(); }
+
+void AppDelegate::step(std::string_view name) {
+    if (fanOutObserver) fanOutObserver(name);
+}
+
+void AppDelegate::log(const QString& line) { services_.log->write("general", line.toStdString()); }
+
+bool AppDelegate::tabSweeperEnabled() const { return tabSweeper_->isEnabled(); }
+
+}  // namespace tarnwick

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "actions/action_trace.h"
+#include "app_settings.h"
+#include "app_updater.h"
+#include "autopilot_runner.h"
+#include "clock.h"
+#include "engine_client.h"
+#include "input_tracker.h"
+#include "menu_builder.h"
+#include "notification_center.h"
+#include "notification_rules.h"
+#include "platform/instance_channel.h"
+#include "platform/login_item.h"
+#include "platform/notifier.h"
+#include "platform/system_log.h"
+#include "qsettings_store.h"
+#include "status_item.h"
+#include "tabs/tab_sweeper.h"
+#include "tarnwick_store.h"
+#include "user_defaults.h"
+
+namespace tarnwick {
+
+class DashboardWindow;
+
+// Everything the delegate needs from outside, so that tests can hand in temporary files, a
+// private bus, a fake clock and a fake engine.
+struct AppServices {
+    QSettings* settings = nullptr;  // the user defaults; must outlive the delegate
+    std::shared_ptr<SystemLog> log;
+    std::shared_ptr<const Clock> clock;
+    std::unique_ptr<Notifier> notifier;
+    std::unique_ptr<LoginItem> loginItem;
+    std::unique_ptr<InstanceChannel> instances;
+    EngineClient::Config engine;
+    TarnwickStore::Services store;
+    std::shared_ptr<const ActionTrace> trace;
+    // The idle-tab cleanup's reach into the browsers, how it opens saved addresses, and its archive.
+    std::shared_ptr<AppleScriptRunner> appleScript;
+    std::shared_ptr<TabBridge> tabBridge;
+    std::shared_ptr<LinkOpener> linkOpener;
+    std::filesystem::path closedTabsArchive;
+    std::chrono::milliseconds refreshInterval{5000};
+    std::function<bool()> trayAvailable = [] { return StatusItem::trayAvailable(); };
+    std::function<void(const QUrl&)> openUrl;
+    std::function<void()> quit;
+};
+
+// Owns every long-lived object of the application and drives them from one refresh cycle: every
+// five seconds (and on demand) it runs the engine and fans the result out, in a fixed order, to
+// the store, the first-run check, the growth notifications, the pressure notifications, the
+// autopilot, the status item and the menu. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(AppServices services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up sequence. False when another copy already runs: it was asked to come
+    // forward, and this one must quit without touching anything else.
+    bool start();
+    // Stops the refresh timer (the application is quitting).
+    void stop();
+
+    void refresh();
+    void openDashboard();
+
+    // Announced after each step of a refresh's fan-out, for tests of its order.
+    std::function<void(std::string_view step)> fanOutObserver;
+
+    TarnwickStore& store() { return *store_; }
+    AppSettings& settings() { return *settings_; }
+    AutopilotRunner& autopilot() { return *autopilot_; }
+    TabSweeper& tabSweeper() { return *tabSweeper_; }
+    StatusItem* statusItem() { return statusItem_.get(); }
+    DashboardWindow* dashboardIfCreated();
+    const std::optional<EngineSnapshot>& latestSnapshot() const { return latestSnapshot_; }
+    const PressureRule& pressureRule() const { return pressure_; }
+    NotificationCenter& notifications() { return *notificationCenter_; }
+    const MenuHandlers& menuHandlers() const { return handlers_; }
+
+    // The menu's commands, also reachable for tests.
+    void actionClicked(const EngineAction& action);
+    void selectAutopilotMode(AutopilotMode mode);
+    void toggleAutopilotPause();
+    void toggleLaunchAtLogin();
+
+private:
+    void handleOutcome(const EngineOutcome& outcome);
+    void handleFailure(const EngineError& error);
+    void handleSnapshot(const EngineSnapshot& snapshot);
+    void handleFirstRunIfNeeded();
+    void updateStatusItem(const EngineSnapshot& snapshot);
+    void rebuildMenu(const EngineSnapshot& snapshot);
+    void rebuildMenuIfPossible();
+    MenuState menuState() const;
+    void setLaunchAtLogin(bool enabled);
+    void showAbout();
+
+    void evaluateNotifications(const EngineSnapshot& snapshot);
+    void evaluateLeakNotifications(const EngineSnapshot& snapshot);
+    void runAutopilot(const EngineSnapshot& snapshot);
+    void onNotificationResponse(const NotificationResponse& response);
+    void freeFromNotification(const NotificationResponse& response);
+    void deliver(const QString& title, const QString& body, const std::optional<EngineAction>& action,
+                 const std::optional<QList<NotificationButton>>& buttons, const QVariantMap& extra);
+
+    void step(std::string_view name);
+    void log(const QString& line);
+    bool tabSweeperEnabled() const;
+
+    AppServices services_;
+    std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<TarnwickStore> store_;
+    std::unique_ptr<EngineClient> engine_;
+    std::unique_ptr<NotificationCenter> notificationCenter_;
+    std::unique_ptr<AutopilotRunner> autopilot_;
+    std::unique_ptr<QSettingsStore> settingsStore_;
+    std::unique_ptr<TabSweeper> tabSweeper_;
+    std::unique_ptr<InputTracker> input_;
+    std::unique_ptr<StatusItem> statusItem_;
+    AppUpdater updater_;
+    MenuHandlers handlers_;
+    QTimer refreshTimer_;
+    QPointer<DashboardWindow> dashboard_;
+    std::optional<EngineSnapshot> latestSnapshot_;
+    PressureRule pressure_;
+    std::map<std::string, WallTime> lastLeakNotificationAtByID_;
+    bool didHandleFirstRun_ = false;
+};
+
+}  // namespace tarnwick

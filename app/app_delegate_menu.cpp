@@ -1,0 +1,119 @@
+// The delegate's status item, menus and menu commands.
+#include <QMessageBox>
+#include <QTimer>
+
+#include "actions/action_cause.h"
+#include "app_delegate.h"
+#include "app_version.h"
+#include "dashboard/action_wording.h"
+#include "dashboard/dashboard_window.h"
+#include "policy/menu_action_policy.h"
+#include "status_look.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A menu command asks for fresh data this long after acting, so the result shows.
+constexpr int kRefreshAfterMenuActionMs = 300;
+
+}  // namespace
+
+void AppDelegate::updateStatusItem(const EngineSnapshot& snapshot) {
+    if (statusItem_) statusItem_->show(statusLookFor(snapshot, settings_->menuBarDisplay()));
+}
+
+MenuState AppDelegate::menuState() const {
+    MenuState state;
+    state.autopilotMode = settings_->autopilotMode();
+    state.autopilotPausedUntil = autopilot_->pausedUntil();
+    state.now = services_.clock->now();
+    state.launchAtLogin = services_.loginItem->isEnabled();
+    state.version = appVersion();
+    state.updaterTitle = updater_.menuTitle();
+    state.updaterEnabled = updater_.menuEnabled();
+    state.stallsCaught = store_->ledgerSummary().stallsCaught;
+    state.measuredFreedMB = store_->ledgerSummary().measuredFreedMB;
+    return state;
+}
+
+void AppDelegate::rebuildMenu(const EngineSnapshot& snapshot) {
+    if (statusItem_) statusItem_->setMenu(buildFullMenu(snapshot, menuState(), handlers_));
+}
+
+void AppDelegate::rebuildMenuIfPossible() {
+    if (latestSnapshot_) rebuildMenu(*latestSnapshot_);
+}
+
+void AppDelegate::actionClicked(const EngineAction& action) {
+    if (services_.trace) {
+        services_.trace->record("menu_click",
+                                {{"label", action.label},
+                                 {"trigger", ActionTrace::trigger(input_->current(), input_->uptimeSeconds())}});
+    }
+    QPointer<AppDelegate> self(this);
+    // The cause of the confirmation that was answered, kept for the ending that follows it.
+    auto keptCause = std::make_shared<std::optional<ActionCause>>();
+    MenuActionPolicy::handle(
+        action.endsProcesses(), [self] { if (self) self->openDashboard(); },
+        [self, action, keptCause](DashboardConfirm kind, MenuActionPolicy::Continuation next) {
+            if (!self || !self->dashboard_) return;
+            self->dashboard_->presentConfirm(kind, closeConfirmTitle(action),
+                                             closeConfirmMessage(action),
+                                             [keptCause, next](int choice, const ActionCause& cause) {
+                                                 *keptCause = cause;
+                                                 next(choice);
+                                             });
+        },
+        [self, action, keptCause](bool force) {
+            if (!self) return;
+            const ActionCause cause = keptCause->value_or(ActionCause::menu(
+                self->input_->current(), frontmostAppIdentifier(), self->input_->uptimeSeconds()));
+            self->store_->perform(action, force, "menu", cause);
+            QTimer::singleShot(kRefreshAfterMenuActionMs, self.data(), [self] {
+                if (self) self->refresh();
+            });
+        });
+}
+
+void AppDelegate::selectAutopilotMode(AutopilotMode mode) {
+    settings_->setAutopilotMode(mode);
+    if (mode == AutopilotMode::off) autopilot_->setPause(std::nullopt);
+    rebuildMenuIfPossible();
+    refresh();
+}
+
+void AppDelegate::toggleAutopilotPause() {
+    const WallTime now = services_.clock->now();
+    const auto paused = autopilot_->pausedUntil();
+    if (paused && *paused > now) {
+        autopilot_->setPause(std::nullopt);
+    } else {
+        autopilot_->setPause(now + std::chrono::duration_cast<WallClock::duration>(
+                                       std::chrono::duration<double>(AutopilotRunner::kPauseSeconds)));
+    }
+    rebuildMenuIfPossible();
+    refresh();
+}
+
+void AppDelegate::toggleLaunchAtLogin() {
+    setLaunchAtLogin(!services_.loginItem->isEnabled());
+    rebuildMenuIfPossible();
+}
+
+void AppDelegate::setLaunchAtLogin(bool enabled) {
+    if (const auto error = services_.loginItem->setEnabled(enabled)) {
+        log(QStringLiteral("[tarnwick] launch-at-login toggle failed: ") + *error);
+    }
+}
+
+void AppDelegate::showAbout() {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Pellmark"),
+                                QStringLiteral("Pellmark"), QMessageBox::Ok);
+    box->setInformativeText(QStringLiteral("Version ") + appVersion());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,163 @@
+// The delegate's notifications: pressure and growth rules, the autopilot's run, and the answers
+// that come back from the desktop.
+#include <chrono>
+
+#include "app_delegate.h"
+#include "policy/stale_guard.h"
+#include "settings_keys.h"
+
+namespace tarnwick {
+
+namespace {
+
+double secondsSince1970(WallTime t) {
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+WallTime after(WallTime t, double seconds) {
+    return t + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+bool isInteger(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: return true;
+        default: return false;
+    }
+}
+
+// The action a notification carried, when its information holds all of label, pids and reclaim
+// with the right types.
+std::optional<EngineAction> carriedAction(const QVariantMap& info) {
+    const QVariant label = info.value(notice::kLabel);
+    const QVariant pids = info.value(notice::kPids);
+    const QVariant reclaim = info.value(notice::kReclaimMB);
+    if (label.typeId() != QMetaType::QString || pids.typeId() != QMetaType::QVariantList ||
+        !isInteger(reclaim)) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> numbers;
+    for (const QVariant& p : pids.toList()) {
+        if (!isInteger(p)) return std::nullopt;
+        numbers.push_back(p.toLongLong());
+    }
+    EngineAction action;
+    action.label = label.toString().toStdString();
+    action.pids = pidsFromNumbers(numbers);
+    action.reclaim_mb = reclaim.toLongLong();
+    const QVariant kind = info.value(notice::kKind);
+    if (kind.typeId() == QMetaType::QString) action.kind = kind.toString().toStdString();
+    return action;
+}
+
+}  // namespace
+
+void AppDelegate::deliver(const QString& title, const QString& body,
+                          const std::optional<EngineAction>& action,
+                          const std::optional<QList<NotificationButton>>& buttons,
+                          const QVariantMap& extra) {
+    notificationCenter_->deliver(title, body, action, buttons, extra);
+}
+
+void AppDelegate::evaluateNotifications(const EngineSnapshot& s) {
+    const WallTime now = services_.clock->now();
+    const auto notice = pressure_.evaluate(s, settings_->notificationsEnabled(),
+                                           settings_->criticalNotificationsOnly(), now);
+    if (!notice) return;
+    deliver(notice->title, notice->body, notice->action, std::nullopt, {});
+    pressure_.lastNotificationAt = now;
+    defaults_->setDate(keys::lastTarnwickNotificationAt, now);
+}
+
+void AppDelegate::evaluateLeakNotifications(const EngineSnapshot& s) {
+    if (!settings_->notificationsEnabled()) return;
+    const WallTime now = services_.clock->now();
+    for (const auto& n : leakNotices(s, store_->growthReadings(), lastLeakNotificationAtByID_, now)) {
+        deliver(n.title, n.body, std::nullopt, std::nullopt, {});
+        lastLeakNotificationAtByID_[n.id] = now;
+    }
+    std::map<QString, WallTime> stored;
+    for (const auto& [id, at] : lastLeakNotificationAtByID_) stored.emplace(QString::fromStdString(id), at);
+    defaults_->setDateMap(keys::lastLeakNotificationAtByID, stored);
+}
+
+void AppDelegate::runAutopilot(const EngineSnapshot& s) {
+    QPointer<AppDelegate> self(this);
+    AutopilotRunner::Effects effects;
+    effects.close = [self](const EngineAction& action) -> std::vector<Pid> {
+        if (!self) return {};
+        return self->store_->perform(action, false, "autopilot",
+                                     ActionCause::autopilot(frontmostAppIdentifier()));
+    };
+    effects.deliver = [self](const QString& title, const QString& body,
+                             const std::optional<EngineAction>& action,
+                             const std::optional<QList<NotificationButton>>& buttons,
+                             const QVariantMap& extra) {
+        if (self) self->deliver(title, body, action, buttons, extra);
+    };
+    autopilot_->run(s, services_.clock->now(), effects);
+}
+
+void AppDelegate::onNotificationResponse(const NotificationResponse& response) {
+    if (services_.trace) {
+        services_.trace->record("notification_response",
+                                {{"action", response.actionIdentifier.toStdString()},
+                                 {"title", response.title.toStdString()},
+                                 {"postedAt", secondsSince1970(response.postedAt)}});
+    }
+    const QString& id = response.actionIdentifier;
+    if (id == notice::kAutopilotNotNow) {
+        const QVariant key = response.userInfo.value(notice::kAutopilotKey);
+        if (key.typeId() == QMetaType::QString) {
+            autopilot_->snooze(key.toString().toStdString(),
+                               after(services_.clock->now(), AutopilotRunner::kSnoozeSeconds));
+        }
+    } else if (id == notice::kFree || id == notice::kAutopilotClose) {
+        freeFromNotification(response);
+    } else if (id == QLatin1String(Notifier::kDefaultAction)) {
+        openDashboard();
+    }
+}
+
+void AppDelegate::freeFromNotification(const NotificationResponse& response) {
+    const auto saved = carriedAction(response.userInfo);
+    if (!saved) return;
+    QPointer<AppDelegate> self(this);
+    // Nothing is signalled on what the notification remembers: a fresh run of the engine must
+    // still offer those processes.
+    engine_->fetchSnapshot(
+        settings_->keptProfileNames(), tabSweeperEnabled(), this,
+        [self, saved = *saved, response](const EngineOutcome& outcome) {
+            if (!self) return;
+            const auto* fresh = std::get_if<EngineSnapshot>(&outcome);
+            if (!fresh) return;
+            self->store_->ingest(*fresh);
+            self->evaluateLeakNotifications(*fresh);
+            std::vector<std::vector<Pid>> current;
+            for (const auto& a : fresh->advice.actions) {
+                if (a.endsProcesses()) current.push_back(a.pids);
+            }
+            const WallTime now = self->services_.clock->now();
+            const auto toSignal = StaleGuard::pidsToSignal(saved.pids, secondsSince1970(response.postedAt),
+                                                           secondsSince1970(now), current,
+                                                           StaleGuard::kMaxAgeSeconds);
+            if (!toSignal.empty()) {
+                EngineAction action;
+                action.label = saved.label;
+                action.pids = toSignal;
+                action.reclaim_mb = saved.reclaim_mb;
+                action.kind = saved.kind;
+                self->store_->perform(action, false, "notification",
+                                      ActionCause::notification(
+                                          response.actionIdentifier.toStdString(),
+                                          frontmostAppIdentifier()));
+            } else {
+                self->openDashboard();
+            }
+            self->refresh();
+        });
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,91 @@
+#include "autopilot_runner.h"
+
+#include "autopilot/autopilot_policy.h"
+#include "common/stall_level.h"
+#include "dashboard/size_format.h"
+#include "notification_center.h"
+#include "settings_keys.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::map<std::string, WallTime> toStdMap(const std::map<QString, WallTime>& in) {
+    std::map<std::string, WallTime> out;
+    for (const auto& [k, v] : in) out.emplace(k.toStdString(), v);
+    return out;
+}
+
+std::map<QString, WallTime> toQtMap(const std::map<std::string, WallTime>& in) {
+    std::map<QString, WallTime> out;
+    for (const auto& [k, v] : in) out.emplace(QString::fromStdString(k), v);
+    return out;
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+AutopilotRunner::AutopilotRunner(UserDefaults& defaults, const AppSettings& settings)
+    : defaults_(defaults),
+      settings_(settings),
+      lastByPidSet_(toStdMap(defaults.dateMap(keys::autopilotLastByPidSet))),
+      snoozedUntil_(toStdMap(defaults.dateMap(keys::autopilotSnoozedUntilByPidSet))),
+      pausedUntil_(defaults.dateValue(keys::autopilotPausedUntil)) {}
+
+void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Effects& effects) {
+    const auto eligible = AutopilotPolicy::eligibleActions(snapshot.advice);
+    std::map<std::string, EngineAction> byKey;
+    for (const auto& a : eligible) byKey.emplace(AutopilotPolicy::pidSetKey(a.pids), a);  // first wins
+    const auto decisions = AutopilotPolicy::decide(
+        settings_.autopilotMode(), stallLevelFromEngine(snapshot.advice.level),
+        AutopilotPolicy::candidates(eligible), lastByPidSet_, snoozedUntil_, pausedUntil_, now);
+
+    for (const auto& decision : decisions) {
+        const auto found = byKey.find(decision.key);
+        if (found == byKey.end()) continue;
+        const EngineAction& action = found->second;
+        const QString size = qs(fmtMB(static_cast<double>(action.reclaim_mb)));
+        if (decision.kind == AutopilotPolicy::Decision::Kind::ask) {
+            if (!settings_.notificationsEnabled()) continue;
+            rememberActed(decision.key, now);
+            effects.deliver(QStringLiteral("Close ") + qs(action.label) + QLatin1Char('?'),
+                            QStringLiteral("Frees about ") + size +
+                                QStringLiteral(". Nothing closes unless you tap Close."),
+                            action,
+                            QList<NotificationButton>{{notice::kAutopilotClose, QStringLiteral("Close")},
+                                                      {notice::kAutopilotNotNow, QStringLiteral("Not now")}},
+                            QVariantMap{{notice::kAutopilotKey, qs(decision.key)}});
+        } else {
+            const auto signalled = effects.close(action);
+            if (signalled.empty()) continue;  // nothing ended: the key may be tried again next time
+            rememberActed(decision.key, now);
+            if (settings_.notificationsEnabled()) {
+                effects.deliver(QStringLiteral("Autopilot closed ") + qs(action.label),
+                                QStringLiteral("Freed about ") + size + QLatin1Char('.'), std::nullopt,
+                                QList<NotificationButton>{}, {});
+            }
+        }
+    }
+}
+
+void AutopilotRunner::setPause(std::optional<WallTime> until) {
+    pausedUntil_ = until;
+    if (until) {
+        defaults_.setDate(keys::autopilotPausedUntil, *until);
+    } else {
+        defaults_.remove(keys::autopilotPausedUntil);
+    }
+}
+
+void AutopilotRunner::snooze(const std::string& key, WallTime until) {
+    snoozedUntil_[key] = until;
+    defaults_.setDateMap(keys::autopilotSnoozedUntilByPidSet, toQtMap(snoozedUntil_));
+}
+
+void AutopilotRunner::rememberActed(const std::string& key, WallTime now) {
+    lastByPidSet_[key] = now;
+    defaults_.setDateMap(keys::autopilotLastByPidSet, toQtMap(lastByPidSet_));
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,135 @@
+#include "dashboard/dashboard_header.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+class DashboardHeader::Dot : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(10, 10); }
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(rect());
+    }
+};
+
+QColor toQColor(const DashboardColor& c, const QPalette& palette) {
+    switch (c.base) {
+        case DashboardColor::Base::srgb: return QColor::fromRgbF(c.red, c.green, c.blue, c.opacity);
+        case DashboardColor::Base::label: {
+            QColor text = palette.color(QPalette::WindowText);
+            text.setAlphaF(c.opacity);
+            return text;
+        }
+        case DashboardColor::Base::clear: return Qt::transparent;
+    }
+    return Qt::transparent;
+}
+
+DashboardColor headerLevelColor(const std::string& level) {
+    if (level == "Critical") return Palette::close;
+    if (level == "Warn") return Palette::caution;
+    return Palette::calm;
+}
+
+QString headerSentence(const EngineSnapshot& s) {
+    auto gb = [](double mb) { return QString::asprintf("%.1f", mb / 1024.0); };
+    if (s.swap_used_mb >= 512) {
+        return QStringLiteral("Holding ") + gb(s.ram_used_mb + s.swap_used_mb) +
+               QStringLiteral(" GB on a ") + gb(s.ram_total_mb) + QStringLiteral(" GB Mac. ") +
+               gb(s.swap_used_mb) + QStringLiteral(" GB of it waits on the disk.");
+    }
+    return QStringLiteral("Using ") + gb(s.ram_used_mb) + QStringLiteral(" of ") +
+           gb(s.ram_total_mb) + QStringLiteral(" GB.");
+}
+
+DashboardHeader::DashboardHeader(std::function<void()> refresh, std::function<void()> openSettings,
+                                 QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+
+    auto* dotColumn = new QVBoxLayout();
+    dotColumn->setContentsMargins(0, 6, 0, 0);
+    dot_ = new Dot(this);
+    dotColumn->addWidget(dot_);
+    dotColumn->addStretch();
+    row->addLayout(dotColumn);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    headline_ = new QLabel(this);
+    headline_->setObjectName(QStringLiteral("headline"));
+    QFont bold = headline_->font();
+    bold.setPointSizeF(bold.pointSizeF() * 1.25);
+    bold.setBold(true);
+    headline_->setFont(bold);
+    headline_->setWordWrap(true);
+    sentence_ = new QLabel(this);
+    sentence_->setObjectName(QStringLiteral("sentence"));
+    sentence_->setForegroundRole(QPalette::PlaceholderText);
+    sentence_->setWordWrap(true);
+    texts->addWidget(headline_);
+    texts->addWidget(sentence_);
+    row->addLayout(texts, 1);
+
+    auto button = [this, row](const QString& glyph, const QString& help, const QKeySequence& key,
+                              std::function<void()> action) {
+        auto* b = new QToolButton(this);
+        b->setText(glyph);
+        b->setToolTip(help);
+        b->setAutoRaise(true);
+        b->setFixedSize(30, 30);
+        connect(b, &QToolButton::clicked, this, [action] {
+            if (action) action();
+        });
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [action] {
+            if (action) action();
+        });
+        row->addWidget(b, 0, Qt::AlignTop);
+        return b;
+    };
+    // The shortcuts are the desktop's own (Ctrl), so the help texts name them that way.
+    button(QStringLiteral("\u27F3"), QStringLiteral("Refresh now (Ctrl+R)"),
+           QKeySequence(Qt::CTRL | Qt::Key_R), std::move(refresh));
+    button(QStringLiteral("\u2699"), QStringLiteral("Settings (Ctrl+,)"),
+           QKeySequence(Qt::CTRL | Qt::Key_Comma), std::move(openSettings));
+}
+
+void DashboardHeader::show(const EngineSnapshot& snapshot) {
+    dot_->color = toQColor(headerLevelColor(snapshot.advice.level), palette());
+    dot_->update();
+    headline_->setText(QString::fromStdString(snapshot.advice.headline));
+    sentence_->setText(headerSentence(snapshot));
+}
+
+void DashboardHeader::setMenuButton(std::function<void()> showMenu) {
+    if (menuButton_) return;
+    menuButton_ = new QToolButton(this);
+    menuButton_->setText(QStringLiteral("\u2630"));
+    menuButton_->setToolTip(QStringLiteral("Pellmark menu"));
+    menuButton_->setAutoRaise(true);
+    menuButton_->setFixedSize(30, 30);
+    connect(menuButton_, &QToolButton::clicked, this, [showMenu] { showMenu(); });
+    static_cast<QHBoxLayout*>(layout())->addWidget(menuButton_, 0, Qt::AlignTop);
+}
+
+QString DashboardHeader::headline() const { return headline_->text(); }
+QString DashboardHeader::sentence() const { return sentence_->text(); }
+QColor DashboardHeader::dotColor() const { return dot_->color; }
+
+}  // namespace tarnwick

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "dashboard/palette.h"
+#include "snapshot/engine_snapshot.h"
+
+class QLabel;
+class QToolButton;
+
+namespace tarnwick {
+
+// A palette colour as this toolkit's colour; label-based colours follow the window's text colour.
+QColor toQColor(const DashboardColor& color, const QPalette& palette);
+
+// The header's level colour: "Critical" close, "Warn" caution, anything else calm.
+DashboardColor headerLevelColor(const std::string& level);
+
+// The sentence under the headline: how much memory is held and how much of it is on disk.
+QString headerSentence(const EngineSnapshot& snapshot);
+
+// The dashboard's header: the level dot, the headline with its sentence, and the refresh and
+// settings buttons.
+class DashboardHeader : public QWidget {
+    Q_OBJECT
+public:
+    DashboardHeader(std::function<void()> refresh, std::function<void()> openSettings,
+                    QWidget* parent = nullptr);
+
+    void show(const EngineSnapshot& snapshot);
+    void setMenuButton(std::function<void()> showMenu);
+
+    QString headline() const;
+    QString sentence() const;
+    QColor dotColor() const;
+
+private:
+    class Dot;
+    Dot* dot_ = nullptr;
+    QLabel* headline_ = nullptr;
+    QLabel* sentence_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+};
+
+}  // namespace tarnwick

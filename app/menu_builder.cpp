@@ -1,0 +1,278 @@
+#include "menu_builder.h"
+
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QLocale>
+
+#include "common/text_pieces.h"
+#include "dashboard/size_format.h"
+#include "user_defaults.h"
+
+namespace tarnwick {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QFont fontFor(const QMenu& menu, InfoStyle style) {
+    QFont font = menu.font();
+    if (style == InfoStyle::bold) font.setBold(true);
+    if (style == InfoStyle::secondary && font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    }
+    return font;
+}
+
+// Greedy word wrap at `width` pixels; a word wider than a line is cut where it must be.
+QStringList wrap(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (metrics.horizontalAdvance(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        if (!line.isEmpty()) lines << line;
+        line = word;
+        while (line.size() > 1 && metrics.horizontalAdvance(line) > width) {
+            int cut = line.size() - 1;
+            while (cut > 1 && metrics.horizontalAdvance(line.left(cut)) > width) --cut;
+            lines << line.left(cut);
+            line = line.mid(cut);
+        }
+    }
+    lines << line;
+    return lines;
+}
+
+void addInfo(QMenu& menu, const QString& text, InfoStyle style = InfoStyle::plain) {
+    const QFont font = fontFor(menu, style);
+    const QStringList lines = wrap(text, QFontMetrics(font), kInfoWrapWidth);
+    for (int i = 0; i < lines.size(); ++i) {
+        QAction* item = menu.addAction(lines[i]);
+        item->setEnabled(false);
+        item->setFont(font);
+        item->setProperty(kInfoStyleProperty, static_cast<int>(style));
+        if (i > 0) item->setProperty(kInfoContinuationProperty, true);
+    }
+}
+
+QAction* addCommand(QMenu& menu, const QString& title, const std::function<void()>& handler,
+                    const QKeySequence& shortcut = {}) {
+    QAction* item = menu.addAction(title);
+    item->setShortcut(shortcut);
+    item->setShortcutVisibleInContextMenu(true);
+    QObject::connect(item, &QAction::triggered, item, [handler] {
+        if (handler) handler();
+    });
+    return item;
+}
+
+void addOpenDashboard(QMenu& menu, const MenuHandlers& h) {
+    addCommand(menu, QStringLiteral("Open Dashboard\u2026"), h.openDashboard,
+               QKeySequence(Qt::CTRL | Qt::Key_D));
+}
+
+void addSettings(QMenu& menu, const MenuHandlers& h) {
+    addCommand(menu, QStringLiteral("Settings\u2026"), h.openSettings,
+               QKeySequence(Qt::CTRL | Qt::Key_Comma));
+}
+
+void addRefresh(QMenu& menu, const MenuHandlers& h) {
+    addCommand(menu, QStringLiteral("Refresh now"), h.refresh, QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+void addAbout(QMenu& menu, const MenuHandlers& h) {
+    addCommand(menu, QStringLiteral("About Pellmark"), h.showAbout);
+}
+
+void addQuit(QMenu& menu, const MenuHandlers& h) {
+    addCommand(menu, QStringLiteral("Quit Pellmark"), h.quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void addAutopilot(QMenu& menu, const MenuState& state, const MenuHandlers& h) {
+    const auto pause = activePause(state);
+    const QString entryTitle =
+        pause ? pausedUntilTitle(*pause)
+              : QStringLiteral("Autopilot: ") + QString::fromUtf8(title(state.autopilotMode));
+    QMenu* sub = menu.addMenu(entryTitle);
+    for (AutopilotMode mode : kAllAutopilotModes) {
+        QAction* item = addCommand(*sub, QString::fromUtf8(title(mode)), [h, mode] {
+            if (h.selectAutopilotMode) h.selectAutopilotMode(mode);
+        });
+        item->setData(QString::fromUtf8(storedText(mode)));
+        item->setCheckable(true);
+        item->setChecked(mode == state.autopilotMode);
+    }
+    if (state.autopilotMode != AutopilotMode::off) {
+        sub->addSeparator();
+        addCommand(*sub, pause ? entryTitle : QStringLiteral("Pause for 1 hour"),
+                   h.toggleAutopilotPause);
+    }
+}
+
+QString ramLine(const EngineSnapshot& s) {
+    QString line = QString::asprintf("RAM %.1f/%.1f GB \u00B7 Swap %.1f%%", s.ram_used_mb / 1024.0,
+                                     s.ram_total_mb / 1024.0, s.swap_pct);
+    if (s.pressure_free_pct) {
+        line += QString::asprintf(" \u00B7 Pressure free %lld%%",
+                                  static_cast<long long>(*s.pressure_free_pct));
+    }
+    return line;
+}
+
+bool isGuide(const EngineAction& a) { return !a.endsProcesses(); }
+
+void addActions(QMenu& menu, const std::vector<EngineAction>& actions, const MenuHandlers& h) {
+    if (actions.empty()) return;
+    menu.addSeparator();
+    addInfo(menu, QStringLiteral("What to do:"), InfoStyle::bold);
+    bool anyGuide = false;
+    bool anyClosable = false;
+    for (const auto& a : actions) {
+        if (isGuide(a)) {
+            anyGuide = true;
+            addInfo(menu, qs(a.label));
+            if (a.detail) {
+                for (auto line : splitLines(*a.detail)) {
+                    if (!line.empty()) addInfo(menu, qs(std::string(line)), InfoStyle::secondary);
+                }
+            }
+        } else {
+            anyClosable = true;
+        }
+    }
+    if (anyGuide && anyClosable) {
+        menu.addSeparator();
+        addInfo(menu, QStringLiteral("Quit to free memory:"), InfoStyle::bold);
+    }
+    for (const auto& a : actions) {
+        if (isGuide(a)) continue;
+        QAction* item = addCommand(menu, qs(a.label), [h, a] {
+            if (h.actionClicked) h.actionClicked(a);
+        });
+        item->setData(qs(a.label));
+        item->setToolTip(closableToolTip(a));
+        if (a.detail) {
+            std::string firstLine = *a.detail;
+            for (auto line : splitLines(*a.detail)) {
+                if (!line.empty()) {
+                    firstLine = std::string(line);
+                    break;
+                }
+            }
+            const QString text = qs(firstLine);
+            if (text.size() < 120) addInfo(menu, text, InfoStyle::secondary);
+        }
+    }
+}
+
+std::unique_ptr<QMenu> newMenu() {
+    auto menu = std::make_unique<QMenu>();
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
+}  // namespace
+
+std::optional<WallTime> activePause(const MenuState& state) {
+    if (state.autopilotMode == AutopilotMode::off || !state.autopilotPausedUntil) return std::nullopt;
+    if (*state.autopilotPausedUntil <= state.now) return std::nullopt;
+    return state.autopilotPausedUntil;
+}
+
+QString pausedUntilTitle(WallTime until) {
+    const QTime time = toQDateTime(until).toLocalTime().time();
+    return QStringLiteral("Paused until ") + QLocale().toString(time, QLocale::ShortFormat);
+}
+
+QString closableToolTip(const EngineAction& a) {
+    QString tip;
+    if (a.detail) tip = qs(*a.detail) + QStringLiteral("\n\n");
+    const auto count = a.pids.size();
+    tip += QStringLiteral("Opens a confirmation in the dashboard. Quits %1 process%2 and frees ~%3 MB "
+                          "only when you choose Close or Force quit.")
+               .arg(count)
+               .arg(count == 1 ? QString() : QStringLiteral("es"))
+               .arg(a.reclaim_mb);
+    return tip;
+}
+
+std::unique_ptr<QMenu> buildFullMenu(const EngineSnapshot& s, const MenuState& state,
+                                     const MenuHandlers& h) {
+    auto menu = newMenu();
+    addOpenDashboard(*menu, h);
+    addAutopilot(*menu, state, h);
+    menu->addSeparator();
+    addInfo(*menu, qs(s.advice.headline), InfoStyle::bold);
+    if (state.stallsCaught >= 1) {
+        addInfo(*menu,
+                QStringLiteral("This week: %1 stalls caught, %2 freed")
+                    .arg(state.stallsCaught)
+                    .arg(qs(fmtMB(state.measuredFreedMB))),
+                InfoStyle::secondary);
+    }
+    addInfo(*menu, ramLine(s));
+    if (!s.advice.reasons.empty()) {
+        menu->addSeparator();
+        for (const auto& r : s.advice.reasons) addInfo(*menu, QStringLiteral("\u2022 ") + qs(r));
+    }
+    if (s.advice.breakdown && !s.advice.breakdown->empty()) {
+        menu->addSeparator();
+        addInfo(*menu, QStringLiteral("What's using memory:"), InfoStyle::bold);
+        for (const auto& line : *s.advice.breakdown) {
+            addInfo(*menu, QStringLiteral("\u00B7 ") + qs(line), InfoStyle::secondary);
+        }
+    }
+    addActions(*menu, s.advice.actions, h);
+    menu->addSeparator();
+    addRefresh(*menu, h);
+    addSettings(*menu, h);
+    addCommand(*menu,
+               state.launchAtLogin ? QStringLiteral("\u2713 Launch at Login")
+                                   : QStringLiteral("Launch at Login"),
+               h.toggleLaunchAtLogin);
+    addCommand(*menu, QStringLiteral("Open project on GitHub"), h.openProjectPage);
+    menu->addSeparator();
+    addAbout(*menu, h);
+    QAction* updater = addCommand(*menu, state.updaterTitle, h.checkForUpdates);
+    updater->setEnabled(state.updaterEnabled);
+    addInfo(*menu, QStringLiteral("Pellmark ") + state.version, InfoStyle::secondary);
+    addQuit(*menu, h);
+    return menu;
+}
+
+std::unique_ptr<QMenu> buildLoadingMenu(const MenuState& state, const MenuHandlers& h) {
+    auto menu = newMenu();
+    addOpenDashboard(*menu, h);
+    addAutopilot(*menu, state, h);
+    menu->addSeparator();
+    addInfo(*menu, QStringLiteral("Loading\u2026"));
+    menu->addSeparator();
+    addSettings(*menu, h);
+    addAbout(*menu, h);
+    addQuit(*menu, h);
+    return menu;
+}
+
+std::unique_ptr<QMenu> buildMissingMenu(const QString& reason, const MenuState& state,
+                                        const MenuHandlers& h) {
+    auto menu = newMenu();
+    addOpenDashboard(*menu, h);
+    addAutopilot(*menu, state, h);
+    menu->addSeparator();
+    addInfo(*menu, QStringLiteral("tarnwick engine not found"), InfoStyle::bold);
+    // The reason may be an engine's whole error output; a menu line holds it on one line.
+    addInfo(*menu, reason.simplified());
+    menu->addSeparator();
+    addRefresh(*menu, h);
+    menu->addSeparator();
+    addSettings(*menu, h);
+    addAbout(*menu, h);
+    menu->addSeparator();
+    addQuit(*menu, h);
+    return menu;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMenu>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "autopilot/autopilot_mode.h"
+#include "common/reference_date.h"
+#include "snapshot/engine_snapshot.h"
+
+namespace tarnwick {
+
+// What the menus show besides the snapshot, read by the delegate just before building.
+struct MenuState {
+    AutopilotMode autopilotMode = AutopilotMode::off;
+    std::optional<WallTime> autopilotPausedUntil;
+    WallTime now;
+    bool launchAtLogin = false;
+    QString version;
+    QString updaterTitle;        // "Check for Updates…" or "Updates are configured in release builds"
+    bool updaterEnabled = false;
+    int stallsCaught = 0;         // this week, from the ledger summary
+    double measuredFreedMB = 0;
+};
+
+// What the menus' commands do; every item targets one of these.
+struct MenuHandlers {
+    std::function<void()> openDashboard;
+    std::function<void()> refresh;
+    std::function<void()> openSettings;
+    std::function<void()> toggleLaunchAtLogin;
+    std::function<void()> openProjectPage;
+    std::function<void()> showAbout;
+    std::function<void()> checkForUpdates;
+    std::function<void()> quit;
+    std::function<void(const EngineAction&)> actionClicked;
+    std::function<void(AutopilotMode)> selectAutopilotMode;
+    std::function<void()> toggleAutopilotPause;
+};
+
+// Styles of the disabled lines that carry information.
+enum class InfoStyle { plain, bold, secondary };
+
+// The property on every action that an information line is made of: its InfoStyle as an int.
+// Lines wrapped onto more items carry `infoContinuation` = true on the later items.
+inline constexpr const char* kInfoStyleProperty = "infoStyle";
+inline constexpr const char* kInfoContinuationProperty = "infoContinuation";
+// Width at which information lines wrap, in pixels at the menu's font.
+inline constexpr int kInfoWrapWidth = 360;
+
+// The three menus. Items are enabled or disabled exactly as built.
+std::unique_ptr<QMenu> buildFullMenu(const EngineSnapshot& snapshot, const MenuState& state,
+                                     const MenuHandlers& handlers);
+std::unique_ptr<QMenu> buildLoadingMenu(const MenuState& state, const MenuHandlers& handlers);
+std::unique_ptr<QMenu> buildMissingMenu(const QString& reason, const MenuState& state,
+                                        const MenuHandlers& handlers);
+
+// The autopilot pause in effect: the stored pause when the mode is not off and it lies after now.
+std::optional<WallTime> activePause(const MenuState& state);
+// "Paused until " + the time of day in the locale's short form.
+QString pausedUntilTitle(WallTime until);
+
+// The help text of a closable action's item.
+QString closableToolTip(const EngineAction& action);
+
+}  // namespace tarnwick

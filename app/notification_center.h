@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+#include "clock.h"
+#include "platform/notifier.h"
+#include "platform/system_log.h"
+#include "snapshot/engine_snapshot.h"
+
+namespace tarnwick {
+
+// Button and action identifiers, and the keys of a notification's attached information.
+namespace notice {
+inline const QString kFree = QStringLiteral("FREE");
+inline const QString kAutopilotClose = QStringLiteral("AUTOPILOT_CLOSE");
+inline const QString kAutopilotNotNow = QStringLiteral("AUTOPILOT_NOT_NOW");
+inline const QString kLabel = QStringLiteral("label");
+inline const QString kPids = QStringLiteral("pids");
+inline const QString kReclaimMB = QStringLiteral("reclaim_mb");
+inline const QString kKind = QStringLiteral("kind");
+inline const QString kAutopilotKey = QStringLiteral("autopilotKey");
+}  // namespace notice
+
+// An answer to one of this run's notifications.
+struct NotificationResponse {
+    QString actionIdentifier;  // a button's identifier, or Notifier::kDefaultAction
+    QString title;             // the notification's title
+    WallTime postedAt;         // when it was delivered
+    QVariantMap userInfo;      // what was attached to it
+};
+
+// The application's one delivery routine for notifications, and the place their answers come
+// back from. Remembers what each of this run's notifications carried, since the desktop's
+// service only hands back an identifier.
+class NotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    NotificationCenter(Notifier& notifier, std::shared_ptr<SystemLog> log,
+                       std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
+
+    // Delivers a notification. With an action, its label, pids, reclaim and kind travel in the
+    // attached information (replacing keys of the same name in `extraUserInfo`), and without
+    // given buttons it gets the one button that frees memory. An empty button list means none.
+    void deliver(const QString& title, const QString& body, const std::optional<EngineAction>& action,
+                 const std::optional<QList<NotificationButton>>& buttons,
+                 const QVariantMap& extraUserInfo);
+
+    // The title of the button that frees the memory of `action`.
+    static QString freeButtonTitle(const EngineAction& action);
+
+Q_SIGNALS:
+    void responded(const tarnwick::NotificationResponse& response);
+
+private:
+    struct Posted {
+        QString title;
+        WallTime postedAt;
+        QVariantMap userInfo;
+    };
+
+    void onResponse(const QString& requestId, const QString& actionIdentifier);
+
+    Notifier& notifier_;
+    std::shared_ptr<SystemLog> log_;
+    std::shared_ptr<const Clock> clock_;
+    QMap<QString, Posted> posted_;
+    QList<QString> order_;  // request ids, oldest first, to forget the oldest beyond the limit
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "menu_bar_display.h"
+#include "snapshot/engine_snapshot.h"
+#include "status_icon.h"
+
+namespace tarnwick {
+
+// The status item for a snapshot: the level's colour, the display's short text, and the level
+// with the headline as the tooltip.
+StatusLook statusLookFor(const EngineSnapshot& snapshot, MenuBarDisplay display);
+
+// The status item after any failed refresh.
+StatusLook missingEngineLook();
+
+// Before the first result.
+StatusLook loadingLook();
+
+}  // namespace tarnwick

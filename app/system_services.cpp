@@ -1,0 +1,77 @@
+#include "system_services.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <cstdio>
+#include <cstdlib>
+
+#include "desktop_link_opener.h"
+#include "ledger/ledger_persistence.h"
+#include "tabs/closed_tab_archive.h"
+
+namespace tarnwick {
+
+namespace {
+
+// The system uptime clock for input-event ages, the wall clock for everything else.
+class WallAndUptimeClock final : public Clock {
+public:
+    WallTime now() const override { return system_.now(); }
+    double uptimeSeconds() const override { return system_.uptimeSeconds(); }
+
+private:
+    SystemClock system_;
+};
+
+// The system log, echoed to standard error when TARNWICK_LOG_STDERR=1 (running from a terminal).
+class EchoingLog final : public SystemLog {
+public:
+    explicit EchoingLog(std::unique_ptr<SystemLog> inner) : inner_(std::move(inner)) {}
+    void write(std::string_view category, std::string_view line) override {
+        inner_->write(category, line);
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+
+private:
+    std::unique_ptr<SystemLog> inner_;
+};
+
+std::shared_ptr<SystemLog> systemLog() {
+    const char* echo = std::getenv("TARNWICK_LOG_STDERR");
+    if (echo != nullptr && echo[0] == '1') return std::make_shared<EchoingLog>(makeSystemLog());
+    return makeSystemLog();
+}
+
+}  // namespace
+
+AppServices systemServices(QSettings& settings) {
+    AppServices s;
+    s.settings = &settings;
+    s.log = systemLog();
+    s.clock = std::make_shared<WallAndUptimeClock>();
+    s.notifier = makePlatformNotifier();
+    s.loginItem = makePlatformLoginItem(QCoreApplication::applicationFilePath());
+    s.instances = makePlatformInstanceChannel();
+    s.engine.resourcesFolders = EngineClient::resourcesFoldersBeside(
+        QCoreApplication::applicationDirPath().toStdString());
+    if (const auto traceFile = ActionTrace::defaultFile()) {
+        s.trace = std::make_shared<ActionTrace>(*traceFile, s.log);
+    }
+    s.store.tools = ProcessTools::system();
+    s.store.trace = s.trace;
+    s.store.log = s.log;
+    s.store.clock = s.clock;
+    s.store.selfPid = static_cast<Pid>(::getpid());
+    s.store.ledgerFile = LedgerPersistence::defaultFileURL().value_or(std::filesystem::path());
+    s.appleScript = makeAppleScriptRunner();
+    s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);
+    s.linkOpener = std::make_shared<DesktopLinkOpener>();
+    s.closedTabsArchive = ClosedTabArchive::defaultPath(ClosedTabArchive::defaultDataHome());
+    s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    s.quit = [] { QCoreApplication::quit(); };
+    return s;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,270 @@
+#include "tarnwick_store.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "actions/ending_texts.h"
+#include "actions/process_ender.h"
+#include "actions/session_stopper.h"
+#include "dashboard/memory_map.h"
+#include "process/process_tree.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr double kGrowthWindowSeconds = 1800;
+constexpr double kGrowthMinSpanSeconds = 300;
+constexpr double kGrowthMinDeltaMB = 500;
+constexpr double kGrowthMinR2 = 0.6;
+constexpr int kSummaryDays = 7;
+
+LedgerReading readingOf(const EngineSnapshot& s) {
+    LedgerReading r;
+    r.ramUsedMB = s.ram_used_mb;
+    r.swapUsedMB = s.swap_used_mb;
+    r.swapPct = s.swap_pct;
+    if (s.pressure_free_pct) r.pressureFreePct = static_cast<double>(*s.pressure_free_pct);
+    return r;
+}
+
+std::vector<LedgerAction> newestFirst(std::vector<LedgerAction> actions) {
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const LedgerAction& a, const LedgerAction& b) { return a.at > b.at; });
+    return actions;
+}
+
+nlohmann::json pidArray(const std::vector<Pid>& pids) {
+    nlohmann::json out = nlohmann::json::array();
+    for (Pid p : pids) out.push_back(p);
+    return out;
+}
+
+// Runs `work` on the main thread unless `store` is gone by then.
+void onMainThread(QPointer<TarnwickStore> store, std::function<void(TarnwickStore&)> work) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [store, work = std::move(work)] {
+            if (store) work(*store);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+TarnwickStore::TarnwickStore(Services services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      ledger_(services_.ledgerFile, *services_.log),
+      growthTracker_(kGrowthWindowSeconds, kGrowthMinSpanSeconds, kGrowthMinDeltaMB, kGrowthMinR2) {
+    const WallTime now = services_.clock->now();
+    ledgerSummary_ = ledger_.value().summary(now, kSummaryDays);
+    activityActions_ = newestFirst(ledger_.value().actions);
+}
+
+TarnwickStore::~TarnwickStore() = default;
+
+void TarnwickStore::setHoveredPids(PidSet pids) {
+    if (pids == hoveredPids_) return;
+    hoveredPids_ = std::move(pids);
+    Q_EMIT hoveredPidsChanged();
+}
+
+void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
+    snapshot_ = snapshot;
+    protectedSystemPids_.reset();
+    const bool hadError = error_.has_value();
+    error_.reset();
+    const WallTime now = services_.clock->now();
+    updatedAt_ = now;
+    Q_EMIT snapshotChanged();
+    if (hadError) Q_EMIT errorChanged();
+
+    // One value per consumer group; a later group with the same id replaces an earlier one.
+    std::map<std::string, double> values;
+    const auto groups = MemoryMap::visibleConsumers(
+        snapshot.consumers.value_or(std::vector<EngineConsumer>{}), /*showAll=*/true, {});
+    for (const auto& g : groups) values[g.id] = g.mb;
+    growthTracker_.record(values, now);
+    growthReadings_.clear();
+    for (auto& r : growthTracker_.growing(now)) growthReadings_.emplace(r.id, std::move(r));
+    Q_EMIT growthReadingsChanged();
+
+    ledger_.ingest(snapshot.advice.level, readingOf(snapshot), now);
+    updateLedgerSummary(now);
+
+    history_.push_back(Sample::from(snapshot, now));
+    while (history_.size() > kHistoryLimit) history_.pop_front();
+    Q_EMIT historyChanged();
+}
+
+void TarnwickStore::fail(const QString& description) {
+    snapshot_.reset();
+    error_ = description;
+    ledger_.markUnknown();
+    Q_EMIT snapshotChanged();
+    Q_EMIT errorChanged();
+}
+
+void TarnwickStore::updateLedgerSummary(WallTime now) {
+    ledgerSummary_ = ledger_.value().summary(now, kSummaryDays);
+    activityActions_ = newestFirst(ledger_.value().actions);
+    Q_EMIT ledgerChanged();
+}
+
+EngineThresholds TarnwickStore::thresholds() const {
+    if (snapshot_ && snapshot_->thresholds) return *snapshot_->thresholds;
+    return EngineThresholds::fallback();
+}
+
+PidSet TarnwickStore::keptPids() const {
+    PidSet kept;
+    if (!snapshot_ || !snapshot_->consumers) return kept;
+    for (const auto& c : *snapshot_->consumers) {
+        if (c.kind == "kept_profile") kept.insert(c.pids.begin(), c.pids.end());
+    }
+    return kept;
+}
+
+PidSet TarnwickStore::protectedPids() {
+    if (!protectedSystemPids_) {
+        protectedSystemPids_ =
+            ProcessTree::systemProtectedPids(*services_.tools.commands, services_.selfPid);
+    }
+    PidSet out = keptPids();
+    out.insert(protectedSystemPids_->begin(), protectedSystemPids_->end());
+    return out;
+}
+
+std::vector<Pid> TarnwickStore::perform(const EngineAction& action, bool force,
+                                        const std::string& source, const ActionCause& cause,
+                                        const std::source_location& where) {
+    if (!action.endsProcesses() || !snapshot_) return {};
+    const auto signalled =
+        ProcessEnder::signalAction(*services_.tools.signals, action.pids, force, keptPids());
+    trace("end",
+          {{"path", "perform"},
+           {"source", source},
+           {"label", action.label},
+           {"force", force},
+           {"requested", pidArray(action.pids)},
+           {"signaled", pidArray(signalled)}},
+          where);
+    if (!signalled.empty()) recordLedgerAction(action.label, source, signalled, action.reclaim_mb, cause);
+    return signalled;
+}
+
+TarnwickStore::EndResult TarnwickStore::endProcesses(const std::vector<Pid>& pids,
+                                                     const std::string& label, bool force,
+                                                     const ActionCause& cause,
+                                                     const std::source_location& where) {
+    if (!snapshot_) return {{}, pids};
+    const PidSet protectedSet = protectedPids();
+    lastEndFailure_.reset();
+    auto outcome =
+        ProcessEnder::endEach(*services_.tools.signals, pids, label, force, protectedSet);
+    lastEndFailure_ = outcome.failure;
+    Q_EMIT lastEndFailureChanged();
+    trace("end",
+          {{"path", "endProcesses"},
+           {"source", "dashboard"},
+           {"label", label},
+           {"force", force},
+           {"requested", pidArray(pids)},
+           {"signaled", pidArray(outcome.ended)},
+           {"denied", pidArray(outcome.denied)}},
+          where);
+    if (!outcome.ended.empty()) recordLedgerAction(label, "dashboard", outcome.ended, 0, cause);
+    return {std::move(outcome.ended), std::move(outcome.denied)};
+}
+
+void TarnwickStore::removeApp(const std::vector<Pid>& pids, const std::string& label,
+                              double estimatedMB, const ActionCause& cause,
+                              std::function<void(const AppRemover::Result&)> completion,
+                              const std::source_location& where) {
+    if (!snapshot_) return;
+    const PidSet kept = keptPids();
+    QPointer<TarnwickStore> guard(this);
+    QThreadPool::globalInstance()->start([guard, tools = services_.tools, trace = services_.trace,
+                                          selfPid = services_.selfPid, pids, kept, label,
+                                          estimatedMB, cause, completion = std::move(completion),
+                                          caller = CallSite::from(where)]() mutable {
+        auto result = AppRemover::remove(tools, pids, kept, selfPid);
+        if (trace) {
+            nlohmann::json bootout = nlohmann::json::array();
+            for (const auto& l : result.bootedOut) bootout.push_back(l);
+            trace->record("end",
+                          {{"path", "removeApp"},
+                           {"source", "dashboard"},
+                           {"label", label},
+                           {"force", true},
+                           {"requested", pidArray(pids)},
+                           {"signaled", pidArray(result.ended)},
+                           {"skipped", pidArray(result.skipped)},
+                           {"bootout", bootout}},
+                          caller);
+        }
+        onMainThread(guard, [result = std::move(result), label, estimatedMB, cause,
+                             completion = std::move(completion)](TarnwickStore& store) {
+            if (!result.ended.empty()) {
+                store.recordLedgerAction(EndingTexts::removeAppLedgerLabel(label), "dashboard",
+                                         result.ended, static_cast<std::int64_t>(estimatedMB), cause);
+            }
+            if (store.requestRefresh) store.requestRefresh();
+            if (completion) completion(result);
+        });
+    });
+}
+
+void TarnwickStore::stopAgentSession(const EngineConsumer& consumer, const std::string& source,
+                                     const ActionCause& cause,
+                                     std::function<void(const std::vector<Pid>&)> completion,
+                                     const std::source_location& where) {
+    if (consumer.kind != kKindAgentSession || !consumer.root_pid || !snapshot_) return;
+    const PidSet kept = keptPids();
+    QPointer<TarnwickStore> guard(this);
+    QThreadPool::globalInstance()->start([guard, tools = services_.tools, trace = services_.trace,
+                                          selfPid = services_.selfPid, consumer, kept, source,
+                                          cause, completion = std::move(completion),
+                                          caller = CallSite::from(where)]() mutable {
+        const std::string label = EndingTexts::stopSessionLabel(consumer.name);
+        auto ended = SessionStopper::stop(tools, consumer.pids, *consumer.root_pid, selfPid, kept);
+        if (trace) {
+            trace->record("end",
+                          {{"path", "stopAgentSession"},
+                           {"source", source},
+                           {"label", label},
+                           {"requested", pidArray(consumer.pids)},
+                           {"signaled", pidArray(ended)}},
+                          caller);
+        }
+        onMainThread(guard, [ended = std::move(ended), label, source, mb = consumer.mb, cause,
+                             completion = std::move(completion)](TarnwickStore& store) {
+            if (!ended.empty()) {
+                store.recordLedgerAction(label, source, ended, static_cast<std::int64_t>(mb), cause);
+            }
+            if (store.requestRefresh) store.requestRefresh();
+            if (completion) completion(ended);
+        });
+    });
+}
+
+void TarnwickStore::trace(std::string_view event, const nlohmann::json& details,
+                          const std::source_location& where) const {
+    if (services_.trace) services_.trace->record(event, details, CallSite::from(where));
+}
+
+void TarnwickStore::recordLedgerAction(const std::string& label, const std::string& source,
+                                       const std::vector<Pid>& pids,
+                                       std::int64_t estimatedReclaimMB, const ActionCause& cause) {
+    // The reading before the action: the snapshot the action was chosen from.
+    const LedgerReading reading = snapshot_ ? readingOf(*snapshot_) : LedgerReading{};
+    const WallTime now = services_.clock->now();
+    ledger_.recordAction(now, label, source, pids, estimatedReclaimMB, reading, cause);
+    updateLedgerSummary(now);
+}
+
+}  // namespace tarnwick

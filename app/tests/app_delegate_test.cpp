@@ -1,0 +1,292 @@
+#include "app_delegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+#include "dashboard/dashboard_window.h"
+#include "desktop_link_opener.h"
+#include "platform/fake/fake_system_log.h"
+#include "platform/linux/xdg_autostart.h"
+#include "settings_keys.h"
+#include "status_look.h"
+#include "support/app_harness.h"
+#include "support/menu_text.h"
+#include "support/test_application.h"
+
+namespace tarnwick {
+namespace {
+
+using test::AppHarness;
+using test::Document;
+
+const std::vector<std::string> kSuccessOrder = {
+    "store", "firstRun", "growthNotifications", "tabSweeper", "pressureNotifications",
+    "autopilot", "statusItem", "menu"};
+
+TEST(AppDelegate, ASnapshotFansOutInTheFixedOrderAndAFailureTakesTheShortRoad) {
+    AppHarness h;
+    h.serve(Document().level("Warn", "Memory is tight").pressureFree(31));
+    ASSERT_TRUE(h.startAndWait());
+    EXPECT_EQ(h.steps(), kSuccessOrder);
+    ASSERT_TRUE(h.app().latestSnapshot());
+    EXPECT_EQ(h.store().history().size(), 1u);
+    EXPECT_EQ(h.app().statusItem()->look().title(), QStringLiteral("\u25CF 69%"));
+
+    h.useEngine(h.engines().script("echo 'engine exploded' >&2; exit 1"));
+    h.refreshAndWait();
+    EXPECT_EQ(std::vector<std::string>(h.steps().begin() + 8, h.steps().end()),
+              (std::vector<std::string>{"store", "missing"}));
+    EXPECT_FALSE(h.app().latestSnapshot());
+    EXPECT_FALSE(h.store().snapshot());
+    EXPECT_EQ(h.store().error(), QStringLiteral("Engine failed to run: engine exploded\n"));
+    EXPECT_EQ(h.store().history().size(), 1u);
+    EXPECT_EQ(h.app().statusItem()->look().title(), QStringLiteral("\u26A0\uFE0E n/a"));
+    EXPECT_EQ(h.app().statusItem()->look().toolTip, QStringLiteral("tarnwick engine not found"));
+    const QStringList menu = test::menuText(*h.app().statusItem()->menu());
+    EXPECT_TRUE(menu.contains(QStringLiteral("[bold] tarnwick engine not found")));
+    EXPECT_TRUE(menu.contains(QStringLiteral("[plain] Engine failed to run: engine exploded")));
+
+    // Not sticky: the next good run restores the normal item.
+    h.serve(Document().level("Ok", "Fine"));
+    h.refreshAndWait();
+    EXPECT_EQ(h.app().statusItem()->look().title(), QStringLiteral("\u25CF 40%"));
+}
+
+TEST(AppDelegate, EveryEngineFailureKeepsTheApplicationRunningAndSaysWhy) {
+    AppHarness h;
+    struct Row {
+        QString engine;
+        QString startsWith;
+    };
+    const std::vector<Row> rows = {
+        {h.folder() + QStringLiteral("/absent"),
+         QStringLiteral("Expected an embedded engine, a path from TARNWICK_ENGINE, or tarnwick on PATH.")},
+        {h.engines().script("echo hi", /*executable=*/false),
+         QStringLiteral("Expected an embedded engine")},
+        {h.engines().script("kill -SEGV $$"), QStringLiteral("Engine failed to run: ")},
+        {h.engines().script("echo 'not json at all'"), QStringLiteral("Engine returned unparseable JSON: ")},
+        {h.engines().script("printf '\\377\\376' >&2; exit 2"),
+         QStringLiteral("Engine failed to run: empty output (exit 2)")},
+    };
+    ASSERT_TRUE(h.startAndWait());
+    for (const auto& row : rows) {
+        h.useEngine(row.engine);
+        h.refreshAndWait();
+        ASSERT_TRUE(h.store().error()) << row.engine.toStdString();
+        EXPECT_TRUE(h.store().error()->startsWith(row.startsWith)) << h.store().error()->toStdString();
+        EXPECT_EQ(h.app().statusItem()->look().kind, StatusLook::Kind::missing);
+    }
+    // A valid document with a failing status is still a snapshot.
+    h.useEngine(h.engines().printing(Document().level("Critical", "Bad").bytes(), 3));
+    h.refreshAndWait();
+    ASSERT_TRUE(h.store().snapshot());
+    EXPECT_EQ(h.store().snapshot()->advice.level, "Critical");
+}
+
+TEST(AppDelegate, TheStatusItemFollowsTheDisplaySettingWithoutANewRun) {
+    AppHarness h;
+    h.serve(Document().level("Warn", "Memory is tight").pressureFree(31).memory(8000, 16000, 1536, 20));
+    ASSERT_TRUE(h.startAndWait());
+    struct Row {
+        MenuBarDisplay display;
+        QString title;
+    };
+    for (const auto& row : std::vector<Row>{{MenuBarDisplay::diskSpill, QStringLiteral("\u25CF 1.5 GB")},
+                                           {MenuBarDisplay::iconOnly, QStringLiteral("\u25CF ")},
+                                           {MenuBarDisplay::memoryUsed, QStringLiteral("\u25CF 69%")}}) {
+        const int runs = h.fanOuts();
+        h.app().settings().setMenuBarDisplay(row.display);
+        const StatusLook look = h.app().statusItem()->look();
+        EXPECT_EQ(look.title(), row.title);
+        EXPECT_EQ(look.dot, levelColor(QStringLiteral("Warn")));
+        EXPECT_EQ(look.toolTip, QStringLiteral("Warn: Memory is tight"));
+        EXPECT_EQ(h.fanOuts(), runs);
+    }
+}
+
+TEST(AppDelegate, StatusLookPerLevelAndDisplay) {
+    struct Row {
+        std::string level;
+        std::optional<int> pressure;
+        MenuBarDisplay display;
+        QString title;
+        QColor dot;
+    };
+    const std::vector<Row> rows = {
+        {"Warn", 31, MenuBarDisplay::memoryUsed, QStringLiteral("\u25CF 69%"), levelColor(QStringLiteral("Warn"))},
+        {"Critical", std::nullopt, MenuBarDisplay::memoryUsed, QStringLiteral("\u25CF 100%"),
+         levelColor(QStringLiteral("Critical"))},
+        {"Ok", 90, MenuBarDisplay::diskSpill, QStringLiteral("\u25CF 1023 MB"), levelColor(QStringLiteral("Ok"))},
+        {"Sideways", 90, MenuBarDisplay::iconOnly, QStringLiteral("\u25CF "), levelColor(QStringLiteral("Ok"))},
+    };
+    for (const auto& row : rows) {
+        EngineSnapshot s;
+        s.advice.level = row.level;
+        s.advice.headline = "Headline";
+        s.pressure_free_pct = row.pressure;
+        s.swap_used_mb = 1023.4;
+        const StatusLook look = statusLookFor(s, row.display);
+        EXPECT_EQ(look.title(), row.title) << row.level;
+        EXPECT_EQ(look.dot, row.dot) << row.level;
+        EXPECT_EQ(look.toolTip, QString::fromStdString(row.level) + QStringLiteral(": Headline"));
+    }
+}
+
+TEST(AppDelegate, TheFirstRunOpensTheDashboardOnceAndTurnsOnLaunchAtLogin) {
+    AppHarness h;
+    h.serve(Document());
+    ASSERT_TRUE(h.startAndWait());
+    ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
+    EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
+    EXPECT_TRUE(test::menuText(*h.app().statusItem()->menu()).contains(QStringLiteral("\u2713 Launch at Login")));
+
+    h.app().dashboardIfCreated()->close();
+    h.refreshAndWait();
+    EXPECT_FALSE(h.app().dashboardIfCreated()->isVisible()) << "only on the first success";
+
+    h.app().toggleLaunchAtLogin();
+    EXPECT_TRUE(test::menuText(*h.app().statusItem()->menu()).contains(QStringLiteral("Launch at Login")));
+}
+
+TEST(AppDelegate, OnceTheWelcomeWasDismissedNothingOpensByItself) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.serve(Document());
+    ASSERT_TRUE(h.startAndWait());
+    EXPECT_EQ(h.app().dashboardIfCreated(), nullptr);
+    EXPECT_FALSE(test::menuText(*h.app().statusItem()->menu()).contains(QStringLiteral("\u2713 Launch at Login")));
+}
+
+// Another copy's channel, as a second start sees it: the first copy holds the place.
+class OtherCopyRuns final : public InstanceChannel {
+public:
+    explicit OtherCopyRuns(pid_t other) : other_(other) {}
+    std::vector<pid_t> runningCopies() override { return {other_}; }
+    bool activate(pid_t pid) override {
+        activated.push_back(pid);
+        return true;
+    }
+    std::vector<pid_t> activated;
+
+private:
+    pid_t other_;
+};
+
+TEST(AppDelegate, ASecondCopyActivatesTheFirstAndStopsBeforeAnyStatusItem) {
+    test::TempSettings temp;
+    AppServices s;
+    s.settings = &temp.settings();
+    s.log = std::make_shared<FakeSystemLog>();
+    s.clock = std::make_shared<test::FakeClock>();
+    s.notifier = std::make_unique<test::FakeNotifier>();
+    QTemporaryDir config;
+    s.loginItem = std::make_unique<XdgAutostart>(config.path(), QStringLiteral("/x"));
+    auto channel = std::make_unique<OtherCopyRuns>(::getpid() + 1);
+    auto* seen = channel.get();
+    s.instances = std::move(channel);
+    s.store.tools = ProcessTools::system();
+    s.store.log = s.log;
+    s.store.clock = s.clock;
+    s.appleScript = makeAppleScriptRunner();
+    s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);
+    s.linkOpener = std::make_shared<DesktopLinkOpener>();
+    AppDelegate second(std::move(s));
+    EXPECT_FALSE(second.start());
+    EXPECT_EQ(second.statusItem(), nullptr);
+    EXPECT_EQ(seen->activated, std::vector<pid_t>{::getpid() + 1});
+    EXPECT_FALSE(temp.defaults().contains(keys::notificationAuthorizationRequested))
+        << "the second copy touches no state";
+}
+
+TEST(AppDelegate, PausingAndModeChangesRebuildTheMenuAndRefresh) {
+    AppHarness h;
+    h.serve(Document());
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    ASSERT_TRUE(h.startAndWait());
+    h.app().selectAutopilotMode(AutopilotMode::askFirst);
+    EXPECT_TRUE(h.waitForFanOuts(1));
+    EXPECT_EQ(h.app().statusItem()->menu()->actions().at(1)->text(), QStringLiteral("Autopilot: Ask first"));
+
+    h.app().toggleAutopilotPause();
+    ASSERT_TRUE(h.app().autopilot().pausedUntil());
+    EXPECT_EQ(*h.app().autopilot().pausedUntil(), h.clock().now() + std::chrono::hours(1));
+    EXPECT_TRUE(h.settings().defaults().dateValue(keys::autopilotPausedUntil));
+    EXPECT_TRUE(h.app().statusItem()->menu()->actions().at(1)->text().startsWith(QStringLiteral("Paused until ")));
+    EXPECT_TRUE(h.waitForFanOuts(1));
+
+    h.app().toggleAutopilotPause();
+    EXPECT_FALSE(h.app().autopilot().pausedUntil());
+    h.app().toggleAutopilotPause();
+    h.app().selectAutopilotMode(AutopilotMode::off);
+    EXPECT_FALSE(h.app().autopilot().pausedUntil()) << "choosing Off clears a pause";
+    EXPECT_FALSE(h.settings().defaults().contains(keys::autopilotPausedUntil));
+    EXPECT_EQ(h.app().settings().autopilotMode(), AutopilotMode::off);
+}
+
+TEST(AppDelegate, AMenuItemThatEndsProcessesOnlyOpensTheDashboardAndAsks) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.serve(Document().level("Warn", "Tight").action("Quit Slack", {4242}, 500));
+    ASSERT_TRUE(h.startAndWait());
+    const EngineAction action = h.store().snapshot()->advice.actions.front();
+    h.app().actionClicked(action);
+    ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
+    EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
+    QMessageBox* sheet = ConfirmSheet::attached(*h.app().dashboardIfCreated());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QStringLiteral("Close Slack?"));
+    EXPECT_TRUE(h.signals().sent().empty()) << "nothing ends before the answer";
+
+    // A second click does not stack another confirmation.
+    h.app().actionClicked(action);
+    EXPECT_EQ(h.app().dashboardIfCreated()->findChildren<QMessageBox*>().size(), 1);
+
+    // "Force quit" ends with force, with the sheet's cause.
+    for (QAbstractButton* b : sheet->buttons()) {
+        if (b->text() == QStringLiteral("Force quit")) b->click();
+    }
+    ASSERT_EQ(h.signals().sent().size(), 1u);
+    EXPECT_EQ(h.signals().sent()[0].pid, 4242);
+    EXPECT_EQ(h.signals().sent()[0].signal, ProcessSignal::kill);
+    EXPECT_FALSE(h.signals().sent()[0].delivered) << "not a test helper: never really signalled";
+
+    std::vector<std::string> events;
+    for (const auto& line : h.traceLines()) events.push_back(line["event"]);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"menu_click", "sheet_open", "menu_click", "sheet_response", "end"}));
+    EXPECT_TRUE(h.waitForFanOuts(1)) << "a refresh follows the action";
+
+    // A guide only opens the dashboard.
+    EngineAction guide = action;
+    guide.kind = "guide";
+    h.app().dashboardIfCreated()->close();
+    h.app().actionClicked(guide);
+    EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
+    EXPECT_EQ(ConfirmSheet::attached(*h.app().dashboardIfCreated()), nullptr);
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(AppDelegate, TheEngineReadsTabsOnlyWhileTheSweeperIsOnAndGetsTheKeptProfiles) {
+    test::AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    const QString seen = h.folder() + QStringLiteral("/seen-env");
+    const QByteArray doc = test::Document().bytes();
+    h.useEngine(h.engines().script("echo \"$TARNWICK_KEEP_PROFILES ${TARNWICK_READ_TABS-off}\" >> '" +
+                                   seen.toUtf8() + "'\ncat <<'EOF'\n" + doc + "EOF"));
+    h.app().settings().setKeptProfileNames({QStringLiteral("Work"), QStringLiteral("Agent")});
+    ASSERT_TRUE(h.startAndWait());
+    h.app().tabSweeper().setEnabled(true);
+    h.refreshAndWait();
+    QFile file(seen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Work,Agent off\nWork,Agent 1\n"));
+}
+
+}  // namespace
+}  // namespace tarnwick

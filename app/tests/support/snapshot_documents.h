@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/pid.h"
+
+namespace tarnwick::test {
+
+// Builds snapshot documents as the engine prints them, with only what a test cares about
+// changed from a plain healthy machine.
+class Document {
+public:
+    Document();
+
+    Document& level(const std::string& level, const std::string& headline);
+    Document& pressureFree(std::optional<int> percent);
+    Document& memory(double ramUsedMB, double ramTotalMB, double swapUsedMB, double swapPct);
+    Document& reasons(std::vector<std::string> reasons);
+    Document& breakdown(std::vector<std::string> lines);
+    Document& action(const std::string& label, std::vector<Pid> pids, int reclaimMB,
+                     const std::string& kind = "quit", bool autoSafe = false,
+                     std::optional<std::string> detail = std::nullopt);
+    Document& consumer(const std::string& name, const std::string& kind, double mb,
+                       std::vector<Pid> pids, std::optional<std::string> profile = std::nullopt);
+
+    nlohmann::json& json() { return json_; }
+    QByteArray bytes() const;
+
+private:
+    nlohmann::json json_;
+};
+
+}  // namespace tarnwick::test
