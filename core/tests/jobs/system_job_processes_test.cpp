@@ -9,6 +9,7 @@
 #include "jobs/background_join.h"
 #include "jobs/background_scanner.h"
 #include "scratch_folder.h"
+#include "tests/support/fake_process_table.h"
 #include "tests/support/helper_processes.h"
 
 namespace tarnwick {
@@ -62,6 +63,24 @@ TEST(SystemJobProcesses, StopsARunningAgentsTree) {
     EXPECT_FALSE(result.disabled);
     EXPECT_FALSE(result.error);
     for (Pid pid : job.tree) EXPECT_FALSE(HelperProcesses::isRunning(pid)) << pid;
+}
+
+TEST(SystemJobProcesses, BootsOutOnlySafeLabelsFoundInTheTree) {
+    testing::FakeProcessTable table;
+    table.add(100, 1);
+    table.add(101, 100);
+    table.add(102, 100);
+    table.addLaunchdJob(100, "com.example.job");
+    table.addLaunchdJob(101, "com.example.x;reboot");
+    table.addLaunchdJob(102, "-help");
+    SystemJobProcesses processes(table.tools(), 4000);
+    EXPECT_EQ(sorted(processes.removeTree(100, {})), (std::vector<Pid>{100, 101, 102}));
+    std::vector<FakeCommandRunner::CommandLine> bootouts;
+    for (const auto& call : table.runner.calls()) {
+        if (call.size() > 1 && call[1] == "bootout") bootouts.push_back(call);
+    }
+    EXPECT_EQ(bootouts, (std::vector<FakeCommandRunner::CommandLine>{
+                            {"/bin/launchctl", "bootout", "gui/501/com.example.job"}}));
 }
 
 TEST(BackgroundScanner, OnLinuxListsThePlistsWithNothingLoaded) {
