@@ -84,7 +84,7 @@ public:
         started_.push_back(s.spawned);
         ready_files_.push_back(ready_file);
 
-        testing_support::eventually([&] { return read_ready(ready_file).size() >= expected; });
+        eventually([&] { return read_ready(ready_file).size() >= expected; });
         s.ready = read_ready(ready_file);
         // A detaching helper's first process exits once its grandchild is set up.
         if (settings.contains("PELLMARK_HELPER_DETACH")) {
