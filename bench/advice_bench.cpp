@@ -142,39 +142,39 @@ struct SessionsFolder {
     }
 };
 
-void consumers_and_analyze(benchmark::State& state) {
+// Runs `step(snapshot, env, thresholds)` on a synthetic machine of state.range(0) processes.
+template <class Step>
+void run_on_machine(benchmark::State& state, Step step) {
     const Snapshot s = synthetic_machine(static_cast<std::size_t>(state.range(0)));
     const SessionsFolder sessions(s);
     EngineEnv env;
     env.sessions_folder = sessions.path.string();
     env.self_pid = 1'000'000;
     const Thresholds t;
-    for (auto _ : state) {
+    for (auto _ : state) step(s, env, t);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// What the one-shot "--json" run does: the consumer list and the advice, each classifying.
+void consumers_and_analyze(benchmark::State& state) {
+    run_on_machine(state, [](const Snapshot& s, const EngineEnv& env, const Thresholds& t) {
         auto list = consumers(s, env);
         auto advice = analyze(s, t, env);
         benchmark::DoNotOptimize(list);
         benchmark::DoNotOptimize(advice);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    });
 }
 BENCHMARK(consumers_and_analyze)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // The same with one classification shared by the list and the advice.
 void classify_once(benchmark::State& state) {
-    const Snapshot s = synthetic_machine(static_cast<std::size_t>(state.range(0)));
-    const SessionsFolder sessions(s);
-    EngineEnv env;
-    env.sessions_folder = sessions.path.string();
-    env.self_pid = 1'000'000;
-    const Thresholds t;
-    for (auto _ : state) {
+    run_on_machine(state, [](const Snapshot& s, const EngineEnv& env, const Thresholds& t) {
         const Classification c = classify(s, env);
         auto list = consumers(c);
         auto advice = analyze(s, t, env, c);
         benchmark::DoNotOptimize(list);
         benchmark::DoNotOptimize(advice);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    });
 }
 BENCHMARK(classify_once)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 

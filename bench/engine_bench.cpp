@@ -17,9 +17,15 @@ using namespace tarnwick;
 
 // N processes whose argument vectors run from 100 to 2500 bytes, as on a busy desktop.
 FakeSystemProbe busy_machine(std::size_t count) {
-    static const char* const kWords[] = {"--enable-features=NetworkService", "--type=renderer", "server.js",
-                                         "--user-data-dir=/home/u/.config/p", "postgres://app:secret12@db/x",
-                                         "--lang=en-US", "-m", "uvicorn", "--headless"};
+    static const char* const kWords[] = {"--enable-features=NetworkService",
+                                         "--type=renderer",
+                                         "server.js",
+                                         "--user-data-dir=/home/u/.config/p",
+                                         "postgres://app:secret12@db/x",
+                                         "--lang=en-US",
+                                         "-m",
+                                         "uvicorn",
+                                         "--headless"};
     static const char* const kNames[] = {"chrome", "node", "python3", "code", "java", "postgres"};
     std::mt19937 rng(42);
     FakeSystemProbe probe;

@@ -1,6 +1,7 @@
 // pellmark-bench-measure: runs a command and prints its CPU time and peak RSS.
 //
-//   pellmark-bench-measure COMMAND [ARGS...]  ->  "<user+system seconds> <user> <system> <peak RSS KiB>"
+//   pellmark-bench-measure COMMAND [ARGS...]  ->  "<user+system seconds> <user> <system> <peak RSS
+//   KiB>"
 //
 // The peak RSS of a child includes whatever its forking parent held before exec, so the
 // benchmarks start commands through this small process instead of from their (large) script.
@@ -28,8 +29,10 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) < 0) return 1;
-    const double user = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
-    const double sys = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    const double user = static_cast<double>(usage.ru_utime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+    const double sys = static_cast<double>(usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
     std::printf("%.6f %.6f %.6f %ld\n", user + sys, user, sys, usage.ru_maxrss);
     if (!WIFEXITED(status)) return 1;
     return WEXITSTATUS(status);

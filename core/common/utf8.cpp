@@ -40,7 +40,7 @@ int sequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-bool isWellFormedUtf8(std::string_view bytes) {
+bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         int n = sequenceLength(bytes, i);
         if (n < 0) return false;

@@ -27,10 +27,11 @@ public:
     virtual std::vector<Pid> removeTree(Pid pid, const PidSet& kept) = 0;
 };
 
-// The live system, through `ps`, the process facts and the app remover.
+// The live system, through `ps`, the process facts and the app remover. No launchctl command it
+// runs names a label that is not safe.
 class SystemJobProcesses : public JobProcesses {
 public:
-    SystemJobProcesses(ProcessTools tools, Pid selfPid) : tools_(std::move(tools)), selfPid_(selfPid) {}
+    SystemJobProcesses(ProcessTools tools, Pid selfPid);
 
     ParentMap parents() override;
     StateMap states() override;

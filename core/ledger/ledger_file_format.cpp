@@ -47,88 +47,71 @@ Json encodeIncident(const StallIncident& i) {
     return j;
 }
 
-Uuid readUuid(const Json& object, std::string_view path) {
-    const std::string text = asString(required(object, "id", path), childPath(path, "id"));
-    auto id = Uuid::parse(text);
-    if (!id) throw DecodeError(childPath(path, "id") + " is not a UUID");
+Uuid asUuid(const Json& value, std::string_view path) {
+    auto id = Uuid::parse(asString(value, path));
+    if (!id) throw DecodeError(std::string(path) + " is not a UUID");
     return *id;
 }
 
-double readNumber(const Json& object, std::string_view key, std::string_view path) {
-    return asDouble(required(object, key, path), childPath(path, key));
+StallLevel asStoredLevel(const Json& value, std::string_view path) {
+    auto level = parseStoredStallLevel(asString(value, path));
+    if (!level) throw DecodeError(std::string(path) + " is not one of Ok, Warn, Critical");
+    return *level;
 }
 
-std::optional<double> readOptionalNumber(const Json& object, std::string_view key, std::string_view path) {
-    const Json* v = optional(object, key);
-    if (!v) return std::nullopt;
-    return asDouble(*v, childPath(path, key));
+ActionCause asCause(const Json& value, std::string_view path) {
+    auto cause = ActionCause::fromJson(value);
+    if (!cause) throw DecodeError(std::string(path) + " is not a valid action cause");
+    return *cause;
 }
 
-LedgerAction decodeAction(const Json& j, const std::string& path) {
+LedgerAction asAction(const Json& j, std::string_view path) {
     asObject(j, path);
     LedgerAction a;
-    a.id = readUuid(j, path);
-    a.at = readNumber(j, "at", path);
-    a.label = asString(required(j, "label", path), childPath(path, "label"));
-    a.source = asString(required(j, "source", path), childPath(path, "source"));
-    const std::string pidsPath = childPath(path, "pids");
-    const Json& pids = asArray(required(j, "pids", path), pidsPath);
-    a.pids.reserve(pids.size());
-    for (std::size_t k = 0; k < pids.size(); ++k) a.pids.push_back(asInt32(pids[k], elementPath(pidsPath, k)));
-    a.estimatedReclaimMB = asInt64(required(j, "estimatedReclaimMB", path), childPath(path, "estimatedReclaimMB"));
-    a.measuredFreedMB = readOptionalNumber(j, "measuredFreedMB", path);
-    a.heldAtActionMB = readNumber(j, "heldAtActionMB", path);
-    if (const Json* cause = optional(j, "cause")) {
-        a.cause = ActionCause::fromJson(*cause);
-        if (!a.cause) throw DecodeError(childPath(path, "cause") + " is not a valid action cause");
-    }
+    a.id = requiredField(j, "id", path, asUuid);
+    a.at = requiredField(j, "at", path, asDouble);
+    a.label = requiredField(j, "label", path, asString);
+    a.source = requiredField(j, "source", path, asString);
+    a.pids = requiredField(j, "pids", path, asPidList);
+    a.estimatedReclaimMB = requiredField(j, "estimatedReclaimMB", path, asInt64);
+    a.measuredFreedMB = optionalField(j, "measuredFreedMB", path, asDouble);
+    a.heldAtActionMB = requiredField(j, "heldAtActionMB", path, asDouble);
+    a.cause = optionalField(j, "cause", path, asCause);
     return a;
 }
 
-std::vector<LedgerAction> decodeActions(const Json& j, const std::string& path) {
-    asArray(j, path);
-    std::vector<LedgerAction> out;
-    out.reserve(j.size());
-    for (std::size_t k = 0; k < j.size(); ++k) out.push_back(decodeAction(j[k], elementPath(path, k)));
-    return out;
-}
+std::vector<LedgerAction> asActions(const Json& j, std::string_view path) { return listOf(j, path, asAction); }
 
-StallIncident decodeIncident(const Json& j, const std::string& path) {
+StallIncident asIncident(const Json& j, std::string_view path) {
     asObject(j, path);
     StallIncident i;
-    i.id = readUuid(j, path);
-    i.start = readNumber(j, "start", path);
-    i.end = readOptionalNumber(j, "end", path);
-    const std::string level = asString(required(j, "peakLevel", path), childPath(path, "peakLevel"));
-    auto parsed = parseStoredStallLevel(level);
-    if (!parsed) throw DecodeError(childPath(path, "peakLevel") + " is not one of Ok, Warn, Critical");
-    i.peakLevel = *parsed;
-    i.peakSwapPct = readNumber(j, "peakSwapPct", path);
-    i.minimumPressureFreePct = readOptionalNumber(j, "minimumPressureFreePct", path);
-    i.actions = decodeActions(required(j, "actions", path), childPath(path, "actions"));
+    i.id = requiredField(j, "id", path, asUuid);
+    i.start = requiredField(j, "start", path, asDouble);
+    i.end = optionalField(j, "end", path, asDouble);
+    i.peakLevel = requiredField(j, "peakLevel", path, asStoredLevel);
+    i.peakSwapPct = requiredField(j, "peakSwapPct", path, asDouble);
+    i.minimumPressureFreePct = optionalField(j, "minimumPressureFreePct", path, asDouble);
+    i.actions = requiredField(j, "actions", path, asActions);
     return i;
 }
 
-StallLedger decodeDocument(const Json& doc) {
+std::vector<StallIncident> asIncidents(const Json& j, std::string_view path) { return listOf(j, path, asIncident); }
+
+StallLedger readLedger(const Json& doc) {
     asObject(doc, "");
     StallLedger ledger;
-    if (const Json* incidents = optional(doc, "incidents")) {
-        asArray(*incidents, "incidents");
-        ledger.incidents.reserve(incidents->size());
-        for (std::size_t k = 0; k < incidents->size(); ++k) {
-            ledger.incidents.push_back(decodeIncident((*incidents)[k], elementPath("incidents", k)));
-        }
-    }
-    if (const Json* active = optional(doc, "active")) ledger.active = decodeIncident(*active, "active");
-    if (const Json* actions = optional(doc, "actions")) {
-        ledger.actions = decodeActions(*actions, "actions");
+    ledger.incidents = optionalField(doc, "incidents", "", asIncidents).value_or(std::vector<StallIncident>{});
+    ledger.active = optionalField(doc, "active", "", asIncident);
+    if (auto actions = optionalField(doc, "actions", "", asActions)) {
+        ledger.actions = std::move(*actions);
     } else {
+        // The older layout kept actions only inside incidents.
         if (ledger.active) ledger.actions = ledger.active->actions;
         for (const auto& incident : ledger.incidents) {
             ledger.actions.insert(ledger.actions.end(), incident.actions.begin(), incident.actions.end());
         }
     }
-    ledger.okSince = readOptionalNumber(doc, "okSince", "");
+    ledger.okSince = optionalField(doc, "okSince", "", asDouble);
     return ledger;
 }
 
@@ -148,12 +131,6 @@ std::string encodeLedger(const StallLedger& ledger) {
     return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Decoded<StallLedger> decodeLedger(std::string_view text) {
-    try {
-        return Decoded<StallLedger>::success(decodeDocument(parse(text)));
-    } catch (const DecodeError& e) {
-        return Decoded<StallLedger>::failure(e.what());
-    }
-}
+Decoded<StallLedger> decodeLedger(std::string_view text) { return decodeWith<StallLedger>(text, readLedger); }
 
 }  // namespace tarnwick

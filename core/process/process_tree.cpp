@@ -38,7 +38,7 @@ std::optional<std::string> runLenient(CommandRunner& runner, const std::string& 
 std::optional<std::string> run(CommandRunner& runner, const std::string& path,
                                const std::vector<std::string>& arguments) {
     auto result = runner.run(path, arguments);
-    if (!result.started || result.exitStatus != 0 || !isWellFormedUtf8(result.output)) return std::nullopt;
+    if (!result.started || result.exitStatus != 0 || !isValidUtf8(result.output)) return std::nullopt;
     return std::move(result.output);
 }
 

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pid.h"
 
 namespace tarnwick::ps_text {
 

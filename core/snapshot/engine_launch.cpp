@@ -78,7 +78,7 @@ EngineOutcome interpretEngineRun(const EngineRunCapture& run) {
         if (decoded) return std::move(*decoded.value);
         return EngineError::decodeFailed(decoded.error);
     }
-    if (isWellFormedUtf8(run.standardError)) return EngineError::executionFailed(run.standardError);
+    if (isValidUtf8(run.standardError)) return EngineError::executionFailed(run.standardError);
     return EngineError::executionFailed("empty output (exit " + std::to_string(run.exitStatus) + ")");
 }
 

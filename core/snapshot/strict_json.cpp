@@ -89,6 +89,8 @@ std::int32_t asInt32(const Json& value, std::string_view path) {
     return static_cast<std::int32_t>(v);
 }
 
+std::vector<std::int32_t> asPidList(const Json& value, std::string_view path) { return listOf(value, path, asInt32); }
+
 Json parse(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());

@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
+
+#include "snapshot/decoded.h"
 
 namespace tarnwick::strict_json {
 
@@ -43,7 +47,45 @@ std::int64_t asInt64(const Json& value, std::string_view path);
 // As asInt64, and within the signed 32-bit range (process ids).
 std::int32_t asInt32(const Json& value, std::string_view path);
 
+// An array of process ids.
+std::vector<std::int32_t> asPidList(const Json& value, std::string_view path);
+
 // Parses a whole document; throws DecodeError on malformed JSON or trailing bytes.
 Json parse(std::string_view text);
+
+// The value under a required key, read by `read` (asString, asDouble, a record reader...).
+template <class Read>
+auto requiredField(const Json& object, std::string_view key, std::string_view path, Read read) {
+    return read(required(object, key, path), childPath(path, key));
+}
+
+// The value under an optional key, read by `read`; nullopt when the key is missing or null.
+template <class Read>
+auto optionalField(const Json& object, std::string_view key, std::string_view path, Read read)
+    -> std::optional<decltype(read(object, path))> {
+    const Json* value = optional(object, key);
+    if (!value) return std::nullopt;
+    return read(*value, childPath(path, key));
+}
+
+// An array, each element read by `read`.
+template <class Read>
+auto listOf(const Json& value, std::string_view path, Read read) -> std::vector<decltype(read(value, path))> {
+    asArray(value, path);
+    std::vector<decltype(read(value, path))> out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) out.push_back(read(value[i], elementPath(path, i)));
+    return out;
+}
+
+// Parses `text` and reads the document with `read`; a DecodeError becomes the failure text.
+template <class T, class Read>
+Decoded<T> decodeWith(std::string_view text, Read read) {
+    try {
+        return Decoded<T>::success(read(parse(text)));
+    } catch (const DecodeError& e) {
+        return Decoded<T>::failure(e.what());
+    }
+}
 
 }  // namespace tarnwick::strict_json

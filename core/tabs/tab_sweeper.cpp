@@ -36,6 +36,11 @@ TabSweeper::TabSweeper(SettingsStore& settings, TabBridge& bridge, LinkOpener& o
     recentlyClosed_ = ClosedTabArchive::load(archivePath_);
 }
 
+std::string TabSweeper::idleChoiceLabel(long long minutes) {
+    if (minutes > 59) return std::to_string(minutes / 60) + " hours";
+    return std::to_string(minutes) + " minutes";
+}
+
 void TabSweeper::changed() {
     if (onChange_) onChange_();
 }

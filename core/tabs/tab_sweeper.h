@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,6 +35,11 @@ public:
     static constexpr const char* kOnlyWhenTightKey = "tabCleanupOnlyWhenTight";
     static constexpr const char* kNeverCloseHostsKey = "tabCleanupNeverCloseHosts";
     static constexpr double kSweepIntervalSeconds = 60.0;
+    // The settings section's "After" choices, in minutes.
+    static constexpr std::array<long long, 5> kIdleChoices = {15, 30, 60, 120, 240};
+
+    // A choice as the section labels it: "30 minutes", and from 60 on whole hours ("2 hours").
+    static std::string idleChoiceLabel(long long minutes);
 
     TabSweeper(SettingsStore& settings, TabBridge& bridge, LinkOpener& opener, std::filesystem::path archivePath);
 

@@ -47,7 +47,8 @@ CLI::Validator unsigned_decimal() {
             std::string_view digits = text;
             if (digits.starts_with('+')) digits.remove_prefix(1);
             std::uint64_t value = 0;
-            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            const auto [end, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value);
             if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
                 return "not an unsigned 64-bit decimal integer: " + text;
             }
@@ -61,24 +62,30 @@ void declare_options(CLI::App& app, Options& o) {
     // Flags take no value ("--json=yes" is a usage error).
     app.option_defaults()->disable_flag_override();
     app.set_help_flag("-h,--help", "Print help");
-    app.set_version_flag("-V,--version", std::string("tarnwick ") + TARNWICK_VERSION, "Print version");
-    app.add_flag("--daemon", o.daemon,
-                 "Run continuously as a daemon (fires a notification when pressure hits Warn/Critical)");
+    app.set_version_flag("-V,--version", std::string("tarnwick ") + TARNWICK_VERSION,
+                         "Print version");
+    app.add_flag(
+        "--daemon", o.daemon,
+        "Run continuously as a daemon (fires a notification when pressure hits Warn/Critical)");
     app.add_option("--interval", o.interval_secs, "Seconds between checks in daemon mode")
         ->type_name("INTERVAL")
         ->transform(unsigned_decimal())
         ->capture_default_str();
     app.add_flag("--json", o.json, "Emit JSON instead of human-readable text");
-    app.add_flag("--critical-only", o.critical_only, "In daemon mode, only notify at Critical (not Warn)");
+    app.add_flag("--critical-only", o.critical_only,
+                 "In daemon mode, only notify at Critical (not Warn)");
     app.add_option("--renotify-mins", o.renotify_mins,
-                   "In daemon mode, repeat a notification at an unchanged level only after this many minutes")
+                   "In daemon mode, repeat a notification at an unchanged level only after this "
+                   "many minutes")
         ->type_name("RENOTIFY_MINS")
         ->transform(unsigned_decimal())
         ->capture_default_str();
-    app.add_flag("--gate", o.gate,
-                 "Admission check for scripts: print the headline to stderr, exit 0 Ok, 1 Warn, 2 Critical");
+    app.add_flag(
+        "--gate", o.gate,
+        "Admission check for scripts: print the headline to stderr, exit 0 Ok, 1 Warn, 2 Critical");
     app.add_flag("--tabs", o.tabs,
-                 "Read open tab titles from running browsers over AppleScript (each browser asks for Automation "
+                 "Read open tab titles from running browsers over AppleScript (each browser asks "
+                 "for Automation "
                  "consent once)");
 }
 
@@ -90,7 +97,8 @@ void print_error(const Error& e) {
 // Writes the one-shot output; a standard output that is gone ends the run with status 3.
 int write_output(const std::string& text) {
     if (const auto why = write_all(STDOUT_FILENO, text)) {
-        (void)write_all(STDERR_FILENO, "tarnwick: could not write to standard output: " + *why + "\n");
+        (void)write_all(STDERR_FILENO,
+                        "tarnwick: could not write to standard output: " + *why + "\n");
         return kExitOutputClosed;
     }
     return 0;
@@ -133,7 +141,10 @@ int main(int argc, char** argv) {
         return verdict.value().status;
     }
     if (o.daemon) {
-        run_daemon(DaemonOptions{o.interval_secs, o.critical_only, o.renotify_mins}, take, thresholds, env);
+        // The loop runs for ever; it comes back only with an error that ends the program.
+        print_error(run_daemon(DaemonOptions{o.interval_secs, o.critical_only, o.renotify_mins},
+                               take, thresholds, env));
+        return kExitError;
     }
     auto text = one_shot_output(take, o.json, thresholds, env);
     if (!text) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "advise/breakdown.h"
 #include "advise/plan.h"
@@ -16,14 +15,14 @@
 #include "collect/snapshot.h"
 #include "helper_processes.h"
 #include "platform/platform.h"
-#include "proc_builder.h"
+#include "program_run.h"
+#include "temp_dir.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::HelperProcesses;
 using testing::Started;
-using testing::write_file;
 
 const std::string k_chrome = "/opt/google/chrome/chrome";
 const std::string k_firefox = "/usr/lib/firefox-esr/firefox-esr";
@@ -40,7 +39,8 @@ std::int32_t dead_pid() {
 struct Desktop {
     HelperProcesses h;
     std::string tok = std::to_string(::getpid());
-    std::filesystem::path sessions = h.dir() / "sessions";
+    TempDir sessions_dir;
+    std::filesystem::path sessions = sessions_dir.path();
     std::string keep = "keep-" + tok + ",other";
     std::string one_off_dir = (h.dir() / "agent-runs" / ("run-" + tok)).string();
     Started chrome_main, renderer1, renderer2, kept, agent_main, agent_renderer, server, worker, detached,
@@ -59,7 +59,7 @@ struct Desktop {
         const std::string agent = "--user-data-dir=/nonexistent-pellmark/agents/work-" + tok;
         agent_main = h.start("chrome", {k_chrome, agent}, {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
         agent_renderer = h.start("chrome", {k_chrome, "--type=renderer", agent}, {{"PELLMARK_HELPER_ALLOC_MB", "50"}});
-        server = h.start("node", {"node", "/srv/app/server-" + tok + ".js"}, {{"PELLMARK_HELPER_ALLOC_MB", "120"}});
+        server = h.start("node", {"node", "/srv/app/server-" + tok + ".js"}, {{"PELLMARK_HELPER_ALLOC_MB", "200"}});
         worker = h.start("python3", {"python3", "-u", "/srv/app/worker-" + tok + ".py"},
                          {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
         detached = h.start("node", {"node", "detached-api-" + tok + ".js"},
@@ -75,15 +75,14 @@ struct Desktop {
                           {{"PELLMARK_HELPER_DEPTH", "1"}, {"PELLMARK_HELPER_FANOUT", "2"}, {"PELLMARK_HELPER_ALLOC_MB", "20"}},
                           3);
 
-        std::filesystem::create_directories(sessions);
-        write_file(sessions / (std::to_string(session.spawned) + ".json"),
-                   R"({"name":"real session )" + tok + R"(","cwd":"/home/me/proj","status":"busy"})");
+        sessions_dir.write(std::to_string(session.spawned) + ".json",
+                           R"({"name":"real session )" + tok + R"(","cwd":"/home/me/proj","status":"busy"})");
         // Files that must be skipped one by one.
-        write_file(sessions / (tok + ".json"), R"({"name":"the engine's own ancestor"})");
+        sessions_dir.write(tok + ".json", R"({"name":"the engine's own ancestor"})");
         std::filesystem::create_directory(sessions / (std::to_string(server.spawned) + ".json"));
-        write_file(sessions / (std::to_string(worker.spawned) + ".json"), "");
-        write_file(sessions / (std::to_string(kept.spawned) + ".json"), "not json at all");
-        write_file(sessions / (std::to_string(dead_pid()) + ".json"), R"({"name":"gone"})");
+        sessions_dir.write(std::to_string(worker.spawned) + ".json", "");
+        sessions_dir.write(std::to_string(kept.spawned) + ".json", "not json at all");
+        sessions_dir.write(std::to_string(dead_pid()) + ".json", R"({"name":"gone"})");
     }
 
     std::vector<std::int32_t> all_pids() const {
@@ -188,8 +187,12 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
         EXPECT_EQ(list[i].profile, want[i].profile);
         EXPECT_EQ(list[i].root_pid, want[i].root);
         if (want[i].kind == "agent_session") {
-            EXPECT_TRUE(std::regex_match(list[i].detail.value_or(""), std::regex("proj · busy · up [0-9]+s")))
-                << list[i].detail.value_or("");
+            const std::string detail = list[i].detail.value_or("");
+            const std::string prefix = "proj · busy · up ";
+            const auto secs = std::string_view(detail).substr(std::min(prefix.size(), detail.size()));
+            EXPECT_TRUE(detail.starts_with(prefix) && secs.ends_with('s') && secs.size() >= 2 &&
+                        secs.substr(0, secs.size() - 1).find_first_not_of("0123456789") == std::string_view::npos)
+                << detail;
         } else {
             EXPECT_EQ(list[i].detail, want[i].detail);
         }
@@ -226,13 +229,11 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
 }
 
 nlohmann::json run_engine(const Desktop& d) {
-    int status = -1;
-    const std::string out = testing::run_capture(
-        {TARNWICK_BINARY, "--json"},
-        {{"TARNWICK_CLAUDE_SESSIONS_DIR", d.sessions.string()}, {"TARNWICK_KEEP_PROFILES", d.keep}}, &status);
-    EXPECT_EQ(status, 0);
-    auto doc = nlohmann::json::parse(out, nullptr, false);
-    EXPECT_FALSE(doc.is_discarded()) << out;
+    const auto run = run_program(TARNWICK_BINARY, {"--json"},
+                                 {{"TARNWICK_CLAUDE_SESSIONS_DIR", d.sessions.string()}, {"TARNWICK_KEEP_PROFILES", d.keep}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto doc = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(doc.is_discarded()) << run.out;
     return doc;
 }
 

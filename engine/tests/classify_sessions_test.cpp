@@ -6,15 +6,13 @@
 #include "classify/agent_sessions.h"
 #include "classify/consumers.h"
 #include "proc_builder.h"
-#include "fake_tool_dir.h"
+#include "temp_dir.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::Proc;
 using testing::snapshot_of;
-using testing::write_file;
-using tarnwick::TempDir;
 
 // The engine (pid 900) runs under a shell (899) under a terminal (898); two agent sessions run
 // beside it, one nested inside the other's tree.
@@ -44,8 +42,8 @@ EngineEnv env_for(const TempDir& dir) {
 
 TEST(AgentSessions, TreesNamesDetailsAndNesting) {
     TempDir dir;
-    write_file(dir.path() / "500.json", R"({"name":"fix the build","cwd":"/home/me/src/pellmark/","status":"busy"})");
-    write_file(dir.path() / "600.json", R"({"cwd":"/"})");
+    dir.write("500.json", R"({"name":"fix the build","cwd":"/home/me/src/pellmark/","status":"busy"})");
+    dir.write("600.json", R"({"cwd":"/"})");
     const auto s = machine();
     const ProcessIndex index(s.processes);
     const auto sessions = agent_sessions(index, env_for(dir).sessions_folder, 900);
@@ -70,19 +68,19 @@ TEST(AgentSessions, TreesNamesDetailsAndNesting) {
 
 TEST(AgentSessions, UnusableFilesAreSkippedOneByOne) {
     TempDir dir;
-    write_file(dir.path() / "500.json", R"({"name":"good"})");
+    dir.write("500.json", R"({"name":"good"})");
     std::filesystem::create_directory(dir.path() / "501.json");  // a directory
-    write_file(dir.path() / "502.json", "");                                    // empty
-    write_file(dir.path() / "503.json", "{not json");                           // malformed
-    write_file(dir.path() / "601.json", "[1, 2]");                              // JSON, but not a session
-    write_file(dir.path() / "4242.json", R"({"name":"gone"})");                 // not running
-    write_file(dir.path() / "899.json", R"({"name":"my own shell"})");          // the engine's ancestor
-    write_file(dir.path() / "900.json", R"({"name":"the engine itself"})");
-    write_file(dir.path() / "700.json", R"({"name":"a service"})");             // a service
-    write_file(dir.path() / "1.json", R"({"name":"init"})");
-    write_file(dir.path() / "-5.json", R"({"name":"negative"})");
-    write_file(dir.path() / "abc.json", R"({"name":"not a pid"})");
-    write_file(dir.path() / "600.txt", R"({"name":"wrong extension"})");
+    dir.write("502.json", "");                                    // empty
+    dir.write("503.json", "{not json");                           // malformed
+    dir.write("601.json", "[1, 2]");                              // JSON, but not a session
+    dir.write("4242.json", R"({"name":"gone"})");                 // not running
+    dir.write("899.json", R"({"name":"my own shell"})");          // the engine's ancestor
+    dir.write("900.json", R"({"name":"the engine itself"})");
+    dir.write("700.json", R"({"name":"a service"})");             // a service
+    dir.write("1.json", R"({"name":"init"})");
+    dir.write("-5.json", R"({"name":"negative"})");
+    dir.write("abc.json", R"({"name":"not a pid"})");
+    dir.write("600.txt", R"({"name":"wrong extension"})");
     ::mkfifo((dir.path() / "898.json").c_str(), 0600);           // must not block the run
     const auto s = machine();
     const ProcessIndex index(s.processes);
@@ -102,8 +100,8 @@ TEST(AgentSessions, MissingFolderGivesNone) {
 
 TEST(AgentSessions, ParentCyclesEnd) {
     TempDir dir;
-    write_file(dir.path() / "10.json", "{}");
-    write_file(dir.path() / "20.json", "{}");
+    dir.write("10.json", "{}");
+    dir.write("20.json", "{}");
     const auto s = snapshot_of({
         Proc(10, "claude", 100).ppid(11),
         Proc(11, "node", 50).ppid(10),  // 10 and 11 are each other's parent
@@ -123,7 +121,7 @@ TEST(AgentSessions, ParentCyclesEnd) {
 
 TEST(Consumers, SessionsJoinTheListAndClaimTheirProcesses) {
     TempDir dir;
-    write_file(dir.path() / "500.json", R"({"name":"fix the build"})");
+    dir.write("500.json", R"({"name":"fix the build"})");
     const auto s = machine();
     const auto list = consumers(s, env_for(dir));
     // The session's node worker is not counted again under node; the other session's is (20 MB,

@@ -1,8 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "program_run.h"
 
@@ -10,6 +11,32 @@ namespace tarnwick {
 namespace {
 
 using ::testing::HasSubstr;
+
+// "tarnwick <Level> (gate <status>): <headline>\n" -> (level, status); status -1 when the line
+// has another shape.
+std::pair<std::string, int> gate_line_parts(const std::string& line) {
+    const std::string head = "tarnwick ";
+    if (!line.starts_with(head) || !line.ends_with("\n") || line.find('\n') != line.size() - 1)
+        return {"", -1};
+    const auto paren = line.find(" (gate ");
+    if (paren == std::string::npos || line.size() < paren + 11) return {"", -1};
+    const std::string level = line.substr(head.size(), paren - head.size());
+    const char status = line[paren + 7];
+    if (line.compare(paren + 8, 3, "): ") != 0 || status < '0' || status > '2' ||
+        line.size() <= paren + 12) {
+        return {"", -1};
+    }
+    if (level != "Ok" && level != "Warn" && level != "Critical") return {"", -1};
+    return {level, status - '0'};
+}
+
+bool starts_with_report_line(const std::string& out) {
+    for (const char* tag : {"[OK] ", "[WARN] ", "[CRITICAL] "}) {
+        if (out.starts_with(tag))
+            return out.find('\n') != std::string::npos && out.find('\n') > std::strlen(tag);
+    }
+    return false;
+}
 
 ProgramRun tarnwick(const std::vector<std::string>& args, bool closed_stdout = false) {
     return run_program(TARNWICK_BINARY, args, {}, closed_stdout);
@@ -39,7 +66,8 @@ TEST(Cli, HelpListsEveryOptionInOrder) {
         "--gate",
         "Admission check for scripts: print the headline to stderr, exit 0 Ok, 1 Warn, 2 Critical",
         "--tabs",
-        "Read open tab titles from running browsers over AppleScript (each browser asks for Automation consent "
+        "Read open tab titles from running browsers over AppleScript (each browser asks for "
+        "Automation consent "
         "once)",
     };
     std::size_t at = 0;
@@ -82,22 +110,22 @@ TEST(Cli, UsageErrorsExitTwo) {
 }
 
 TEST(Cli, GateWritesOneLineAndItsStatus) {
-    const std::regex line(R"(tarnwick (Ok|Warn|Critical) \(gate ([012])\): [^\n]+\n)");
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--gate"}, {"--gate", "--json"}, {"--daemon", "--gate", "--interval", "0"}}) {
         const auto run = tarnwick(args);
         EXPECT_EQ(run.out, "");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(run.err, m, line)) << run.err;
-        EXPECT_EQ(run.status, std::stoi(m[2].str()));
-        if (m[1] == "Ok") {
+        const auto [level, status] = gate_line_parts(run.err);
+        ASSERT_NE(status, -1) << run.err;
+        EXPECT_EQ(run.status, status);
+        if (level == "Ok") {
             EXPECT_EQ(run.status, 0);
         }
     }
 }
 
 TEST(Cli, JsonPrintsOneSortedDocument) {
-    const auto run = tarnwick({"--json", "--interval", "5", "--critical-only", "--renotify-mins", "1"});
+    const auto run =
+        tarnwick({"--json", "--interval", "5", "--critical-only", "--renotify-mins", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_TRUE(run.out.ends_with("}\n"));
@@ -107,9 +135,10 @@ TEST(Cli, JsonPrintsOneSortedDocument) {
     EXPECT_EQ(doc.dump(2) + "\n", run.out);
     std::vector<std::string> keys;
     for (const auto& [k, v] : doc.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"advice", "compressed_mb", "consumers", "load_1m", "ncpu",
-                                              "pressure_free_pct", "pressure_level", "ram_total_mb", "ram_used_mb",
-                                              "swap_pct", "swap_total_mb", "swap_used_mb", "thresholds"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"advice", "compressed_mb", "consumers", "load_1m",
+                                              "ncpu", "pressure_free_pct", "pressure_level",
+                                              "ram_total_mb", "ram_used_mb", "swap_pct",
+                                              "swap_total_mb", "swap_used_mb", "thresholds"}));
     EXPECT_TRUE(doc["swap_pct"].is_number_float());
     EXPECT_TRUE(doc["load_1m"].is_number_float());
     EXPECT_GE(doc["ncpu"].get<int>(), 1);
@@ -118,11 +147,12 @@ TEST(Cli, JsonPrintsOneSortedDocument) {
 }
 
 TEST(Cli, ReportOnStandardOutput) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--tabs"}, {"--interval", "0"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{}, {"--tabs"}, {"--interval", "0"}}) {
         const auto run = tarnwick(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(^\[(OK|WARN|CRITICAL)\] [^\n]+\n)"))) << run.out;
+        EXPECT_TRUE(starts_with_report_line(run.out)) << run.out;
     }
 }
 

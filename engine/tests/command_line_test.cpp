@@ -14,9 +14,16 @@ TEST(CommandLine, NormalizesWhiteSpace) {
         {"", ""},
         {"   ", ""},
         {"  a   b\t\tc\n", "a b c"},
-        {"a\xC2\xA0" "b", "a b"},          // no-break space
-        {"a\xE3\x80\x80" "b", "a b"},      // ideographic space
-        {"a\xE2\x80\x8B" "b", "a\xE2\x80\x8B" "b"},  // zero-width space is not white space
+        {"a\xC2\xA0"
+         "b",
+         "a b"},  // no-break space
+        {"a\xE3\x80\x80"
+         "b",
+         "a b"},  // ideographic space
+        {"a\xE2\x80\x8B"
+         "b",
+         "a\xE2\x80\x8B"
+         "b"},  // zero-width space is not white space
         {"caf\xC3\xA9  \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
     };
     for (const auto& r : rows) EXPECT_EQ(normalize_white_space(r.in), r.out) << r.in;
@@ -30,9 +37,9 @@ TEST(CommandLine, RedactsSecretsBeforeAnAt) {
     const Row rows[] = {
         {"psql postgres://admin:s3cr3tpw@db.local/app", "psql postgres://admin:***@db.local/app"},
         {"redis://u:abc@host", "redis://u:abc@host"},              // three characters stay
-        {"mail someone@example.com", "mail someone@example.com"},   // no colon before the @
-        {"x://user:my secret@host", "x://user:my secret@host"},     // a space in the secret
-        {"x://:token1234@host", "x://:***@host"},                    // empty user name
+        {"mail someone@example.com", "mail someone@example.com"},  // no colon before the @
+        {"x://user:my secret@host", "x://user:my secret@host"},    // a space in the secret
+        {"x://:token1234@host", "x://:***@host"},                  // empty user name
         {"a://u:pw1234@h b://v:pw5678@k", "a://u:***@h b://v:***@k"},
         {"a://u:pw1234@@h", "a://u:***@@h"},
         {"--url=amqp://guest:guestpass@rabbit:5672/", "--url=amqp://guest:***@rabbit:5672/"},
@@ -70,11 +77,13 @@ TEST(CommandLine, CleansArgumentVectors) {
         {{"node", "  server.js ", "", "--port", "80"}, "node server.js --port 80"},
         {{"bad\xFFname", "ok"}, "bad\xEF\xBF\xBDname ok"},
         // A flag cut off by the cap is appended again.
-        {{"/opt/chrome", pad, "--headless=new"}, "/opt/chrome " + std::string(185, 'x') + "... --headless=new"},
+        {{"/opt/chrome", pad, "--headless=new"},
+         "/opt/chrome " + std::string(185, 'x') + "... --headless=new"},
         {{"/opt/chrome", pad, "--user-data-dir=/tmp/p 1"},
          "/opt/chrome " + std::string(185, 'x') + "... --user-data-dir=/tmp/p 1"},
         // A flag still visible is not repeated.
-        {{"/opt/chrome", "--headless", pad}, "/opt/chrome --headless " + std::string(174, 'x') + "..."},
+        {{"/opt/chrome", "--headless", pad},
+         "/opt/chrome --headless " + std::string(174, 'x') + "..."},
     };
     for (const auto& r : rows) EXPECT_EQ(clean_command_line(r.argv), r.out);
 }

@@ -27,26 +27,25 @@ TEST(SnapshotDocument, EmptyListsAbsentFiguresAndFraming) {
     Advice a{Level::Ok, "Memory healthy, swap 0%", {}, {}, {}};
     const auto doc = snapshot_document(s, {}, a, Thresholds{});
     ASSERT_TRUE(doc.ok());
-    EXPECT_EQ(doc.value(),
-              std::string("{\n"
-                          "  \"advice\": {\n"
-                          "    \"actions\": [],\n"
-                          "    \"headline\": \"Memory healthy, swap 0%\",\n"
-                          "    \"level\": \"Ok\",\n"
-                          "    \"reasons\": []\n"
-                          "  },\n"
-                          "  \"compressed_mb\": null,\n"
-                          "  \"consumers\": [],\n"
-                          "  \"load_1m\": 2.0,\n"
-                          "  \"ncpu\": 8,\n"
-                          "  \"pressure_free_pct\": null,\n"
-                          "  \"pressure_level\": null,\n"
-                          "  \"ram_total_mb\": 16384,\n"
-                          "  \"ram_used_mb\": 9000,\n"
-                          "  \"swap_pct\": 0.0,\n"
-                          "  \"swap_total_mb\": 0,\n"
-                          "  \"swap_used_mb\": 0,\n") +
-                  kThresholds);
+    EXPECT_EQ(doc.value(), std::string("{\n"
+                                       "  \"advice\": {\n"
+                                       "    \"actions\": [],\n"
+                                       "    \"headline\": \"Memory healthy, swap 0%\",\n"
+                                       "    \"level\": \"Ok\",\n"
+                                       "    \"reasons\": []\n"
+                                       "  },\n"
+                                       "  \"compressed_mb\": null,\n"
+                                       "  \"consumers\": [],\n"
+                                       "  \"load_1m\": 2.0,\n"
+                                       "  \"ncpu\": 8,\n"
+                                       "  \"pressure_free_pct\": null,\n"
+                                       "  \"pressure_level\": null,\n"
+                                       "  \"ram_total_mb\": 16384,\n"
+                                       "  \"ram_used_mb\": 9000,\n"
+                                       "  \"swap_pct\": 0.0,\n"
+                                       "  \"swap_total_mb\": 0,\n"
+                                       "  \"swap_used_mb\": 0,\n") +
+                               kThresholds);
 }
 
 TEST(SnapshotDocument, FullMembersInByteOrder) {
@@ -83,7 +82,11 @@ TEST(SnapshotDocument, FullMembersInByteOrder) {
     guide.kind = ActionKind::Guide;
     guide.label = "Close tabs";
     guide.detail = "line one\nline two";
-    Advice a{Level::Warn, "Memory is getting tight, 30% free", {"why"}, {quit, guide}, {"Slack: 812 MB (2 procs)"}};
+    Advice a{Level::Warn,
+             "Memory is getting tight, 30% free",
+             {"why"},
+             {quit, guide},
+             {"Slack: 812 MB (2 procs)"}};
 
     const auto doc = snapshot_document(s, {app, browser}, a, Thresholds{});
     ASSERT_TRUE(doc.ok());
@@ -163,10 +166,13 @@ TEST(SnapshotDocument, InvalidTextIsASerialisationError) {
 }
 
 TEST(OneShot, ReturnsTheSamplingErrorWithContext) {
-    const SnapshotSource failing = [] { return Result<Snapshot>(Error{"no process table", {"permission denied"}}); };
+    const SnapshotSource failing = [] {
+        return Result<Snapshot>(Error{"no process table", {"permission denied"}});
+    };
     const auto out = one_shot_output(failing, true, Thresholds{}, EngineEnv{});
     ASSERT_FALSE(out.ok());
-    EXPECT_EQ(out.error().chain(), "could not take a snapshot: no process table: permission denied");
+    EXPECT_EQ(out.error().chain(),
+              "could not take a snapshot: no process table: permission denied");
 
     const SnapshotSource fine = [] { return Result<Snapshot>(Snapshot{}); };
     const auto report = one_shot_output(fine, false, Thresholds{}, EngineEnv{});

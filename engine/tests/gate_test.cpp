@@ -44,7 +44,9 @@ TEST(Gate, LineAndRun) {
 
     const Thresholds t;
     const EngineEnv env;
-    const SnapshotSource failing = [] { return Result<Snapshot>(Error{"probe broke", {"no /proc"}}); };
+    const SnapshotSource failing = [] {
+        return Result<Snapshot>(Error{"probe broke", {"no /proc"}});
+    };
     const auto failed = run_gate(failing, t, env);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().chain(), "probe broke: no /proc");
@@ -59,7 +61,8 @@ TEST(Gate, LineAndRun) {
     ASSERT_TRUE(verdict.ok());
     EXPECT_EQ(verdict.value().status, 2);
     EXPECT_EQ(verdict.value().line,
-              "tarnwick Critical (gate 2): Memory pressure critical (12% free), system will freeze soon\n");
+              "tarnwick Critical (gate 2): Memory pressure critical (12% free), system will freeze "
+              "soon\n");
 }
 
 }  // namespace

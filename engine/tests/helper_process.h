@@ -19,14 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "spawn_vectors.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace tarnwick {
 
 class HelperProcess {
-public:
+  public:
     // Starts `exe_path` with `argv` (argv[0] included) and the current environment plus
     // `extra_env`; returns once the helper (or, for PELLMARK_HELPER_DETACH, its grandchild) has
     // written its ready line.
@@ -35,19 +34,9 @@ public:
         const auto ready = dir_.path() / "ready";
         extra_env["PELLMARK_HELPER_READY"] = ready.string();
         detached_ = extra_env.count("PELLMARK_HELPER_DETACH") != 0;
-        std::vector<std::string> env_strings;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (!extra_env.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
-        }
-        for (const auto& [k, v] : extra_env) env_strings.push_back(k + "=" + v);
-        std::vector<char*> envp, args;
-        for (auto& s : env_strings) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argv_copy = argv;
-        for (auto& s : argv_copy) args.push_back(s.data());
-        args.push_back(nullptr);
-        if (::posix_spawn(&spawned_, exe_path.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) {
+        SpawnVectors vectors(argv, extra_env);
+        if (::posix_spawn(&spawned_, exe_path.c_str(), nullptr, nullptr, vectors.argv(),
+                          vectors.envp()) != 0) {
             throw std::runtime_error("could not start " + exe_path);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -78,7 +67,7 @@ public:
     std::int32_t pid() const { return pid_; }
     std::int32_t ppid() const { return ppid_; }
 
-private:
+  private:
     void stop() {
         if (spawned_ > 0) {
             ::kill(spawned_, SIGKILL);

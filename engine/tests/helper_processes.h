@@ -5,7 +5,6 @@
 // when the object goes, even when the test fails half-way: helpers carry a token in their
 // environment that finds even those that detached before they could report in.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "fake_tool_dir.h"
+#include "temp_dir.h"
 
 extern char** environ;
 
@@ -84,7 +84,7 @@ public:
         started_.push_back(s.spawned);
         ready_files_.push_back(ready_file);
 
-        testing::eventually([&] { return read_ready(ready_file).size() >= expected; });
+        eventually([&] { return read_ready(ready_file).size() >= expected; });
         s.ready = read_ready(ready_file);
         // A detaching helper's first process exits once its grandchild is set up.
         if (settings.contains("PELLMARK_HELPER_DETACH")) {
@@ -167,50 +167,10 @@ private:
         return out;
     }
 
-    tarnwick::TempDir dir_;
+    TempDir dir_;
     std::string token_;
     std::vector<pid_t> started_;
     std::vector<std::filesystem::path> ready_files_;
 };
-
-// Runs a program with extra environment variables and returns its standard output.
-inline std::string run_capture(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extra,
-                               int* exit_status = nullptr) {
-    int out_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {};
-    std::vector<std::string> env_lines;
-    for (char** e = environ; *e; ++e) {
-        const std::string kv = *e;
-        if (!extra.contains(kv.substr(0, kv.find('=')))) env_lines.push_back(kv);
-    }
-    for (const auto& [k, v] : extra) env_lines.push_back(k + "=" + v);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-    std::vector<char*> c_argv;
-    for (const auto& a : argv) c_argv.push_back(const_cast<char*>(a.c_str()));
-    c_argv.push_back(nullptr);
-    std::vector<char*> c_env;
-    for (const auto& l : env_lines) c_env.push_back(const_cast<char*>(l.c_str()));
-    c_env.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, c_argv.data(), c_env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out_pipe[1]);
-    std::string out;
-    if (rc == 0) {
-        char buf[65536];
-        ssize_t n;
-        while ((n = ::read(out_pipe[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-            if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-        }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (exit_status) *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(out_pipe[0]);
-    return out;
-}
 
 }  // namespace tarnwick::testing

@@ -35,8 +35,9 @@ TEST(InventoryOnThisMachine, LongCommandLineKeepsHeadlessFlag) {
 }
 
 TEST(InventoryOnThisMachine, SecretsInArgumentsAreRedacted) {
-    HelperProcess helper(PELLMARK_TEST_HELPER,
-                         {"worker", "--db", "postgres://app:hunter2secret@db.internal:5432/main", "bad\xFF"});
+    HelperProcess helper(
+        PELLMARK_TEST_HELPER,
+        {"worker", "--db", "postgres://app:hunter2secret@db.internal:5432/main", "bad\xFF"});
     const auto list = inventory_now();
     const ProcInfo* p = find_pid(list, helper.pid());
     ASSERT_NE(p, nullptr);
@@ -51,8 +52,10 @@ TEST(InventoryOnThisMachine, NamesFootprintAndFlags) {
     fs::create_symlink(PELLMARK_TEST_HELPER, firefox);
 
     HelperProcess widened(long_name.string(), {long_name.string()});
-    HelperProcess renamed(firefox.string(), {firefox.string(), "-contentproc", std::string(250, 'x'), "--type=renderer"},
-                          {{"PELLMARK_HELPER_COMM", "Isolated Web Co"}});
+    HelperProcess renamed(
+        firefox.string(),
+        {firefox.string(), "-contentproc", std::string(250, 'x'), "--type=renderer"},
+        {{"PELLMARK_HELPER_COMM", "Isolated Web Co"}});
     const auto list = inventory_now();
 
     const ProcInfo* w = find_pid(list, widened.pid());
@@ -82,7 +85,8 @@ TEST(InventoryOnThisMachine, FootprintCountsPrivateMemory) {
 }
 
 TEST(InventoryOnThisMachine, DetachedProcessIsAdopted) {
-    HelperProcess detached(PELLMARK_TEST_HELPER, {"leftover-runtime", "script.js"}, {{"PELLMARK_HELPER_DETACH", "1"}});
+    HelperProcess detached(PELLMARK_TEST_HELPER, {"leftover-runtime", "script.js"},
+                           {{"PELLMARK_HELPER_DETACH", "1"}});
     const auto list = inventory_now();
     const ProcInfo* p = find_pid(list, detached.pid());
     ASSERT_NE(p, nullptr);

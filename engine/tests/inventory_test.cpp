@@ -31,7 +31,8 @@ TEST(Inventory, FactsBecomeProcInfo) {
     ProcessFacts f = facts(42, 64, "Web\xFF");
     f.ppid = 7;
     f.exe = "chrome";
-    f.argv = {"/opt/chrome/chrome", "--type=renderer", "--extension-process", "--user-data-dir=/tmp/a"};
+    f.argv = {"/opt/chrome/chrome", "--type=renderer", "--extension-process",
+              "--user-data-dir=/tmp/a"};
     f.run_secs = 3600;
     f.cpu_secs = 12;
     f.in_launchd = true;
@@ -39,7 +40,8 @@ TEST(Inventory, FactsBecomeProcInfo) {
     const ProcInfo p = to_proc_info(f);
     EXPECT_EQ(p.name, "Web\xEF\xBF\xBD");
     EXPECT_EQ(p.exe, "chrome");
-    EXPECT_EQ(p.cmd, "/opt/chrome/chrome --type=renderer --extension-process --user-data-dir=/tmp/a");
+    EXPECT_EQ(p.cmd,
+              "/opt/chrome/chrome --type=renderer --extension-process --user-data-dir=/tmp/a");
     EXPECT_EQ(p.mb, 64u);
     EXPECT_EQ(p.pid, 42);
     EXPECT_EQ(p.ppid, 7);
@@ -93,7 +95,9 @@ TEST(Snapshot, NoSwapAndOddLoads) {
         double load;
         double expected;
     };
-    const Row rows[] = {{0.5, 0.5}, {-1.0, 0.0}, {std::numeric_limits<double>::quiet_NaN(), 0.0},
+    const Row rows[] = {{0.5, 0.5},
+                        {-1.0, 0.0},
+                        {std::numeric_limits<double>::quiet_NaN(), 0.0},
                         {std::numeric_limits<double>::infinity(), 0.0}};
     for (const auto& r : rows) {
         MemoryFacts m;

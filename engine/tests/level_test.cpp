@@ -29,7 +29,8 @@ Snapshot snapshot_of(const Figures& f) {
 }
 
 const std::string kCriticalPressure =
-    "System memory pressure is critical (only 15% free). The kernel is aggressively reclaiming memory from "
+    "System memory pressure is critical (only 15% free). The kernel is aggressively reclaiming "
+    "memory from "
     "running apps and things will start stalling.";
 
 TEST(Level, LevelAndHeadlineRules) {
@@ -42,7 +43,9 @@ TEST(Level, LevelAndHeadlineRules) {
         {{35, {}, 10.0, 8.0}, Level::Warn, "Swap 10% full, memory getting tight"},
         {{35, {}, 0.0, 8.0}, Level::Warn, "Memory getting tight, only 35% free"},
         {{36, {}, 80.0, 8.0}, Level::Ok, "Memory healthy, swap 80%"},
-        {{15, {}, 20.0, 8.0}, Level::Critical, "Memory pressure critical (15% free), system will freeze soon"},
+        {{15, {}, 20.0, 8.0},
+         Level::Critical,
+         "Memory pressure critical (15% free), system will freeze soon"},
         {{15, {}, 90.0, 8.0}, Level::Critical, "Swap 90% full, system will freeze soon"},
         {{50, 2, 20.0, 3.0}, Level::Warn, "Load 3 on 8 cores: apps will start to lag"},
         {{80, 4, 0.0, 1.0}, Level::Critical, "Load 1 on 8 cores: your Mac is stalling"},
@@ -53,7 +56,9 @@ TEST(Level, LevelAndHeadlineRules) {
         {{20, 2, 90.0, 1.0}, Level::Warn, "Memory is getting tight, 20% free"},
         {{30, {}, 90.0, 1.0}, Level::Critical, "Swap 90% full, system will freeze soon"},
         {{30, 1, 50.0, 1.0}, Level::Warn, "Swap 50% full, memory getting tight"},
-        {{14, 1, 10.0, 1.0}, Level::Critical, "Memory pressure critical (14% free), system will freeze soon"},
+        {{14, 1, 10.0, 1.0},
+         Level::Critical,
+         "Memory pressure critical (14% free), system will freeze soon"},
         {{60, 1, 85.0, 1.0}, Level::Warn, "Your Mac is coping, 6.8 GB is parked on disk"},
         {{60, 1, 84.9, 1.0}, Level::Ok, "Memory healthy, swap 85%"},
         {{{}, {}, 2.5, 1.0}, Level::Ok, "Memory healthy, swap 2%"},  // ties round to even
@@ -82,15 +87,20 @@ TEST(Level, ReasonsInOrder) {
     s.processes = {chrome, chrome2};
     ASSERT_EQ(judge_level(s, t), Level::Critical);
     const std::vector<std::string> expected = {
-        "Swap is nearly full (7.2 GB of 8.0 GB). When it fills, macOS throws \"your system has run out of "
+        "Swap is nearly full (7.2 GB of 8.0 GB). When it fills, macOS throws \"your system has run "
+        "out of "
         "application memory\" and freezes.",
-        "Google Chrome has 15 open tabs using ~600 MB. Close unused tabs before quitting the whole browser.",
+        "Google Chrome has 15 open tabs using ~600 MB. Close unused tabs before quitting the whole "
+        "browser.",
         kCriticalPressure,
-        "Load average is 40 on 8 cores (5 per core): that many threads are queued for CPU or blocked on memory, "
+        "Load average is 40 on 8 cores (5 per core): that many threads are queued for CPU or "
+        "blocked on memory, "
         "which is what a hang feels like.",
-        "The memory compressor holds 4.0 GB of RAM, so the kernel spends CPU squeezing pages instead of running "
+        "The memory compressor holds 4.0 GB of RAM, so the kernel spends CPU squeezing pages "
+        "instead of running "
         "apps.",
-        "Heavy page-in activity means the system is constantly shuffling memory to disk (thrashing), which is why "
+        "Heavy page-in activity means the system is constantly shuffling memory to disk "
+        "(thrashing), which is why "
         "it feels slow.",
     };
     EXPECT_EQ(reasons(s, t, Level::Critical), expected);
@@ -119,24 +129,32 @@ TEST(Level, SingleReasonRules) {
     Snapshot no_swap = snapshot_of({{}, 2, 80.0, 1.0});
     no_swap.swap_total_mb = 0;
     const std::string load_reason =
-        "Load average is 32 on 8 cores (4 per core): that many threads are queued for CPU or blocked on memory, "
+        "Load average is 32 on 8 cores (4 per core): that many threads are queued for CPU or "
+        "blocked on memory, "
         "which is what a hang feels like.";
     const std::vector<Row> rows = {
-        {"elevated pressure", elevated,
-         {"System memory pressure is elevated (only 30% free). There's not much headroom left before macOS starts "
+        {"elevated pressure",
+         elevated,
+         {"System memory pressure is elevated (only 30% free). There's not much headroom left "
+          "before macOS starts "
           "leaning on swap harder."}},
-        {"swap filling up (level from the kernel)", [&] {
+        {"swap filling up (level from the kernel)",
+         [&] {
              auto s = filling;
              s.pressure_level = 2;
              return s;
          }(),
-         {"Swap is filling up (6.4 GB of 8.0 GB). When it fills, macOS throws \"your system has run out of "
+         {"Swap is filling up (6.4 GB of 8.0 GB). When it fills, macOS throws \"your system has "
+          "run out of "
           "application memory\" and freezes."}},
         {"load of exactly 4 per core", compressor_below, {load_reason}},
-        {"RAM alone", ram_alone,
+        {"RAM alone",
+         ram_alone,
          {"RAM is at 90% (14746 MB of 16384 MB) with almost nothing left to give running apps."}},
-        {"RAM with another reason", ram_with_other,
-         {"Heavy page-in activity means the system is constantly shuffling memory to disk (thrashing), which is "
+        {"RAM with another reason",
+         ram_with_other,
+         {"Heavy page-in activity means the system is constantly shuffling memory to disk "
+          "(thrashing), which is "
           "why it feels slow."}},
         {"RAM below 90%", ram_below, {}},
         {"no swap configured", no_swap, {}},
@@ -159,8 +177,8 @@ TEST(Level, TabReasonNeedsManyTabsAndEnoughMemory) {
     EXPECT_TRUE(reasons(s, t, Level::Warn).empty());  // 499 MB
     s.processes[0].mb = 2048;
     EXPECT_EQ(reasons(s, t, Level::Warn),
-              std::vector<std::string>{
-                  "Brave Browser has 30 open tabs using ~2.0 GB. Close unused tabs before quitting the whole browser."});
+              std::vector<std::string>{"Brave Browser has 30 open tabs using ~2.0 GB. Close unused "
+                                       "tabs before quitting the whole browser."});
 }
 
 TEST(SizeText, MegabytesAndGigabytes) {
@@ -168,9 +186,9 @@ TEST(SizeText, MegabytesAndGigabytes) {
         std::uint64_t mb;
         const char* text;
     };
-    const Row rows[] = {{0, "0 MB"},       {812, "812 MB"},    {1023, "1023 MB"}, {1024, "1.0 GB"},
-                        {1536, "1.5 GB"},  {1587, "1.5 GB"},   {1588, "1.6 GB"},  {10291, "10.0 GB"},
-                        {1126, "1.1 GB"}};
+    const Row rows[] = {{0, "0 MB"},      {812, "812 MB"},    {1023, "1023 MB"},
+                        {1024, "1.0 GB"}, {1536, "1.5 GB"},   {1587, "1.5 GB"},
+                        {1588, "1.6 GB"}, {10291, "10.0 GB"}, {1126, "1.1 GB"}};
     for (const auto& r : rows) EXPECT_EQ(size_text(r.mb), r.text) << r.mb;
     EXPECT_EQ(fixed_text(0.5, 0), "0");
     EXPECT_EQ(fixed_text(1.5, 0), "2");

@@ -13,7 +13,8 @@ namespace {
 
 TEST(LinuxMemory, Parsers) {
     const auto m = parse_meminfo(
-        "MemTotal:       16384000 kB\nMemFree: 1 kB\nMemAvailable:    4096000 kB\nSwapTotal:  2048 kB\n"
+        "MemTotal:       16384000 kB\nMemFree: 1 kB\nMemAvailable:    4096000 kB\nSwapTotal:  2048 "
+        "kB\n"
         "SwapFree:  1024 kB\nZswap:  512 kB\nZswapped: 2048 kB\n");
     EXPECT_EQ(m.mem_total, std::optional<std::uint64_t>(16384000));
     EXPECT_EQ(m.mem_available, std::optional<std::uint64_t>(4096000));
@@ -23,15 +24,18 @@ TEST(LinuxMemory, Parsers) {
     EXPECT_FALSE(parse_meminfo("MemTotal: lots kB\n").mem_total.has_value());
 
     const auto psi = parse_memory_psi(
-        "some avg10=12.50 avg60=1.00 avg300=0.00 total=1\nfull avg10=3.25 avg60=0.00 avg300=0.00 total=0\n");
+        "some avg10=12.50 avg60=1.00 avg300=0.00 total=1\nfull avg10=3.25 avg60=0.00 avg300=0.00 "
+        "total=0\n");
     ASSERT_TRUE(psi.has_value());
     EXPECT_DOUBLE_EQ(psi->some_avg10, 12.5);
     EXPECT_DOUBLE_EQ(psi->full_avg10, 3.25);
     EXPECT_FALSE(parse_memory_psi("garbage").has_value());
 
-    EXPECT_EQ(parse_vmstat_pgmajfault("pgfault 99\npgmajfault 1234\npgrefill 5\n"), std::optional<std::uint64_t>(1234));
+    EXPECT_EQ(parse_vmstat_pgmajfault("pgfault 99\npgmajfault 1234\npgrefill 5\n"),
+              std::optional<std::uint64_t>(1234));
     EXPECT_EQ(parse_vmstat_pgmajfault("pgfault 99\n"), std::nullopt);
-    EXPECT_EQ(parse_zram_mm_stat("  4096  1024  8192 0 8192 0 0 0 0\n"), std::optional<std::uint64_t>(8192));
+    EXPECT_EQ(parse_zram_mm_stat("  4096  1024  8192 0 8192 0 0 0 0\n"),
+              std::optional<std::uint64_t>(8192));
     EXPECT_EQ(parse_zram_mm_stat("1 2\n"), std::nullopt);
 }
 
@@ -42,8 +46,9 @@ TEST(LinuxMemory, PressureLevelFromPsi) {
         std::uint8_t level;
     };
     const Row rows[] = {
-        {0.0, 0.0, 100, 1000, 1},  {10.0, 0.0, 100, 1000, 2}, {9.99, 0.0, 100, 1000, 1},
-        {50.0, 10.0, 100, 1000, 4}, {50.0, 30.0, 500, 1000, 1},  // half of RAM available: always normal
+        {0.0, 0.0, 100, 1000, 1},   {10.0, 0.0, 100, 1000, 2},  {9.99, 0.0, 100, 1000, 1},
+        {50.0, 10.0, 100, 1000, 4}, {50.0, 30.0, 500, 1000, 1},  // half of RAM available: always
+                                                                 // normal
         {50.0, 30.0, 499, 1000, 4},
     };
     for (const auto& r : rows) {
@@ -55,13 +60,17 @@ TEST(LinuxMemory, PressureLevelFromPsi) {
 TEST(LinuxMemory, ReadsAFixtureTree) {
     TempDir root;
     root.write("proc/meminfo",
-               "MemTotal: 8388608 kB\nMemAvailable: 2097152 kB\nSwapTotal: 1048576 kB\nSwapFree: 786432 kB\n");
-    root.write("proc/pressure/memory", "some avg10=20.00 avg60=0 avg300=0 total=0\nfull avg10=1.00 avg60=0 avg300=0 total=0\n");
+               "MemTotal: 8388608 kB\nMemAvailable: 2097152 kB\nSwapTotal: 1048576 kB\nSwapFree: "
+               "786432 kB\n");
+    root.write(
+        "proc/pressure/memory",
+        "some avg10=20.00 avg60=0 avg300=0 total=0\nfull avg10=1.00 avg60=0 avg300=0 total=0\n");
     root.write("proc/vmstat", "pgmajfault 777\n");
     root.write("sys/block/zram0/mm_stat", "0 0 1048576 0 0 0 0 0 0\n");
     root.write("sys/block/zram1/mm_stat", "0 0 2097152 0 0 0 0 0 0\n");
     root.write("sys/block/vda/size", "1\n");
-    const MemoryFacts f = read_linux_memory((root.path() / "proc").string(), (root.path() / "sys").string());
+    const MemoryFacts f =
+        read_linux_memory((root.path() / "proc").string(), (root.path() / "sys").string());
     EXPECT_EQ(f.ram_total_bytes, 8ull << 30);
     EXPECT_EQ(f.ram_used_bytes, 6ull << 30);
     EXPECT_EQ(f.swap_total_bytes, 1ull << 30);
@@ -74,7 +83,8 @@ TEST(LinuxMemory, ReadsAFixtureTree) {
 
     // Nothing readable: every figure absent or zero, and no failure.
     TempDir empty;
-    const MemoryFacts none = read_linux_memory((empty.path() / "proc").string(), (empty.path() / "sys").string());
+    const MemoryFacts none =
+        read_linux_memory((empty.path() / "proc").string(), (empty.path() / "sys").string());
     EXPECT_EQ(none.ram_total_bytes, 0u);
     EXPECT_FALSE(none.pressure_free_pct.has_value());
     EXPECT_FALSE(none.pressure_level.has_value());
@@ -84,7 +94,8 @@ TEST(LinuxMemory, ReadsAFixtureTree) {
 
 TEST(LinuxProcesses, StatLines) {
     const auto st = parse_proc_stat(
-        "1234 (my (odd) name) S 99 1234 1234 0 -1 4194560 500 0 0 0 250 150 0 0 20 0 1 0 8000 12345678 321 "
+        "1234 (my (odd) name) S 99 1234 1234 0 -1 4194560 500 0 0 0 250 150 0 0 20 0 1 0 8000 "
+        "12345678 321 "
         "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 1 0 0 0 0 0\n");
     ASSERT_TRUE(st.has_value());
     EXPECT_EQ(st->comm, "my (odd) name");
@@ -94,15 +105,19 @@ TEST(LinuxProcesses, StatLines) {
     EXPECT_EQ(st->rss_pages, 321u);
     EXPECT_FALSE(parse_proc_stat("1234 (truncated) S 99 1 1").has_value());
     EXPECT_FALSE(parse_proc_stat("").has_value());
-    EXPECT_FALSE(parse_proc_stat("12 (x) S abc 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 1 1 1").has_value());
+    EXPECT_FALSE(
+        parse_proc_stat("12 (x) S abc 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 1 1 1").has_value());
 }
 
 TEST(LinuxProcesses, FootprintSources) {
-    EXPECT_EQ(parse_status_footprint("Name:\tx\nVmRSS:\t  900 kB\nRssAnon:\t  600 kB\nVmSwap:\t  100 kB\n"),
+    EXPECT_EQ(parse_status_footprint(
+                  "Name:\tx\nVmRSS:\t  900 kB\nRssAnon:\t  600 kB\nVmSwap:\t  100 kB\n"),
               std::optional<std::uint64_t>(700ull << 10));
-    EXPECT_EQ(parse_status_footprint("RssAnon: 600 kB\n"), std::optional<std::uint64_t>(600ull << 10));
+    EXPECT_EQ(parse_status_footprint("RssAnon: 600 kB\n"),
+              std::optional<std::uint64_t>(600ull << 10));
     EXPECT_EQ(parse_status_footprint("Name:\tkthreadd\nThreads: 1\n"), std::nullopt);
-    EXPECT_EQ(parse_statm_anon("5000 900 300 10 0 700 0\n", 4096), std::optional<std::uint64_t>(600ull * 4096));
+    EXPECT_EQ(parse_statm_anon("5000 900 300 10 0 700 0\n", 4096),
+              std::optional<std::uint64_t>(600ull * 4096));
     EXPECT_EQ(parse_statm_anon("0 0 0 0 0 0 0\n", 4096), std::optional<std::uint64_t>(0));
     EXPECT_EQ(parse_statm_anon("5000\n", 4096), std::nullopt);
 }
@@ -114,7 +129,10 @@ TEST(LinuxProcesses, ArgumentVectors) {
         V argv;
     };
     const Row rows[] = {
-        {std::string("/bin/sleep\0" "100\0", 15), V{"/bin/sleep", "100"}},
+        {std::string("/bin/sleep\0"
+                     "100\0",
+                     15),
+         V{"/bin/sleep", "100"}},
         {std::string("a\0\0b\0", 5), V{"a", "", "b"}},
         {"", V{}},
         // Rewritten into one string (setproctitle): split at spaces.
@@ -133,20 +151,24 @@ TEST(LinuxProcesses, ArgumentVectors) {
 
 TEST(LinuxProcesses, NamesAndServices) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(widened_name("pellmark-long-p", V{"/usr/bin/pellmark-long-process"}), "pellmark-long-process");
+    EXPECT_EQ(widened_name("pellmark-long-p", V{"/usr/bin/pellmark-long-process"}),
+              "pellmark-long-process");
     EXPECT_EQ(widened_name("pellmark-long-p", V{"other"}), "pellmark-long-p");
-    EXPECT_EQ(widened_name("short", V{"/usr/bin/shorter-name"}), "short");   // not a truncation
+    EXPECT_EQ(widened_name("short", V{"/usr/bin/shorter-name"}), "short");  // not a truncation
     EXPECT_EQ(widened_name("Isolated Web Co", V{"/usr/lib/firefox/firefox"}), "Isolated Web Co");
     EXPECT_EQ(widened_name("kworker/0:0-eve", V{}), "kworker/0:0-eve");
-    EXPECT_EQ(exe_name("Isolated Web Co", V{"/usr/lib/firefox/firefox", "-contentproc"}), "firefox");
+    EXPECT_EQ(exe_name("Isolated Web Co", V{"/usr/lib/firefox/firefox", "-contentproc"}),
+              "firefox");
     EXPECT_EQ(exe_name("kthreadd", V{}), "kthreadd");
     EXPECT_EQ(exe_name("x", V{"/odd/"}), "x");
 
     EXPECT_TRUE(cgroup_is_service("0::/system.slice/cron.service\n"));
-    EXPECT_TRUE(cgroup_is_service("12:cpu:/\n1:name=systemd:/user.slice/user-1000.slice/user@1000.service/app.slice/"
-                                  "dbus.service\n0::/\n"));
+    EXPECT_TRUE(cgroup_is_service(
+        "12:cpu:/\n1:name=systemd:/user.slice/user-1000.slice/user@1000.service/app.slice/"
+        "dbus.service\n0::/\n"));
     EXPECT_FALSE(cgroup_is_service("0::/user.slice/user-1000.slice/session-2.scope\n"));
-    EXPECT_FALSE(cgroup_is_service("4:memory:/system.slice/cron.service\n0::/\n"));  // a controller's path
+    EXPECT_FALSE(
+        cgroup_is_service("4:memory:/system.slice/cron.service\n0::/\n"));  // a controller's path
     EXPECT_FALSE(cgroup_is_service("garbage"));
 }
 
@@ -154,10 +176,11 @@ TEST(LinuxProcesses, NamesAndServices) {
 // leftover, a truncated name, a vanished entry and a kernel thread.
 TEST(LinuxProcesses, ReadsAFixtureTree) {
     TempDir root;
-    const auto stat = [](int pid, const std::string& comm, int ppid, int utime, int start, int rss) {
-        return std::to_string(pid) + " (" + comm + ") S " + std::to_string(ppid) + " 0 0 0 -1 0 0 0 0 0 " +
-               std::to_string(utime) + " 0 0 0 20 0 1 0 " + std::to_string(start) + " 1000 " + std::to_string(rss) +
-               " 0\n";
+    const auto stat = [](int pid, const std::string& comm, int ppid, int utime, int start,
+                         int rss) {
+        return std::to_string(pid) + " (" + comm + ") S " + std::to_string(ppid) +
+               " 0 0 0 -1 0 0 0 0 0 " + std::to_string(utime) + " 0 0 0 20 0 1 0 " +
+               std::to_string(start) + " 1000 " + std::to_string(rss) + " 0\n";
     };
     const long hz = ::sysconf(_SC_CLK_TCK);
     root.write("proc/uptime", "1000.50 10.00\n");
@@ -169,14 +192,17 @@ TEST(LinuxProcesses, ReadsAFixtureTree) {
     root.write("proc/300/cmdline", std::string("/lib/systemd/systemd\0--user\0", 28));
     root.write("proc/300/statm", "100 20 5 0 0 0 0\n");
     root.write("proc/300/cgroup", "0::/user.slice/user-1000.slice/user@1000.service/init.scope\n");
-    root.write("proc/410/stat", stat(410, "pipewire", 300, 5 * static_cast<int>(hz), 100 * static_cast<int>(hz), 10));
+    root.write("proc/410/stat", stat(410, "pipewire", 300, 5 * static_cast<int>(hz),
+                                     100 * static_cast<int>(hz), 10));
     root.write("proc/410/cmdline", std::string("/usr/bin/pipewire\0", 18));
     root.write("proc/410/statm", "100 300 44 0 0 0 0\n");
-    root.write("proc/410/cgroup", "0::/user.slice/user-1000.slice/user@1000.service/session.slice/pipewire.service\n");
+    root.write("proc/410/cgroup",
+               "0::/user.slice/user-1000.slice/user@1000.service/session.slice/pipewire.service\n");
     root.write("proc/420/stat", stat(420, "pellmark-long-p", 300, 0, 0, 10));
     root.write("proc/420/cmdline", std::string("/tmp/pellmark-long-process\0--x\0", 31));
     root.write("proc/420/statm", "100 50 10 0 0 0 0\n");
-    root.write("proc/420/cgroup", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/term-1.scope\n");
+    root.write("proc/420/cgroup",
+               "0::/user.slice/user-1000.slice/user@1000.service/app.slice/term-1.scope\n");
     root.write("proc/500/stat", stat(500, "bash", 420, 0, 0, 10));
     root.write("proc/500/cmdline", std::string("bash\0", 5));  // no statm: resident size instead
     root.write("proc/600/stat", stat(600, "kthreadd", 0, 0, 0, 0));
@@ -218,9 +244,11 @@ TEST(LinuxProcesses, ReadsAFixtureTree) {
     root.write("proc/meminfo", "MemTotal: 1000 kB\nSwapTotal: 100 kB\nSwapFree: 50 kB\n");
     root.write("proc/410/status", "Name:\tpipewire\nRssAnon:\t 1000 kB\nVmSwap:\t 24 kB\n");
     seen.clear();
-    read_linux_processes((root.path() / "proc").string(), [&](ProcessFacts& p) { seen[p.pid] = p; });
+    read_linux_processes((root.path() / "proc").string(),
+                         [&](ProcessFacts& p) { seen[p.pid] = p; });
     EXPECT_EQ(seen[410].memory_bytes, 1024u << 10);
-    EXPECT_EQ(seen[420].memory_bytes, static_cast<std::uint64_t>(10 * page));  // no status: resident size
+    EXPECT_EQ(seen[420].memory_bytes,
+              static_cast<std::uint64_t>(10 * page));  // no status: resident size
 
     // A missing /proc lists nothing.
     int calls = 0;

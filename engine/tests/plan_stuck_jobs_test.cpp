@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plan_helpers.h"
-#include "fake_tool_dir.h"
+#include "temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -11,8 +11,6 @@ using testing::plan;
 using testing::Proc;
 using testing::quiet_env;
 using testing::snapshot_of;
-using testing::write_file;
-using tarnwick::TempDir;
 
 const char* k_tail =
     ". It has used almost no CPU since it started, so it is waiting on something that will not come. Stopping it "
@@ -88,7 +86,7 @@ TEST(StuckJobs, ActionFieldsAndWhoStartedIt) {
 
 TEST(StuckJobs, SessionProcessesAreLeftOut) {
     TempDir dir;
-    write_file(dir.path() / "10.json", R"({"name":"agent"})");
+    dir.write("10.json", R"({"name":"agent"})");
     auto env = quiet_env();
     env.sessions_folder = dir.path().string();
     const auto s = snapshot_of({
@@ -97,7 +95,7 @@ TEST(StuckJobs, SessionProcessesAreLeftOut) {
         Proc(20, "cargo", 70).run(7200).cmd("cargo test"),
         Proc(21, "claude", 80).ppid(20),
     });
-    write_file(dir.path() / "21.json", R"({"name":"nested agent"})");
+    dir.write("21.json", R"({"name":"nested agent"})");
     const auto actions = plan(s, Level::Ok, {}, &env);
     // 11 is inside the session 10 and so a session pid: no candidate; 21 leaves 20's tree.
     ASSERT_EQ(actions.size(), 1u);

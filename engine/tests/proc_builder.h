@@ -3,8 +3,6 @@
 // Hand-built processes and snapshots for the classification and planning tables.
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,10 +46,6 @@ inline EngineEnv quiet_env(std::vector<std::string> kept = {}) {
     env.sessions_folder = "/nonexistent/pellmark-test-sessions";
     env.self_pid = 999999;
     return env;
-}
-
-inline void write_file(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
 }
 
 }  // namespace tarnwick::testing

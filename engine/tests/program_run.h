@@ -13,45 +13,38 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn_vectors.h"
 
 namespace tarnwick {
 
 struct ProgramRun {
-    int status = -1;     // exit status; -1 when it did not exit normally
-    std::string out;     // standard output
-    std::string err;     // standard error
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs `path` with `args` and the current environment plus `extra_env`. With `closed_stdout`
 // the program's standard output is a pipe whose reading end is already closed.
 inline ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& extra_env = {}, bool closed_stdout = false) {
+                              const std::map<std::string, std::string>& extra_env = {},
+                              bool closed_stdout = false) {
     int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
 
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!extra_env.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
-    }
-    for (const auto& [k, v] : extra_env) env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp, argv;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
     std::vector<std::string> all = {path};
     all.insert(all.end(), args.begin(), args.end());
-    for (auto& s : all) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    SpawnVectors vectors(std::move(all), extra_env);
 
     if (closed_stdout) ::close(out[0]);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc =
+        ::posix_spawn(&pid, path.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);

@@ -20,7 +20,9 @@ TEST(TextReport, Layout) {
     guide.label = "Review login items";
     guide.detail = "First line\r\nSecond line";
     const std::vector<Row> rows = {
-        {"headline only", {Level::Ok, "Memory healthy, swap 0%", {}, {}, {}}, "[OK] Memory healthy, swap 0%\n"},
+        {"headline only",
+         {Level::Ok, "Memory healthy, swap 0%", {}, {}, {}},
+         "[OK] Memory healthy, swap 0%\n"},
         {"reasons",
          {Level::Warn, "Load 5 on 1 cores: apps will start to lag", {"one", "two"}, {}, {}},
          "[WARN] Load 5 on 1 cores: apps will start to lag\n\n  - one\n  - two\n"},
@@ -47,7 +49,8 @@ TEST(TextReport, DetailEdgeLines) {
     a.reclaim_mb = 5;
     a.detail = "only\n";
     Advice advice{Level::Warn, "H", {}, {a}, {}};
-    EXPECT_EQ(text_report(advice), "[WARN] H\n\nDo this:\n  1. [quit] L (~5 MB)\n       only\n       \n");
+    EXPECT_EQ(text_report(advice),
+              "[WARN] H\n\nDo this:\n  1. [quit] L (~5 MB)\n       only\n       \n");
     advice.actions[0].detail = "";
     EXPECT_EQ(text_report(advice), "[WARN] H\n\nDo this:\n  1. [quit] L (~5 MB)\n       \n");
 }

@@ -7,32 +7,13 @@
 
 #include "engine_run.h"
 #include "fake_tool_dir.h"
+#include "helper_processes.h"
+#include "program_run.h"
 
 namespace tarnwick {
 namespace {
 
 using namespace testing;
-using std::chrono::milliseconds;
-
-// A helper process started under a browser's name that holds `mb` of private memory.
-class NamedHelper {
-public:
-    NamedHelper(const TempDir& dir, const std::string& name, int mb)
-        : ready_(dir.path() / (name + ".ready")) {
-        const auto link = dir.path() / name;
-        std::filesystem::create_symlink(PELLMARK_TEST_HELPER, link);
-        ScopedEnv alloc("PELLMARK_HELPER_ALLOC_MB", std::to_string(mb));
-        ScopedEnv ready("PELLMARK_HELPER_READY", ready_.string());
-        child_ = std::make_unique<ChildProcess>(std::vector<std::string>{link.string()}, "/dev/null", "/dev/null");
-    }
-    bool wait_ready() const {
-        return eventually([&] { return !read_file(ready_).empty(); });
-    }
-
-private:
-    std::filesystem::path ready_;
-    std::unique_ptr<ChildProcess> child_;
-};
 
 // 45 tabs over 5 sites for Google Chrome; every browser asked for is noted in `calls`.
 std::string fake_osascript(const std::filesystem::path& calls) {
@@ -60,12 +41,12 @@ EngineRun run_engine(const std::vector<std::string>& flags) {
     command.insert(command.end(), flags.begin(), flags.end());
     // Healthy memory figures where the machine allows, so that the level rests on the load alone.
     if (can_fake_proc_files()) command = with_proc_figures(tools.path(), ProcFigures{}, command);
-    const auto out = tools.file("stdout");
-    ChildProcess engine(command, out, tools.file("stderr"));
-    const auto status = engine.wait(milliseconds(60'000));
-    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << read_file(tools.file("stderr"));
+    const std::string program = command.front();
+    command.erase(command.begin());
+    const ProgramRun ran = run_program(program, command);
+    EXPECT_EQ(ran.status, 0) << ran.err;
     EngineRun run;
-    run.document = nlohmann::json::parse(read_file(out), nullptr, false);
+    run.document = nlohmann::json::parse(ran.out, nullptr, false);
     if (std::filesystem::exists(calls)) run.calls = read_file(calls);
     return run;
 }
@@ -79,9 +60,8 @@ nlohmann::json action_starting(const nlohmann::json& document, const std::string
 }
 
 TEST(TabReaderBinary, TabsOfARunningBrowserReachTheAdvice) {
-    TempDir dir;
-    NamedHelper chrome(dir, "Google Chrome", 400);
-    ASSERT_TRUE(chrome.wait_ready());
+    testing::HelperProcesses helpers;
+    ASSERT_EQ(helpers.start("Google Chrome", {"Google Chrome"}, {{"PELLMARK_HELPER_ALLOC_MB", "400"}}).ready.size(), 1u);
 
     ScopedEnv inherited("TARNWICK_READ_TABS", std::nullopt);
     const EngineRun plain = run_engine({});
@@ -102,9 +82,8 @@ TEST(TabReaderBinary, TabsOfARunningBrowserReachTheAdvice) {
 }
 
 TEST(TabReaderBinary, AnInheritedVariableCountsOnlyWhenItIsExactlyOne) {
-    TempDir dir;
-    NamedHelper chrome(dir, "Google Chrome", 400);
-    ASSERT_TRUE(chrome.wait_ready());
+    testing::HelperProcesses helpers;
+    ASSERT_EQ(helpers.start("Google Chrome", {"Google Chrome"}, {{"PELLMARK_HELPER_ALLOC_MB", "400"}}).ready.size(), 1u);
     {
         ScopedEnv flag("TARNWICK_READ_TABS", "true");
         EXPECT_EQ(run_engine({}).calls, "");

@@ -11,10 +11,12 @@ namespace tarnwick {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
         path_ = pattern;
     }
     ~TempDir() {
@@ -27,9 +29,10 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     // Writes `contents` (any bytes) to the relative path, creating folders on the way.
-    std::filesystem::path write(const std::string& relative, const std::string& contents,
-                                std::filesystem::perms perms = std::filesystem::perms::owner_read |
-                                                                std::filesystem::perms::owner_write) const {
+    std::filesystem::path write(
+        const std::string& relative, const std::string& contents,
+        std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                       std::filesystem::perms::owner_write) const {
         const auto file = path_ / relative;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << contents;
@@ -37,7 +40,7 @@ public:
         return file;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

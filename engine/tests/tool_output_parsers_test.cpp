@@ -27,7 +27,8 @@ TEST(ToolOutput, MemoryPressureFreePercentage) {
         {"", std::nullopt},
         {"garbage\x01\x02", std::nullopt},
     };
-    for (const auto& r : rows) EXPECT_EQ(parse_memory_pressure_free_pct(r.output), r.pct) << r.output;
+    for (const auto& r : rows)
+        EXPECT_EQ(parse_memory_pressure_free_pct(r.output), r.pct) << r.output;
 }
 
 TEST(ToolOutput, VmStatCompressor) {
@@ -40,7 +41,9 @@ TEST(ToolOutput, VmStatCompressor) {
          "Pages free:                               12345.\n"
          "Pages occupied by compressor:            262144.\n",
          4096},
-        {"Mach Virtual Memory Statistics: (page size of 4096 bytes)\nPages occupied by compressor: 256..\n", 1},
+        {"Mach Virtual Memory Statistics: (page size of 4096 bytes)\nPages occupied by compressor: "
+         "256..\n",
+         1},
         {"Mach Virtual Memory Statistics:\nPages occupied by compressor: 262144.\n", std::nullopt},
         {"(page size of bytes)\nPages occupied by compressor: 1.\n", std::nullopt},
         {"(page size of 16384 bytes)\nPages free: 1.\n", std::nullopt},
@@ -100,7 +103,8 @@ TEST(ToolOutput, PsCpuTimes) {
     };
     for (const auto& r : rows) EXPECT_EQ(parse_ps_cpu_time(r.word), r.secs) << r.word;
 
-    const auto times = parse_ps_cpu_times("  1   0:01.20\n 52 1-00:00:00\nfoo 0:01\n 7 bad\n 8\n 9 10:75:00.00\n");
+    const auto times =
+        parse_ps_cpu_times("  1   0:01.20\n 52 1-00:00:00\nfoo 0:01\n 7 bad\n 8\n 9 10:75:00.00\n");
     EXPECT_EQ(times, (std::unordered_map<std::int32_t, std::uint64_t>{{1, 1}, {52, 86400}}));
 }
 

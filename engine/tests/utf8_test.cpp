@@ -15,12 +15,16 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
         {"plain", "plain"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four-byte emoji
-        {"a\xFF" "b", "a" + r + "b"},
-        {"\xC3", r},                                // truncated at the end
-        {"\xE2\x82" "x", r + "x"},                  // truncated three-byte sequence: one replacement
-        {"\xED\xA0\x80", r + r + r},                // surrogate: every byte is its own subpart
-        {"\xC0\xAF", r + r},                        // overlong
-        {"\xF4\x90\x80\x80", r + r + r + r},        // above U+10FFFF
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\xC3", r},  // truncated at the end
+        {"\xE2\x82"
+         "x",
+         r + "x"},                            // truncated three-byte sequence: one replacement
+        {"\xED\xA0\x80", r + r + r},          // surrogate: every byte is its own subpart
+        {"\xC0\xAF", r + r},                  // overlong
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {std::string("nul\0in", 6), std::string("nul\0in", 6)},
     };
     for (const auto& row : rows) EXPECT_EQ(to_valid_utf8(row.in), row.out) << row.in;

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "actions/action_trace.h"
+#include "actions/trace_details.h"
 #include "platform/fake/fake_system_log.h"
 #include "tests/support/helper_processes.h"
 
@@ -92,6 +93,26 @@ TEST(ActionTrace, TimestampsAndDefaultLocation) {
         return std::nullopt;
     };
     EXPECT_EQ(ActionTrace::defaultFile(env), std::filesystem::path("/data/Tarn Wick/action-trace.jsonl"));
+}
+
+TEST(ActionTrace, DetailsOfEndAndSheetLines) {
+    EndTraceDetails perform{"perform", "notification", "Quit Slack", false, {30, 0, 31}, {30}, {}, {}, {}};
+    EXPECT_EQ(perform.toJson().dump(),
+              R"({"force":false,"label":"Quit Slack","path":"perform","requested":[30,0,31],"signaled":[30],)"
+              R"("source":"notification"})");
+    EndTraceDetails removal{"removeApp", "dashboard", "Slack", true, {70}, {70, 71},
+                            std::nullopt, std::vector<Pid>{72}, std::vector<std::string>{"a.b"}};
+    EXPECT_EQ(removal.toJson().dump(),
+              R"({"bootout":["a.b"],"force":true,"label":"Slack","path":"removeApp","requested":[70],)"
+              R"("signaled":[70,71],"skipped":[72],"source":"dashboard"})");
+    EndTraceDetails session{"stopAgentSession", "dashboard", "Stop Claude session x", std::nullopt, {9}, {}, {}, {}, {}};
+    EXPECT_FALSE(session.toJson().contains("force"));
+
+    EXPECT_EQ(sheetOpenDetails(DashboardConfirm::removeApp, "Delete?", true).dump(),
+              R"({"app":{"active":true},"sheet":"removeApp","title":"Delete?"})");
+    EXPECT_EQ(sheetResponseDetails(DashboardConfirm::closeAction, "Quit?", 1002, ActionTrace::trigger({}, 0)).dump(),
+              R"({"choice":"Force quit","response":1002,"sheet":"closeAction","title":"Quit?","trigger":{"kind":"none"}})");
+    EXPECT_EQ(sheetResponseDetails(DashboardConfirm::closeAction, "Quit?", 1000, {}).at("choice"), "Cancel");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(Utf8, ValidatesAndReplacesMaximalSubparts) {
         {"empty", "", true, ""},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(isWellFormedUtf8(row.bytes), row.valid) << row.name;
+        EXPECT_EQ(isValidUtf8(row.bytes), row.valid) << row.name;
         EXPECT_EQ(replacingInvalidUtf8(row.bytes), row.replaced) << row.name;
     }
 }

@@ -3,7 +3,7 @@
 #include "dashboard/action_wording.h"
 #include "dashboard/process_end_request.h"
 #include "dashboard/size_format.h"
-#include "consumer_fixture.h"
+#include "tests/support/consumer_fixture.h"
 
 namespace tarnwick {
 namespace {

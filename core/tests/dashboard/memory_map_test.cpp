@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "dashboard/memory_map.h"
-#include "consumer_fixture.h"
+#include "tests/support/consumer_fixture.h"
 
 namespace tarnwick {
 namespace {

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "growth/growth_tracker.h"
+#include "tests/support/test_time.h"
 
 namespace tarnwick {
 namespace {
 
 using namespace std::chrono_literals;
 
-const WallTime kStart = fromSecondsSince2001(700'000'000);
-
-WallTime at(double seconds) {
-    return kStart + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
-}
+using testing::at;
 
 GrowthTracker appTracker() { return GrowthTracker(1800, 300, 500, 0.6); }
 

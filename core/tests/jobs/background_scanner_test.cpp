@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
 #include <algorithm>
 
 #include "jobs/background_scanner.h"
 #include "fake_job_processes.h"
+#include "plist_bytes.h"
 #include "scratch_folder.h"
 #include "platform/fake/fake_command_runner.h"
 
 namespace tarnwick {
 namespace {
 
+using testing::binaryJob;
 using testing::FakeJobProcesses;
 using testing::fixture;
 using testing::ScratchFolder;
@@ -23,24 +24,6 @@ CommandResult answered(std::string output, std::string errorOutput = {}) {
 std::string xmlJob(const std::string& label, const std::string& program) {
     return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key><string>" + label +
            "</string><key>Program</key><string>" + program + "</string></dict></plist>";
-}
-
-// The binary form, written by libplist itself.
-std::string binaryJob(const std::string& label, const std::vector<std::string>& arguments, bool keepAlive) {
-    plist_t dict = plist_new_dict();
-    plist_dict_set_item(dict, "Label", plist_new_string(label.c_str()));
-    plist_t args = plist_new_array();
-    for (const auto& a : arguments) plist_array_append_item(args, plist_new_string(a.c_str()));
-    plist_dict_set_item(dict, "ProgramArguments", args);
-    plist_dict_set_item(dict, "KeepAlive", plist_new_bool(keepAlive));
-    plist_dict_set_item(dict, "StartInterval", plist_new_uint(7200));
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(dict, &bytes, &length);
-    std::string out(bytes, length);
-    plist_to_bin_free(bytes);
-    plist_free(dict);
-    return out;
 }
 
 struct ScanFixture {
@@ -80,7 +63,7 @@ TEST(BackgroundScanner, ReadsBothFormatsFolderByFolderSkippingTheRest) {
     EXPECT_EQ(plists[1].label, "com.example.binary");
     EXPECT_EQ(plists[1].program, "/Users/u/bin/b");
     EXPECT_TRUE(plists[1].keepAlive);
-    EXPECT_EQ(plists[1].triggers(), (std::vector<std::string>{"Kept alive", "Every 2 h"}));
+    EXPECT_EQ(plists[1].triggers(), (std::vector<std::string>{"Kept alive", "Every 2 h", "Sun 23:05"}));
     EXPECT_EQ(plists[2].label, "com.example.daemon");
     EXPECT_EQ(plists[2].scope, LaunchScope::systemDaemon);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "jobs/job_plist.h"
+#include "plist_bytes.h"
 
 namespace tarnwick {
 namespace {
@@ -41,6 +42,23 @@ TEST(JobPlist, RejectsFilesThatDescribeNoJob) {
     };
     for (const auto& row : rows) {
         EXPECT_FALSE(JobPlist::parse(row.bytes, "/x.plist", LaunchScope::userAgent)) << row.name;
+    }
+}
+
+TEST(JobPlist, SurvivesEveryTruncationOfABinaryFile) {
+    const std::string whole = testing::binaryJob("com.example.cut", {"/opt/cut", "--x"}, true);
+    ASSERT_TRUE(JobPlist::parse(whole, "/x.plist", LaunchScope::userAgent));
+    for (size_t length = 0; length < whole.size(); ++length) {
+        auto plist = JobPlist::parse(std::string_view(whole).substr(0, length), "/x.plist", LaunchScope::userAgent);
+        if (plist) {
+            EXPECT_EQ(plist->label, "com.example.cut");
+        }
+    }
+    std::string flipped = whole;
+    for (size_t i = 8; i < flipped.size(); ++i) {
+        flipped[i] = static_cast<char>(~flipped[i]);
+        (void)JobPlist::parse(flipped, "/x.plist", LaunchScope::userAgent);
+        flipped[i] = whole[i];
     }
 }
 

@@ -5,33 +5,22 @@
 #include <string_view>
 
 #include "common/atomic_file.h"
-#include "common/uuid.h"
+#include "tests/support/helper_processes.h"
 
 namespace tarnwick::testing {
 
-// A fresh temporary folder, removed with everything in it when the test ends.
+// A temporary folder for one test, with small helpers to fill it.
 class ScratchFolder {
 public:
-    ScratchFolder()
-        : path_(std::filesystem::temp_directory_path() / ("pellmark-c3-" + Uuid::random().toString())) {
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::string operator/(std::string_view name) const { return (path() / name).string(); }
 
     void write(std::string_view relative, std::string_view contents) const {
-        writeFileAtomically(path_ / relative, contents);
+        writeFileAtomically(path() / relative, contents);
     }
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 inline std::string fixture(std::string_view relative) {

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ledger/stall_ledger.h"
+#include "tests/support/test_time.h"
 
 namespace tarnwick {
 namespace {
 
 using namespace std::chrono_literals;
 
-const WallTime kT0 = fromSecondsSince2001(700'000'000);
-
-WallTime at(double seconds) {
-    return kT0 + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
-}
+using testing::at;
 double stored(double seconds) { return secondsSince2001(at(seconds)); }
 
 LedgerReading reading(double ramMB, double swapMB = 0, double swapPct = 0, std::optional<double> freePct = {}) {

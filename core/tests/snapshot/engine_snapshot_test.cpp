@@ -2,22 +2,18 @@
 
 #include "snapshot/engine_error.h"
 #include "snapshot/engine_snapshot.h"
+#include "tests/support/consumer_fixture.h"
 
 namespace tarnwick {
 namespace {
 
+// Builds rows as (name, kind, pids, profile, root pid, detail).
 EngineConsumer consumer(std::string name, std::string kind, std::vector<std::int32_t> pids,
                         std::optional<std::string> profile = std::nullopt,
                         std::optional<std::int32_t> rootPid = std::nullopt,
                         std::optional<std::string> detail = std::nullopt) {
-    EngineConsumer c;
-    c.name = std::move(name);
-    c.kind = std::move(kind);
-    c.pids = std::move(pids);
-    c.profile = std::move(profile);
-    c.root_pid = rootPid;
-    c.detail = std::move(detail);
-    return c;
+    return testing::consumer(std::move(name), std::move(kind), 0, std::move(pids), std::move(profile),
+                             std::move(detail), rootPid);
 }
 
 TEST(EngineConsumer, IdAcrossSnapshots) {

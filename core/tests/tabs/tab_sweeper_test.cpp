@@ -351,5 +351,12 @@ TEST(TabSweeper, StartsEmptyFromAnUnreadableArchive) {
     EXPECT_FALSE(sweeper.reopenError());
 }
 
+TEST(TabSweeper, LabelsTheIdleChoices) {
+    std::vector<std::string> labels;
+    for (long long minutes : TabSweeper::kIdleChoices) labels.push_back(TabSweeper::idleChoiceLabel(minutes));
+    EXPECT_EQ(labels, (std::vector<std::string>{"15 minutes", "30 minutes", "1 hours", "2 hours", "4 hours"}));
+    EXPECT_EQ(TabSweeper::idleChoiceLabel(59), "59 minutes");
+}
+
 }  // namespace
 }  // namespace tarnwick

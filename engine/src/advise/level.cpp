@@ -1,9 +1,9 @@
 #include "advise/level.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "advise/size_text.h"
+#include "classify/text.h"
 
 namespace tarnwick {
 
@@ -39,28 +39,19 @@ Figures figures(const Snapshot& s) {
     return f;
 }
 
-std::string lower_ascii(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string first_word(const std::string& text) {
-    const auto b = text.find_first_not_of(" \t\n\r\f\v");
-    if (b == std::string::npos) return {};
-    const auto e = text.find_first_of(" \t\n\r\f\v", b);
-    return text.substr(b, e == std::string::npos ? std::string::npos : e - b);
-}
-
 std::string load_cores(const Snapshot& s, const char* verdict) {
-    return "Load " + fixed_text(s.load_1m, 0) + " on " + std::to_string(s.ncpu) + " cores: " + verdict;
+    return "Load " + fixed_text(s.load_1m, 0) + " on " + std::to_string(s.ncpu) +
+           " cores: " + verdict;
 }
 
-std::string gb_text(std::uint64_t mb) { return fixed_text(static_cast<double>(mb) / 1024.0, 1); }
+std::string gb_text(std::uint64_t mb) {
+    return fixed_text(static_cast<double>(mb) / 1024.0, 1);
+}
 
 // MB of the processes that belong to a browser with many open tabs.
 std::uint64_t browser_mb(const Snapshot& s, const BrowserTabs& tabs) {
     const std::string app = lower_ascii(tabs.app);
-    const std::string word = first_word(app);
+    const std::string_view word = first_word(app);
     std::uint64_t mb = 0;
     for (const auto& p : s.processes) {
         const std::string name = lower_ascii(p.name);
@@ -98,9 +89,11 @@ std::string headline(const Snapshot& s, const Thresholds& t, Level level) {
             return "Memory healthy, swap " + swap + "%";
         case Level::Critical:
             if (f.tight && f.swap_pct < t.swap_crit_pct) {
-                return "Memory pressure critical (" + std::to_string(*f.free_pct) + "% free), system will freeze soon";
+                return "Memory pressure critical (" + std::to_string(*f.free_pct) +
+                       "% free), system will freeze soon";
             }
-            if (f.swap_pct >= t.swap_warn_pct) return "Swap " + swap + "% full, system will freeze soon";
+            if (f.swap_pct >= t.swap_warn_pct)
+                return "Swap " + swap + "% full, system will freeze soon";
             return load_cores(s, "your Mac is stalling");
         case Level::Warn:
             break;
@@ -108,13 +101,16 @@ std::string headline(const Snapshot& s, const Thresholds& t, Level level) {
     const bool kernel_warning = f.kernel_level && *f.kernel_level == 2;
     const bool swap_or_kernel = f.swap_pct >= t.swap_crit_pct || kernel_warning;
     if (f.swap_pct < t.swap_warn_pct && !f.tight) return load_cores(s, "apps will start to lag");
-    if (f.free_pct && *f.free_pct >= kFreeCriticalBelow && *f.free_pct < kFreeTightBelow && swap_or_kernel) {
+    if (f.free_pct && *f.free_pct >= kFreeCriticalBelow && *f.free_pct < kFreeTightBelow &&
+        swap_or_kernel) {
         return "Memory is getting tight, " + std::to_string(*f.free_pct) + "% free";
     }
-    if (f.free_pct && *f.free_pct >= kFreeTightBelow && swap_or_kernel && f.per_core < t.load_warn_per_core) {
+    if (f.free_pct && *f.free_pct >= kFreeTightBelow && swap_or_kernel &&
+        f.per_core < t.load_warn_per_core) {
         return "Your Mac is coping, " + gb_text(s.swap_used_mb) + " GB is parked on disk";
     }
-    if (f.tight && f.swap_pct < 1.0) return "Memory getting tight, only " + std::to_string(*f.free_pct) + "% free";
+    if (f.tight && f.swap_pct < 1.0)
+        return "Memory getting tight, only " + std::to_string(*f.free_pct) + "% free";
     return "Swap " + swap + "% full, memory getting tight";
 }
 
@@ -124,30 +120,35 @@ std::vector<std::string> reasons(const Snapshot& s, const Thresholds& t, Level l
     const Figures f = figures(s);
 
     if (s.swap_total_mb != 0 && f.swap_pct >= t.swap_warn_pct) {
-        out.push_back(std::string("Swap ") + (f.swap_pct >= t.swap_crit_pct ? "is nearly full" : "is filling up") + " (" +
+        out.push_back(std::string("Swap ") +
+                      (f.swap_pct >= t.swap_crit_pct ? "is nearly full" : "is filling up") + " (" +
                       gb_text(s.swap_used_mb) + " GB of " + gb_text(s.swap_total_mb) +
-                      " GB). When it fills, macOS throws \"your system has run out of application memory\" and "
+                      " GB). When it fills, macOS throws \"your system has run out of application "
+                      "memory\" and "
                       "freezes.");
     }
     for (const auto& tabs : s.browser_tabs) {
         if (tabs.count <= kManyTabs) continue;
         const std::uint64_t mb = browser_mb(s, tabs);
         if (mb < kTabsReasonMinMb) continue;
-        out.push_back(tabs.app + " has " + std::to_string(tabs.count) + " open tabs using ~" + size_text(mb) +
-                      ". Close unused tabs before quitting the whole browser.");
+        out.push_back(tabs.app + " has " + std::to_string(tabs.count) + " open tabs using ~" +
+                      size_text(mb) + ". Close unused tabs before quitting the whole browser.");
     }
     if (f.critical) {
         out.push_back("System memory pressure is critical (only " + std::to_string(*f.free_pct) +
-                      "% free). The kernel is aggressively reclaiming memory from running apps and things will "
+                      "% free). The kernel is aggressively reclaiming memory from running apps and "
+                      "things will "
                       "start stalling.");
     } else if (f.tight) {
-        out.push_back("System memory pressure is elevated (only " + std::to_string(*f.free_pct) +
-                      "% free). There's not much headroom left before macOS starts leaning on swap harder.");
+        out.push_back(
+            "System memory pressure is elevated (only " + std::to_string(*f.free_pct) +
+            "% free). There's not much headroom left before macOS starts leaning on swap harder.");
     }
     if (f.per_core >= t.load_warn_per_core) {
-        out.push_back("Load average is " + fixed_text(s.load_1m, 0) + " on " + std::to_string(s.ncpu) + " cores (" +
-                      fixed_text(f.per_core, 0) +
-                      " per core): that many threads are queued for CPU or blocked on memory, which is what a "
+        out.push_back("Load average is " + fixed_text(s.load_1m, 0) + " on " +
+                      std::to_string(s.ncpu) + " cores (" + fixed_text(f.per_core, 0) +
+                      " per core): that many threads are queued for CPU or blocked on memory, "
+                      "which is what a "
                       "hang feels like.");
     }
     if (s.compressed_mb && *s.compressed_mb >= kCompressorLimitMb) {
@@ -156,14 +157,18 @@ std::vector<std::string> reasons(const Snapshot& s, const Thresholds& t, Level l
     }
     if (s.pageins && *s.pageins > kPageinsLimit) {
         out.push_back(
-            "Heavy page-in activity means the system is constantly shuffling memory to disk (thrashing), which is "
+            "Heavy page-in activity means the system is constantly shuffling memory to disk "
+            "(thrashing), which is "
             "why it feels slow.");
     }
     if (out.empty() && s.ram_total_mb != 0) {
-        const double used_pct = static_cast<double>(s.ram_used_mb) / static_cast<double>(s.ram_total_mb) * 100.0;
+        const double used_pct =
+            static_cast<double>(s.ram_used_mb) / static_cast<double>(s.ram_total_mb) * 100.0;
         if (used_pct >= kRamLimitPct) {
-            out.push_back("RAM is at " + fixed_text(used_pct, 0) + "% (" + std::to_string(s.ram_used_mb) + " MB of " +
-                          std::to_string(s.ram_total_mb) + " MB) with almost nothing left to give running apps.");
+            out.push_back("RAM is at " + fixed_text(used_pct, 0) + "% (" +
+                          std::to_string(s.ram_used_mb) + " MB of " +
+                          std::to_string(s.ram_total_mb) +
+                          " MB) with almost nothing left to give running apps.");
         }
     }
     return out;

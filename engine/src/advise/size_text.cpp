@@ -10,7 +10,8 @@ std::string fixed_text(double value, int decimals) {
     char buf[400];
     const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     if (n < 0) return {};
-    return std::string(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
+    return std::string(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n)
+                                                                     : sizeof buf - 1);
 }
 
 std::string size_text(std::uint64_t mb) {

@@ -1,7 +1,6 @@
 #include "classify/agent_sessions.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "classify/duration_text.h"
 #include "classify/text.h"
+#include "collect/text_scan.h"
 
 namespace tarnwick {
 
@@ -28,14 +28,6 @@ struct Session {
     nlohmann::json doc;
 };
 
-std::optional<std::int32_t> parse_pid(std::string_view s) {
-    if (s.starts_with('+')) s.remove_prefix(1);
-    std::int32_t v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
-}
-
 // Session files in name order, so that the result is stable from run to run.
 std::vector<SessionFile> list_session_files(const std::string& folder) {
     std::vector<SessionFile> out;
@@ -46,7 +38,7 @@ std::vector<SessionFile> list_session_files(const std::string& folder) {
         if (ec) break;
         const fs::path& path = it->path();
         if (path.extension() != ".json") continue;
-        if (const auto pid = parse_pid(path.stem().string())) out.push_back({*pid, path});
+        if (const auto pid = parse_i32(path.stem().string())) out.push_back({*pid, path});
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     return out;

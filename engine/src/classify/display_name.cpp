@@ -1,6 +1,7 @@
 #include "classify/display_name.h"
 
 #include "classify/text.h"
+#include "collect/text_scan.h"
 
 namespace tarnwick {
 
@@ -51,8 +52,8 @@ DisplayName display_name(std::string_view process_name) {
         }
     }
 
-    s = trim_ascii(s);
-    if (s.empty()) s = trim_ascii(process_name);
+    s = trim_space(s);
+    if (s.empty()) s = trim_space(process_name);
     out.name = canonical_browser_name(s);
     return out;
 }

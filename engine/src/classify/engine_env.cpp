@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "classify/text.h"
+#include "collect/text_scan.h"
 #include "collect/utf8.h"
 
 namespace tarnwick {
@@ -16,7 +17,7 @@ std::vector<std::string> parse_kept_profiles(const std::string& value) {
     std::size_t start = 0;
     for (;;) {
         const auto comma = value.find(',', start);
-        const auto piece = trim_ascii(std::string_view(value).substr(
+        const auto piece = trim_space(std::string_view(value).substr(
             start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!piece.empty()) out.emplace_back(piece);
         if (comma == std::string::npos) break;

@@ -9,6 +9,7 @@
 #include "classify/linux_shapes.h"
 #include "classify/predicates.h"
 #include "classify/text.h"
+#include "collect/text_scan.h"
 
 namespace tarnwick {
 
@@ -30,7 +31,7 @@ std::string_view user_data_dir(std::string_view cmd) {
     if (at == std::string_view::npos) return {};
     std::string_view path = cmd.substr(at + flag.size());
     if (const auto end = path.find(" --"); end != std::string_view::npos) path = path.substr(0, end);
-    path = trim_ascii(path);
+    path = trim_space(path);
     while (!path.empty() && path.front() == '"') path.remove_prefix(1);
     while (!path.empty() && path.back() == '"') path.remove_suffix(1);
     while (!path.empty() && path.back() == '/') path.remove_suffix(1);

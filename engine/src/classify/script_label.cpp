@@ -6,6 +6,7 @@
 #include "classify/linux_shapes.h"
 #include "classify/predicates.h"
 #include "classify/text.h"
+#include "collect/text_scan.h"
 
 namespace tarnwick {
 
@@ -45,8 +46,8 @@ std::optional<std::string> executed_package(const std::vector<std::string_view>&
 std::string script_label(const ProcInfo& p) { return script_label(p.cmd, classification_name(p)); }
 
 std::string script_label(std::string_view cmd, std::string_view name) {
-    auto words = split_whitespace(cmd);
-    if (cmd.empty()) words = split_whitespace(name);
+    auto words = split_words(cmd);
+    if (cmd.empty()) words = split_words(name);
     if (words.empty()) return "unknown";
 
     std::size_t i = is_runtime(after_last(words[0], '/')) ? 1 : 0;
@@ -83,7 +84,7 @@ std::optional<std::string> dev_tool_label(std::string_view cmd) {
     if (base.empty()) return std::nullopt;
     if (base == "rustc" || base == "cargo-near") return base;
 
-    const auto words = split_whitespace(cmd);
+    const auto words = split_words(cmd);
     std::optional<std::string_view> sub;
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (!words[i].starts_with("-")) {

@@ -11,13 +11,9 @@
 namespace tarnwick {
 
 std::string lower_ascii(std::string_view s);
-bool is_ascii_space(char c);
-std::string_view trim_ascii(std::string_view s);
 bool contains(std::string_view s, std::string_view part);
 // `s` equals `lower` (given in lower case) when ASCII case is ignored.
 bool equals_ignoring_ascii_case(std::string_view s, std::string_view lower);
-// The words of `s` separated by runs of white space.
-std::vector<std::string_view> split_whitespace(std::string_view s);
 // The first word of `s` (empty when there is none).
 std::string_view first_word(std::string_view s);
 // The text after the last `sep`, or all of `s` when there is none.

@@ -22,7 +22,9 @@ std::size_t white_space_at(std::string_view s, std::size_t i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (!kMayStartWhiteSpace[c]) return 0;
     if (c < 0x80) return 1;
-    const auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0; };
+    const auto b = [&](std::size_t k) {
+        return k < s.size() ? static_cast<unsigned char>(s[k]) : 0;
+    };
     if (c == 0xC2) return b(i + 1) == 0x85 || b(i + 1) == 0xA0 ? 2 : 0;  // U+0085, U+00A0
     if (c == 0xE1) return b(i + 1) == 0x9A && b(i + 2) == 0x80 ? 3 : 0;  // U+1680
     if (c == 0xE3) return b(i + 1) == 0x80 && b(i + 2) == 0x80 ? 3 : 0;  // U+3000
@@ -49,7 +51,8 @@ void append_words(std::string& out, std::string_view text) {
         }
         std::size_t end = i + 1;
         for (;;) {
-            while (end < text.size() && !kMayStartWhiteSpace[static_cast<unsigned char>(text[end])]) ++end;
+            while (end < text.size() && !kMayStartWhiteSpace[static_cast<unsigned char>(text[end])])
+                ++end;
             if (end >= text.size() || white_space_at(text, end) != 0) break;
             ++end;  // a lead byte that did not start white space after all
         }

@@ -7,9 +7,9 @@ namespace tarnwick {
 
 // What a command started by the engine gave back.
 struct CommandOutput {
-    bool started = false;    // false when it could not be started (not found, not executable)
-    int exit_status = -1;    // its exit status; -1 when it did not exit normally
-    std::string output;      // standard output as UTF-8, invalid sequences replaced
+    bool started = false;  // false when it could not be started (not found, not executable)
+    int exit_status = -1;  // its exit status; -1 when it did not exit normally
+    std::string output;    // standard output as UTF-8, invalid sequences replaced
 };
 
 // Starts `name` through the search path (PATH) with `arguments`, an empty standard input and

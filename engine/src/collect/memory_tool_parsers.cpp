@@ -37,14 +37,19 @@ std::optional<std::uint64_t> parse_vm_stat_compressed_mb(std::string_view output
         if (!pages) return std::nullopt;
         // Saturate rather than wrap on absurd counts.
         const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-        const std::uint64_t bytes = *page_bytes != 0 && *pages > max / *page_bytes ? max : *pages * *page_bytes;
+        const std::uint64_t bytes =
+            *page_bytes != 0 && *pages > max / *page_bytes ? max : *pages * *page_bytes;
         return bytes >> 20;
     }
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> parse_sysctl_u64(std::string_view output) { return parse_u64(trim_space(output)); }
+std::optional<std::uint64_t> parse_sysctl_u64(std::string_view output) {
+    return parse_u64(trim_space(output));
+}
 
-std::optional<std::uint8_t> parse_sysctl_u8(std::string_view output) { return parse_u8(trim_space(output)); }
+std::optional<std::uint8_t> parse_sysctl_u8(std::string_view output) {
+    return parse_u8(trim_space(output));
+}
 
 }  // namespace tarnwick

@@ -31,7 +31,8 @@ std::optional<std::uint64_t> parse_ps_cpu_time(std::string_view word) {
     std::size_t pos = 0;
     for (;;) {
         const auto colon = clock.find(':', pos);
-        pieces.push_back(clock.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos));
+        pieces.push_back(clock.substr(
+            pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos));
         if (colon == std::string_view::npos) break;
         pos = colon + 1;
     }
@@ -46,9 +47,11 @@ std::optional<std::uint64_t> parse_ps_cpu_time(std::string_view word) {
     if (pieces.size() == 3 && *mins > 59) return std::nullopt;
     // Absurd values that would overflow count as malformed.
     std::uint64_t total = 0, part = 0;
-    if (__builtin_mul_overflow(days, 86400u, &total) || __builtin_mul_overflow(*hours, 3600u, &part) ||
+    if (__builtin_mul_overflow(days, 86400u, &total) ||
+        __builtin_mul_overflow(*hours, 3600u, &part) ||
         __builtin_add_overflow(total, part, &total) || __builtin_mul_overflow(*mins, 60u, &part) ||
-        __builtin_add_overflow(total, part, &total) || __builtin_add_overflow(total, *secs, &total)) {
+        __builtin_add_overflow(total, part, &total) ||
+        __builtin_add_overflow(total, *secs, &total)) {
         return std::nullopt;
     }
     return total;

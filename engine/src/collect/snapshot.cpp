@@ -15,7 +15,8 @@ void apply_memory_facts(const MemoryFacts& facts, Snapshot& s) {
     s.swap_used_mb = facts.swap_used_bytes >> 20;
     s.swap_pct = facts.swap_total_bytes == 0
                      ? 0.0
-                     : static_cast<double>(facts.swap_used_bytes) / static_cast<double>(facts.swap_total_bytes) * 100.0;
+                     : static_cast<double>(facts.swap_used_bytes) /
+                           static_cast<double>(facts.swap_total_bytes) * 100.0;
     s.pressure_free_pct = facts.pressure_free_pct;
     s.pressure_level = facts.pressure_level;
     s.compressed_mb.reset();

@@ -8,7 +8,9 @@ namespace tarnwick {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 template <class T>
 std::optional<T> parse_decimal(std::string_view text) {
@@ -23,7 +25,8 @@ std::optional<T> parse_decimal(std::string_view text) {
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     using Limits = std::numeric_limits<T>;
     if (negative) {
-        const auto most = static_cast<std::uint64_t>(-(static_cast<std::int64_t>(Limits::min()) + 1)) + 1;
+        const auto most =
+            static_cast<std::uint64_t>(-(static_cast<std::int64_t>(Limits::min()) + 1)) + 1;
         if (magnitude > most) return std::nullopt;
         return static_cast<T>(-static_cast<std::int64_t>(magnitude));
     }
@@ -64,8 +67,14 @@ std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
-std::optional<std::uint64_t> parse_u64(std::string_view text) { return parse_decimal<std::uint64_t>(text); }
-std::optional<std::uint8_t> parse_u8(std::string_view text) { return parse_decimal<std::uint8_t>(text); }
-std::optional<std::int32_t> parse_i32(std::string_view text) { return parse_decimal<std::int32_t>(text); }
+std::optional<std::uint64_t> parse_u64(std::string_view text) {
+    return parse_decimal<std::uint64_t>(text);
+}
+std::optional<std::uint8_t> parse_u8(std::string_view text) {
+    return parse_decimal<std::uint8_t>(text);
+}
+std::optional<std::int32_t> parse_i32(std::string_view text) {
+    return parse_decimal<std::int32_t>(text);
+}
 
 }  // namespace tarnwick

@@ -24,10 +24,12 @@ int gate_status(const Snapshot& s, const Advice& advice, const Thresholds& t) {
 }
 
 std::string gate_line(Level level, int status, const std::string& headline) {
-    return std::string("tarnwick ") + level_name(level) + " (gate " + std::to_string(status) + "): " + headline + "\n";
+    return std::string("tarnwick ") + level_name(level) + " (gate " + std::to_string(status) +
+           "): " + headline + "\n";
 }
 
-Result<GateVerdict> run_gate(const SnapshotSource& take, const Thresholds& t, const EngineEnv& env) {
+Result<GateVerdict> run_gate(const SnapshotSource& take, const Thresholds& t,
+                             const EngineEnv& env) {
     auto snapshot = take();
     if (!snapshot) return snapshot.error();
     const Advice advice = analyze(snapshot.value(), t, env);

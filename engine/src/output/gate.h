@@ -10,8 +10,8 @@ namespace tarnwick {
 
 // What the admission check tells a script: its exit status and its line for standard error.
 struct GateVerdict {
-    int status = 0;      // 0 Ok, 1 Warn, 2 Critical at a hard limit
-    std::string line;    // "tarnwick Warn (gate 1): <headline>\n"
+    int status = 0;    // 0 Ok, 1 Warn, 2 Critical at a hard limit
+    std::string line;  // "tarnwick Warn (gate 1): <headline>\n"
 };
 
 // The gate status: the level's number when load, free memory or the level itself leaves no

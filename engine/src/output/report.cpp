@@ -11,7 +11,8 @@ void append_detail(std::string& out, const std::string& detail) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t nl = detail.find('\n', start);
-        std::string line = detail.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string line =
+            detail.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         out += "       " + line + "\n";
         if (nl == std::string::npos) break;
@@ -22,7 +23,8 @@ void append_detail(std::string& out, const std::string& detail) {
 }  // namespace
 
 std::string text_report(const Advice& advice) {
-    std::string out = std::string("[") + level_report_name(advice.level) + "] " + advice.headline + "\n";
+    std::string out =
+        std::string("[") + level_report_name(advice.level) + "] " + advice.headline + "\n";
     if (!advice.reasons.empty()) {
         out += "\n";
         for (const auto& r : advice.reasons) out += "  - " + r + "\n";
@@ -35,8 +37,9 @@ std::string text_report(const Advice& advice) {
         out += "\nDo this:\n";
         std::size_t number = 1;
         for (const auto& a : advice.actions) {
-            out += "  " + std::to_string(number++) + ". [" + (a.kind == ActionKind::Guide ? "guide" : "quit") + "] " +
-                   a.label + " (~" + std::to_string(a.reclaim_mb) + " MB)\n";
+            out += "  " + std::to_string(number++) + ". [" +
+                   (a.kind == ActionKind::Guide ? "guide" : "quit") + "] " + a.label + " (~" +
+                   std::to_string(a.reclaim_mb) + " MB)\n";
             if (a.detail) append_detail(out, *a.detail);
         }
     }

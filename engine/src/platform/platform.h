@@ -20,32 +20,32 @@ struct MemoryFacts {
     std::uint64_t ram_used_bytes = 0;
     std::uint64_t swap_total_bytes = 0;
     std::uint64_t swap_used_bytes = 0;
-    std::optional<std::uint8_t> pressure_free_pct;   // share of RAM still free for new work
-    std::optional<std::uint8_t> pressure_level;      // 1 normal, 2 warning, 4 critical
-    std::optional<std::uint64_t> compressed_bytes;   // held by the memory compressor
-    std::optional<std::uint64_t> pageins;            // cumulative page-in counter
+    std::optional<std::uint8_t> pressure_free_pct;  // share of RAM still free for new work
+    std::optional<std::uint8_t> pressure_level;     // 1 normal, 2 warning, 4 critical
+    std::optional<std::uint64_t> compressed_bytes;  // held by the memory compressor
+    std::optional<std::uint64_t> pageins;           // cumulative page-in counter
     double load_1m = 0.0;
-    std::uint64_t ncpu = 1;                          // logical CPUs this process may use
+    std::uint64_t ncpu = 1;  // logical CPUs this process may use
 };
 
 // One process as the OS reports it. Strings are raw bytes (not necessarily UTF-8).
 struct ProcessFacts {
     std::int32_t pid = 0;
-    std::int32_t ppid = 0;               // 0 when there is none
-    std::string name;                    // the OS's process name
-    std::string exe;                     // file name of the executable; may be empty
-    std::vector<std::string> argv;       // the full argument vector, uncapped
-    std::uint64_t memory_bytes = 0;      // footprint, else resident size
+    std::int32_t ppid = 0;           // 0 when there is none
+    std::string name;                // the OS's process name
+    std::string exe;                 // file name of the executable; may be empty
+    std::vector<std::string> argv;   // the full argument vector, uncapped
+    std::uint64_t memory_bytes = 0;  // footprint, else resident size
     std::uint64_t run_secs = 0;
-    std::uint64_t cpu_secs = 0;          // 0 when not known
-    bool in_launchd = false;             // run by the service manager as a job
-    bool adopted = false;                // parent is pid 1 or the user's service manager
+    std::uint64_t cpu_secs = 0;  // 0 when not known
+    bool in_launchd = false;     // run by the service manager as a job
+    bool adopted = false;        // parent is pid 1 or the user's service manager
 };
 
 using ProcessVisitor = std::function<void(ProcessFacts&)>;
 
 class SystemProbe {
-public:
+  public:
     virtual ~SystemProbe() = default;
     // RAM, swap, pressure, compressor, page-ins, load and CPU count; a failing source leaves
     // its figure absent or zero.

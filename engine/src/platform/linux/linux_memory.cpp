@@ -16,7 +16,8 @@ namespace {
 
 // "Key:   1234 kB" -> 1234 when the line's key is `key`.
 std::optional<std::uint64_t> kb_value(std::string_view line, std::string_view key) {
-    if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ':') return std::nullopt;
+    if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ':')
+        return std::nullopt;
     std::string_view rest = trim_space(line.substr(key.size() + 1));
     if (rest.ends_with("kB")) rest = trim_space(rest.substr(0, rest.size() - 2));
     return parse_u64(rest);
@@ -67,11 +68,16 @@ std::optional<std::uint64_t> zram_bytes(const std::string& sys_root, FileBuffer&
 MeminfoKb parse_meminfo(std::string_view text) {
     MeminfoKb m;
     for (const auto line : output_lines(text)) {
-        if (auto v = kb_value(line, "MemTotal")) m.mem_total = v;
-        else if (auto v = kb_value(line, "MemAvailable")) m.mem_available = v;
-        else if (auto v = kb_value(line, "SwapTotal")) m.swap_total = v;
-        else if (auto v = kb_value(line, "SwapFree")) m.swap_free = v;
-        else if (auto v = kb_value(line, "Zswap")) m.zswap = v;
+        if (auto v = kb_value(line, "MemTotal"))
+            m.mem_total = v;
+        else if (auto v = kb_value(line, "MemAvailable"))
+            m.mem_available = v;
+        else if (auto v = kb_value(line, "SwapTotal"))
+            m.swap_total = v;
+        else if (auto v = kb_value(line, "SwapFree"))
+            m.swap_free = v;
+        else if (auto v = kb_value(line, "Zswap"))
+            m.zswap = v;
     }
     return m;
 }
@@ -86,7 +92,8 @@ std::optional<MemoryPsi> parse_memory_psi(std::string_view text) {
     return MemoryPsi{some.value_or(0.0), full.value_or(0.0)};
 }
 
-std::uint8_t pressure_level_from_psi(const MemoryPsi& psi, std::uint64_t available_kb, std::uint64_t total_kb) {
+std::uint8_t pressure_level_from_psi(const MemoryPsi& psi, std::uint64_t available_kb,
+                                     std::uint64_t total_kb) {
     if (total_kb != 0 && available_kb * 2 >= total_kb) return 1;
     if (psi.full_avg10 >= 10.0) return 4;
     if (psi.some_avg10 >= 10.0) return 2;
@@ -118,11 +125,13 @@ MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& s
     if (m.mem_available) {
         const std::uint64_t available_kb = std::min(*m.mem_available, total_kb);
         f.ram_used_bytes = (total_kb - available_kb) << 10;
-        if (total_kb != 0) f.pressure_free_pct = static_cast<std::uint8_t>(available_kb * 100 / total_kb);
+        if (total_kb != 0)
+            f.pressure_free_pct = static_cast<std::uint8_t>(available_kb * 100 / total_kb);
     }
     if (m.swap_total) {
         f.swap_total_bytes = *m.swap_total << 10;
-        f.swap_used_bytes = (*m.swap_total - std::min(m.swap_free.value_or(*m.swap_total), *m.swap_total)) << 10;
+        f.swap_used_bytes =
+            (*m.swap_total - std::min(m.swap_free.value_or(*m.swap_total), *m.swap_total)) << 10;
     }
 
     if (buf.read(proc_root + "/pressure/memory")) {

@@ -24,7 +24,8 @@ std::optional<MemoryPsi> parse_memory_psi(std::string_view text);
 
 // The kernel pressure level from PSI (4 critical, 2 warning, 1 normal); always 1 while at
 // least half of RAM is available, since PSI alone raises false alarms then.
-std::uint8_t pressure_level_from_psi(const MemoryPsi& psi, std::uint64_t available_kb, std::uint64_t total_kb);
+std::uint8_t pressure_level_from_psi(const MemoryPsi& psi, std::uint64_t available_kb,
+                                     std::uint64_t total_kb);
 
 // "pgmajfault" of /proc/vmstat.
 std::optional<std::uint64_t> parse_vmstat_pgmajfault(std::string_view text);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
 #include <cstdlib>
+#include <deque>
 #include <unordered_set>
 
 #include "collect/text_scan.h"
@@ -64,7 +64,8 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
     // "pid (comm) state ppid ..."; the name may itself contain spaces and parentheses.
     const auto open = text.find('(');
     const auto close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
     ProcStat st;
     st.comm = std::string(text.substr(open + 1, close - open - 1));
     std::string_view rest = text.substr(close + 1);
@@ -123,14 +124,16 @@ void split_cmdline(std::string_view text, std::vector<std::string>& argv) {
     if (!text.empty()) {
         bool nul_separated = text.back() == '\0';
         if (nul_separated) text.remove_suffix(1);
-        if (nul_separated && text.find('\0') == std::string_view::npos && text.find(' ') != std::string_view::npos) {
+        if (nul_separated && text.find('\0') == std::string_view::npos &&
+            text.find(' ') != std::string_view::npos) {
             nul_separated = false;  // one rewritten string
         }
         const char sep = nul_separated ? '\0' : ' ';
         std::size_t pos = 0;
         for (;;) {
             const auto end = text.find(sep, pos);
-            add(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+            add(text.substr(pos,
+                            end == std::string_view::npos ? std::string_view::npos : end - pos));
             if (end == std::string_view::npos) break;
             pos = end + 1;
         }
@@ -165,7 +168,8 @@ bool cgroup_is_service(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const auto nl = text.find('\n', pos);
-        const std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        const std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         const auto c1 = line.find(':');
         const auto c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
         if (c2 != std::string_view::npos) {
@@ -203,11 +207,13 @@ void read_linux_processes(const std::string& proc_root, const ProcessVisitor& vi
         if (auto st = parse_proc_stat(buf.text())) listed.push_back({pid, std::move(*st)});
     }
     ::closedir(dir);
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
+    std::sort(listed.begin(), listed.end(),
+              [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
 
     const auto ticks_per_sec = static_cast<std::uint64_t>(std::max(::sysconf(_SC_CLK_TCK), 1L));
     const auto page_bytes = static_cast<std::uint64_t>(std::max(::sysconf(_SC_PAGESIZE), 1L));
-    const auto uptime_ticks = static_cast<std::uint64_t>(read_uptime_secs(proc_root, buf) * static_cast<double>(ticks_per_sec));
+    const auto uptime_ticks = static_cast<std::uint64_t>(read_uptime_secs(proc_root, buf) *
+                                                         static_cast<double>(ticks_per_sec));
     const bool read_status = swap_in_use(proc_root, buf);
 
     // The user's service manager ("systemd --user") adopts orphans as a subreaper, like pid 1.
@@ -232,12 +238,14 @@ void read_linux_processes(const std::string& proc_root, const ProcessVisitor& vi
         std::optional<std::uint64_t> footprint;
         std::snprintf(path, sizeof path, read_status ? "%d/status" : "%d/statm", l.pid);
         if (buf.read_at(proc_fd, path)) {
-            footprint = read_status ? parse_status_footprint(buf.text()) : parse_statm_anon(buf.text(), page_bytes);
+            footprint = read_status ? parse_status_footprint(buf.text())
+                                    : parse_statm_anon(buf.text(), page_bytes);
         }
         // Kernel threads have no memory of their own; statm shows zeros for them.
         p.memory_bytes = footprint ? *footprint : l.stat.rss_pages * page_bytes;
 
-        const std::uint64_t age_ticks = uptime_ticks > l.stat.start_ticks ? uptime_ticks - l.stat.start_ticks : 0;
+        const std::uint64_t age_ticks =
+            uptime_ticks > l.stat.start_ticks ? uptime_ticks - l.stat.start_ticks : 0;
         p.run_secs = age_ticks / ticks_per_sec;
         p.cpu_secs = l.stat.cpu_ticks / ticks_per_sec;
         p.adopted = p.ppid == 1 || managers.contains(p.ppid);

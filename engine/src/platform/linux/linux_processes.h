@@ -12,10 +12,10 @@ namespace tarnwick {
 
 // The fields of /proc/PID/stat the inventory reads.
 struct ProcStat {
-    std::string comm;                 // kernel short name (at most 15 bytes)
+    std::string comm;  // kernel short name (at most 15 bytes)
     std::int32_t ppid = 0;
-    std::uint64_t cpu_ticks = 0;      // utime + stime
-    std::uint64_t start_ticks = 0;    // since boot
+    std::uint64_t cpu_ticks = 0;    // utime + stime
+    std::uint64_t start_ticks = 0;  // since boot
     std::uint64_t rss_pages = 0;
 };
 std::optional<ProcStat> parse_proc_stat(std::string_view text);

@@ -39,20 +39,24 @@ namespace tarnwick {
 namespace {
 
 class LinuxSystemProbe : public SystemProbe {
-public:
+  public:
     LinuxSystemProbe(std::string proc_root, std::string sys_root)
         : proc_root_(std::move(proc_root)), sys_root_(std::move(sys_root)) {}
 
     MemoryFacts read_memory() override { return read_linux_memory(proc_root_, sys_root_); }
-    void read_processes(const ProcessVisitor& visit) override { read_linux_processes(proc_root_, visit); }
+    void read_processes(const ProcessVisitor& visit) override {
+        read_linux_processes(proc_root_, visit);
+    }
 
-private:
+  private:
     std::string proc_root_;
     std::string sys_root_;
 };
 
 }  // namespace
 
-std::unique_ptr<SystemProbe> make_system_probe() { return std::make_unique<LinuxSystemProbe>("/proc", "/sys"); }
+std::unique_ptr<SystemProbe> make_system_probe() {
+    return std::make_unique<LinuxSystemProbe>("/proc", "/sys");
+}
 
 }  // namespace tarnwick
