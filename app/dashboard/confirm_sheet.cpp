@@ -23,7 +23,7 @@ QMessageBox* ConfirmSheet::attached(QWidget& window) {
 QMessageBox* ConfirmSheet::present(QWidget& window, DashboardConfirm kind, const std::string& title,
                                    const std::string& message, Continuation then) {
     if (attached(window)) return nullptr;
-    const ConfirmAlert spec = kind.alert(title, message);
+    const ConfirmAlert alert = kind.alert(title, message);
 
     auto* box = new QMessageBox(&window);
     box->setObjectName(QString::fromLatin1(kSheetName));
@@ -31,9 +31,9 @@ QMessageBox* ConfirmSheet::present(QWidget& window, DashboardConfirm kind, const
     box->setIcon(QMessageBox::Warning);
     box->setWindowModality(Qt::WindowModal);
     box->setWindowTitle(QStringLiteral("Pellmark"));
-    box->setText(QString::fromStdString(spec.title));
-    box->setInformativeText(QString::fromStdString(spec.message));
-    for (const auto& b : spec.buttons) {
+    box->setText(QString::fromStdString(alert.title));
+    box->setInformativeText(QString::fromStdString(alert.message));
+    for (const auto& b : alert.buttons) {
         QPushButton* button = box->addButton(
             QString::fromStdString(b.title), b.destructive ? QMessageBox::DestructiveRole : QMessageBox::RejectRole);
         button->setProperty(kResponseProperty, QVariant::fromValue<qint64>(b.response));
