@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "dashboard/dashboard_window.h"
 #include "common/stall_level.h"
+#include "dashboard/dashboard_window.h"
 #include "policy/single_instance.h"
 #include "settings_keys.h"
 #include "status_look.h"
@@ -19,12 +19,12 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     settings_ = std::make_unique<AppSettings>(*defaults_);
     store_ = std::make_unique<TarnwickStore>(services_.store);
     engine_ = std::make_unique<EngineClient>(services_.engine);
-    notificationCenter_ = std::make_unique<NotificationCenter>(*services_.notifier, services_.log,
-                                                               services_.clock);
+    notificationCenter_ =
+        std::make_unique<NotificationCenter>(*services_.notifier, services_.log, services_.clock);
     autopilot_ = std::make_unique<AutopilotRunner>(*defaults_, *settings_);
     settingsStore_ = std::make_unique<QSettingsStore>(*defaults_);
-    tabSweeper_ = std::make_unique<TabSweeper>(*settingsStore_, *services_.tabBridge, *services_.linkOpener,
-                                               services_.closedTabsArchive);
+    tabSweeper_ = std::make_unique<TabSweeper>(*settingsStore_, *services_.tabBridge,
+                                               *services_.linkOpener, services_.closedTabsArchive);
     input_ = std::make_unique<InputTracker>(services_.clock);
     qApp->installEventFilter(input_.get());
     lastLeakNotificationAtByID_ = defaults_->dateMap(keys::lastLeakNotificationAtByID);
@@ -104,7 +104,8 @@ bool AppDelegate::start() {
             services_.notifier->requestAuthorization([self](QString error, bool granted) {
                 if (!self) return;
                 if (!error.isEmpty()) {
-                    self->log(QStringLiteral("[tarnwick] notification authorization failed: ") + error);
+                    self->log(QStringLiteral("[tarnwick] notification authorization failed: ") +
+                              error);
                 } else if (!granted) {
                     self->log(QStringLiteral("[tarnwick] notifications were not authorized"));
                 }
@@ -121,7 +122,8 @@ bool AppDelegate::start() {
     // Without a tray the icon and its menu are nowhere to be seen: say so once and open the
     // dashboard, whose header then offers the menu.
     if (!services_.trayAvailable()) {
-        log(QStringLiteral("[tarnwick] no system tray is available; opening the dashboard so "
+        log(
+            QStringLiteral("[tarnwick] no system tray is available; opening the dashboard so "
                            "Pellmark stays reachable"));
         openDashboard();
     }

@@ -48,7 +48,8 @@ struct AppServices {
     EngineClient::Config engine;
     TarnwickStore::Services store;
     std::shared_ptr<const ActionTrace> trace;
-    // The idle-tab cleanup's reach into the browsers, how it opens saved addresses, and its archive.
+    // The idle-tab cleanup's reach into the browsers, how it opens saved addresses, and its
+    // archive.
     std::shared_ptr<AppleScriptRunner> appleScript;
     std::shared_ptr<TabBridge> tabBridge;
     std::shared_ptr<LinkOpener> linkOpener;
@@ -115,7 +116,8 @@ private:
     void runAutopilot(const EngineSnapshot& snapshot);
     void onNotificationResponse(const NotificationResponse& response);
     void freeFromNotification(const NotificationResponse& response);
-    void deliver(const QString& title, const QString& body, const std::optional<EngineAction>& action,
+    void deliver(const QString& title, const QString& body,
+                 const std::optional<EngineAction>& action,
                  const std::optional<QList<NotificationButton>>& buttons, const QVariantMap& extra);
 
     void step(std::string_view name);

@@ -47,23 +47,27 @@ void AppDelegate::rebuildMenuIfPossible() {
 
 void AppDelegate::actionClicked(const EngineAction& action) {
     if (services_.trace) {
-        services_.trace->record("menu_click",
-                                {{"label", action.label},
-                                 {"trigger", ActionTrace::trigger(input_->current(), input_->uptimeSeconds())}});
+        services_.trace->record(
+            "menu_click",
+            {{"label", action.label},
+             {"trigger", ActionTrace::trigger(input_->current(), input_->uptimeSeconds())}});
     }
     QPointer<AppDelegate> self(this);
     // The cause of the confirmation that was answered, kept for the ending that follows it.
     auto keptCause = std::make_shared<std::optional<ActionCause>>();
     MenuActionPolicy::handle(
-        action.endsProcesses(), [self] { if (self) self->openDashboard(); },
+        action.endsProcesses(),
+        [self] {
+            if (self) self->openDashboard();
+        },
         [self, action, keptCause](DashboardConfirm kind, MenuActionPolicy::Continuation next) {
             if (!self || !self->dashboard_) return;
-            self->dashboard_->presentConfirm(kind, closeConfirmTitle(action),
-                                             closeConfirmMessage(action),
-                                             [keptCause, next](int choice, const ActionCause& cause) {
-                                                 *keptCause = cause;
-                                                 next(choice);
-                                             });
+            self->dashboard_->presentConfirm(
+                kind, closeConfirmTitle(action), closeConfirmMessage(action),
+                [keptCause, next](int choice, const ActionCause& cause) {
+                    *keptCause = cause;
+                    next(choice);
+                });
         },
         [self, action, keptCause](bool force) {
             if (!self) return;
@@ -89,8 +93,9 @@ void AppDelegate::toggleAutopilotPause() {
     if (paused && *paused > now) {
         autopilot_->setPause(std::nullopt);
     } else {
-        autopilot_->setPause(now + std::chrono::duration_cast<WallClock::duration>(
-                                       std::chrono::duration<double>(AutopilotRunner::kPauseSeconds)));
+        autopilot_->setPause(now +
+                             std::chrono::duration_cast<WallClock::duration>(
+                                 std::chrono::duration<double>(AutopilotRunner::kPauseSeconds)));
     }
     rebuildMenuIfPossible();
     refresh();

@@ -15,7 +15,8 @@ double secondsSince1970(WallTime t) {
 }
 
 WallTime after(WallTime t, double seconds) {
-    return t + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
+    return t +
+           std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
 }
 
 bool isInteger(const QVariant& v) {
@@ -23,8 +24,10 @@ bool isInteger(const QVariant& v) {
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
-        case QMetaType::ULongLong: return true;
-        default: return false;
+        case QMetaType::ULongLong:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -74,7 +77,8 @@ void AppDelegate::evaluateNotifications(const EngineSnapshot& s) {
 void AppDelegate::evaluateLeakNotifications(const EngineSnapshot& s) {
     if (!settings_->notificationsEnabled()) return;
     const WallTime now = services_.clock->now();
-    for (const auto& n : leakNotices(s, store_->growthReadings(), lastLeakNotificationAtByID_, now)) {
+    for (const auto& n :
+         leakNotices(s, store_->growthReadings(), lastLeakNotificationAtByID_, now)) {
         deliver(n.title, n.body, std::nullopt, std::nullopt, {});
         lastLeakNotificationAtByID_[n.id] = now;
     }
@@ -89,12 +93,11 @@ void AppDelegate::runAutopilot(const EngineSnapshot& s) {
         return self->store_->perform(action, false, "autopilot",
                                      ActionCause::autopilot(frontmostAppIdentifier()));
     };
-    effects.deliver = [self](const QString& title, const QString& body,
-                             const std::optional<EngineAction>& action,
-                             const std::optional<QList<NotificationButton>>& buttons,
-                             const QVariantMap& extra) {
-        if (self) self->deliver(title, body, action, buttons, extra);
-    };
+    effects.deliver =
+        [self](const QString& title, const QString& body, const std::optional<EngineAction>& action,
+               const std::optional<QList<NotificationButton>>& buttons, const QVariantMap& extra) {
+            if (self) self->deliver(title, body, action, buttons, extra);
+        };
     autopilot_->run(s, services_.clock->now(), effects);
 }
 
@@ -138,19 +141,19 @@ void AppDelegate::freeFromNotification(const NotificationResponse& response) {
                 if (a.endsProcesses()) current.push_back(a.pids);
             }
             const WallTime now = self->services_.clock->now();
-            const auto toSignal = StaleGuard::pidsToSignal(saved.pids, secondsSince1970(response.postedAt),
-                                                           secondsSince1970(now), current,
-                                                           StaleGuard::kMaxAgeSeconds);
+            const auto toSignal = StaleGuard::pidsToSignal(
+                saved.pids, secondsSince1970(response.postedAt), secondsSince1970(now), current,
+                StaleGuard::kMaxAgeSeconds);
             if (!toSignal.empty()) {
                 EngineAction action;
                 action.label = saved.label;
                 action.pids = toSignal;
                 action.reclaim_mb = saved.reclaim_mb;
                 action.kind = saved.kind;
-                self->store_->perform(action, false, "notification",
-                                      ActionCause::notification(
-                                          response.actionIdentifier.toStdString(),
-                                          frontmostAppIdentifier()));
+                self->store_->perform(
+                    action, false, "notification",
+                    ActionCause::notification(response.actionIdentifier.toStdString(),
+                                              frontmostAppIdentifier()));
             } else {
                 self->openDashboard();
             }

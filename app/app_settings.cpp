@@ -19,7 +19,8 @@ AppSettings::AppSettings(UserDefaults& defaults, QObject* parent)
     menuBarDisplay_ =
         menuBarDisplayFromStored(display.value_or(QString())).value_or(MenuBarDisplay::memoryUsed);
     // The legacy flag is read once: from now on the mode's own key decides.
-    if (defaults_.contains(keys::autopilotEnabledLegacy)) defaults_.remove(keys::autopilotEnabledLegacy);
+    if (defaults_.contains(keys::autopilotEnabledLegacy))
+        defaults_.remove(keys::autopilotEnabledLegacy);
     defaults_.setString(keys::autopilotMode, QString::fromUtf8(storedText(autopilotMode_)));
 }
 

@@ -9,7 +9,8 @@ QString composeAppVersion(const QString& shortVersion, const QString& build) {
 }
 
 QString appVersion() {
-    return composeAppVersion(QStringLiteral(PELLMARK_VERSION), QStringLiteral(PELLMARK_BUILD_NUMBER));
+    return composeAppVersion(QStringLiteral(PELLMARK_VERSION),
+                             QStringLiteral(PELLMARK_BUILD_NUMBER));
 }
 
 }  // namespace tarnwick

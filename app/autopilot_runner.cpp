@@ -24,7 +24,8 @@ AutopilotRunner::AutopilotRunner(UserDefaults& defaults, const AppSettings& sett
 void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Effects& effects) {
     const auto eligible = AutopilotPolicy::eligibleActions(snapshot.advice);
     std::map<std::string, EngineAction> byKey;
-    for (const auto& a : eligible) byKey.emplace(AutopilotPolicy::pidSetKey(a.pids), a);  // first wins
+    for (const auto& a : eligible)
+        byKey.emplace(AutopilotPolicy::pidSetKey(a.pids), a);  // first wins
     const auto decisions = AutopilotPolicy::decide(
         settings_.autopilotMode(), stallLevelFromEngine(snapshot.advice.level),
         AutopilotPolicy::candidates(eligible), lastByPidSet_, snoozedUntil_, pausedUntil_, now);
@@ -37,21 +38,22 @@ void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Ef
         if (decision.kind == AutopilotPolicy::Decision::Kind::ask) {
             if (!settings_.notificationsEnabled()) continue;
             rememberActed(decision.key, now);
-            effects.deliver(QStringLiteral("Close ") + qs(action.label) + QLatin1Char('?'),
-                            QStringLiteral("Frees about ") + size +
-                                QStringLiteral(". Nothing closes unless you tap Close."),
-                            action,
-                            QList<NotificationButton>{{notice::kAutopilotClose, QStringLiteral("Close")},
-                                                      {notice::kAutopilotNotNow, QStringLiteral("Not now")}},
-                            QVariantMap{{notice::kAutopilotKey, qs(decision.key)}});
+            effects.deliver(
+                QStringLiteral("Close ") + qs(action.label) + QLatin1Char('?'),
+                QStringLiteral("Frees about ") + size +
+                    QStringLiteral(". Nothing closes unless you tap Close."),
+                action,
+                QList<NotificationButton>{{notice::kAutopilotClose, QStringLiteral("Close")},
+                                          {notice::kAutopilotNotNow, QStringLiteral("Not now")}},
+                QVariantMap{{notice::kAutopilotKey, qs(decision.key)}});
         } else {
             const auto signalled = effects.close(action);
             if (signalled.empty()) continue;  // nothing ended: the key may be tried again next time
             rememberActed(decision.key, now);
             if (settings_.notificationsEnabled()) {
                 effects.deliver(QStringLiteral("Autopilot closed ") + qs(action.label),
-                                QStringLiteral("Freed about ") + size + QLatin1Char('.'), std::nullopt,
-                                QList<NotificationButton>{}, {});
+                                QStringLiteral("Freed about ") + size + QLatin1Char('.'),
+                                std::nullopt, QList<NotificationButton>{}, {});
             }
         }
     }

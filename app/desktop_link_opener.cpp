@@ -9,7 +9,8 @@ void DesktopLinkOpener::open(const std::string& url, const std::optional<std::st
     const QUrl link(QString::fromStdString(url), QUrl::StrictMode);
     // Only web addresses: the archive is a file on disk, and a file: or custom-scheme address in
     // it must not become a way to start programs.
-    if (!link.isValid() || (link.scheme() != QLatin1String("http") && link.scheme() != QLatin1String("https"))) {
+    if (!link.isValid() ||
+        (link.scheme() != QLatin1String("http") && link.scheme() != QLatin1String("https"))) {
         return;
     }
     QDesktopServices::openUrl(link);

@@ -11,10 +11,10 @@ namespace tarnwick {
 // What one run of the engine as a child process gave back.
 struct EngineChildOutcome {
     bool started = false;
-    QString startError;   // the system's description when it could not be started
+    QString startError;  // the system's description when it could not be started
     QByteArray standardOutput;
     QByteArray standardError;
-    int exitStatus = -1;  // -1 when it did not exit normally (a signal, or stopped by us)
+    int exitStatus = -1;      // -1 when it did not exit normally (a signal, or stopped by us)
     bool timedOut = false;    // stopped because it ran past the time-out
     bool overflowed = false;  // stopped because it printed more than the output limit
     bool cancelled = false;   // stopped because the application is quitting
@@ -30,7 +30,6 @@ struct EngineChildLimits {
 // past the time-out or prints past the output limit, or any child once `cancel` becomes true, is
 // killed and reaped. Blocks: call it on a worker thread.
 EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironment& environment,
-                                  const EngineChildLimits& limits,
-                                  const std::atomic<bool>& cancel);
+                                  const EngineChildLimits& limits, const std::atomic<bool>& cancel);
 
 }  // namespace tarnwick

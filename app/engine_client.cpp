@@ -44,8 +44,10 @@ EngineOutcome runOnce(const EngineClient::Config& config,
                                       toProcessEnvironment(environment), config.limits, quitting);
     cancelled = child.cancelled;
     if (!child.started) return EngineError::executionFailed(child.startError.toStdString());
-    if (child.timedOut) return EngineError::executionFailed(EngineClient::timeoutMessage(config.limits));
-    if (child.overflowed) return EngineError::executionFailed(EngineClient::overflowMessage(config.limits));
+    if (child.timedOut)
+        return EngineError::executionFailed(EngineClient::timeoutMessage(config.limits));
+    if (child.overflowed)
+        return EngineError::executionFailed(EngineClient::overflowMessage(config.limits));
     EngineRunCapture capture;
     capture.standardOutput = child.standardOutput.toStdString();
     capture.standardError = child.standardError.toStdString();

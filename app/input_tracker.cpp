@@ -15,13 +15,18 @@ std::optional<int> traceType(const QEvent& event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
             const auto button = static_cast<const QMouseEvent&>(event).button();
-            if (button == Qt::LeftButton) return press ? InputEvent::kLeftMouseDown : InputEvent::kLeftMouseUp;
-            if (button == Qt::RightButton) return press ? InputEvent::kRightMouseDown : InputEvent::kRightMouseUp;
+            if (button == Qt::LeftButton)
+                return press ? InputEvent::kLeftMouseDown : InputEvent::kLeftMouseUp;
+            if (button == Qt::RightButton)
+                return press ? InputEvent::kRightMouseDown : InputEvent::kRightMouseUp;
             return press ? InputEvent::kOtherMouseDown : InputEvent::kOtherMouseUp;
         }
-        case QEvent::KeyPress: return InputEvent::kKeyDown;
-        case QEvent::KeyRelease: return InputEvent::kKeyUp;
-        default: return std::nullopt;
+        case QEvent::KeyPress:
+            return InputEvent::kKeyDown;
+        case QEvent::KeyRelease:
+            return InputEvent::kKeyUp;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -16,21 +16,27 @@ const char* const kDataKey = "$data";
 
 std::optional<Json> encode(const QVariant& v) {
     switch (v.typeId()) {
-        case QMetaType::Bool: return Json(v.toBool());
+        case QMetaType::Bool:
+            return Json(v.toBool());
         case QMetaType::Int:
         case QMetaType::LongLong:
-        case QMetaType::UInt: return Json(v.toLongLong());
-        case QMetaType::ULongLong: return Json(v.toULongLong());
+        case QMetaType::UInt:
+            return Json(v.toLongLong());
+        case QMetaType::ULongLong:
+            return Json(v.toULongLong());
         case QMetaType::Double:
-        case QMetaType::Float: return Json(v.toDouble());
-        case QMetaType::QString: return Json(v.toString().toStdString());
+        case QMetaType::Float:
+            return Json(v.toDouble());
+        case QMetaType::QString:
+            return Json(v.toString().toStdString());
         case QMetaType::QStringList: {
             Json array = Json::array();
             for (const auto& s : v.toStringList()) array.push_back(s.toStdString());
             return array;
         }
         case QMetaType::QDateTime:
-            return Json{{kDateKey, v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString()}};
+            return Json{
+                {kDateKey, v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString()}};
         case QMetaType::QByteArray:
             return Json{{kDataKey, v.toByteArray().toBase64().toStdString()}};
         case QMetaType::QVariantMap: {
@@ -48,7 +54,8 @@ std::optional<Json> encode(const QVariant& v) {
             }
             return array;
         }
-        default: return std::nullopt;  // kinds the application never stores
+        default:
+            return std::nullopt;  // kinds the application never stores
     }
 }
 
@@ -61,7 +68,8 @@ QVariant decode(const Json& j) {
     if (j.is_number_float()) return j.get<double>();
     if (j.is_string()) return QString::fromStdString(j.get<std::string>());
     if (j.is_array()) {
-        const bool allStrings = std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_string(); });
+        const bool allStrings =
+            std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_string(); });
         if (allStrings) {
             QStringList list;
             for (const auto& e : j) list << QString::fromStdString(e.get<std::string>());
@@ -73,15 +81,17 @@ QVariant decode(const Json& j) {
     }
     if (j.is_object()) {
         if (j.size() == 1 && j.contains(kDateKey) && j[kDateKey].is_string()) {
-            const QDateTime t = QDateTime::fromString(QString::fromStdString(j[kDateKey].get<std::string>()),
-                                                      Qt::ISODateWithMs);
+            const QDateTime t = QDateTime::fromString(
+                QString::fromStdString(j[kDateKey].get<std::string>()), Qt::ISODateWithMs);
             return t.isValid() ? QVariant(t) : QVariant();
         }
         if (j.size() == 1 && j.contains(kDataKey) && j[kDataKey].is_string()) {
-            return QByteArray::fromBase64(QByteArray::fromStdString(j[kDataKey].get<std::string>()));
+            return QByteArray::fromBase64(
+                QByteArray::fromStdString(j[kDataKey].get<std::string>()));
         }
         QVariantMap map;
-        for (auto it = j.begin(); it != j.end(); ++it) map.insert(QString::fromStdString(it.key()), decode(*it));
+        for (auto it = j.begin(); it != j.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), decode(*it));
         return map;
     }
     return {};
@@ -113,7 +123,8 @@ bool writeJsonSettings(QIODevice& device, const QSettings::SettingsMap& map) {
     } catch (const Json::exception&) {
         return false;
     }
-    return device.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    return device.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
 }
 
 QSettings::Format jsonSettingsFormat() {

@@ -15,10 +15,11 @@ int main(int argc, char** argv) {
     // A tray application: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QSettings settings(tarnwick::jsonSettingsFormat(), QSettings::UserScope, QStringLiteral("Pellmark"),
-                       QStringLiteral("Tarnwick"));
+    QSettings settings(tarnwick::jsonSettingsFormat(), QSettings::UserScope,
+                       QStringLiteral("Pellmark"), QStringLiteral("Tarnwick"));
     tarnwick::AppDelegate delegate(tarnwick::systemServices(settings));
     if (!delegate.start()) return 0;
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.stop(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.stop(); });
     return QApplication::exec();
 }

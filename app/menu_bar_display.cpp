@@ -4,9 +4,12 @@ namespace tarnwick {
 
 QString storedText(MenuBarDisplay display) {
     switch (display) {
-        case MenuBarDisplay::memoryUsed: return QStringLiteral("memoryUsed");
-        case MenuBarDisplay::diskSpill: return QStringLiteral("diskSpill");
-        case MenuBarDisplay::iconOnly: return QStringLiteral("iconOnly");
+        case MenuBarDisplay::memoryUsed:
+            return QStringLiteral("memoryUsed");
+        case MenuBarDisplay::diskSpill:
+            return QStringLiteral("diskSpill");
+        case MenuBarDisplay::iconOnly:
+            return QStringLiteral("iconOnly");
     }
     return QStringLiteral("memoryUsed");
 }

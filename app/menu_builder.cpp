@@ -177,7 +177,8 @@ std::unique_ptr<QMenu> newMenu() {
 }  // namespace
 
 std::optional<WallTime> activePause(const MenuState& state) {
-    if (state.autopilotMode == AutopilotMode::off || !state.autopilotPausedUntil) return std::nullopt;
+    if (state.autopilotMode == AutopilotMode::off || !state.autopilotPausedUntil)
+        return std::nullopt;
     if (*state.autopilotPausedUntil <= state.now) return std::nullopt;
     return state.autopilotPausedUntil;
 }
@@ -191,8 +192,9 @@ QString closableToolTip(const EngineAction& a) {
     QString tip;
     if (a.detail) tip = qs(*a.detail) + QStringLiteral("\n\n");
     const auto count = a.pids.size();
-    tip += QStringLiteral("Opens a confirmation in the dashboard. Quits %1 process%2 and frees ~%3 MB "
-                          "only when you choose Close or Force quit.")
+    tip += QStringLiteral(
+               "Opens a confirmation in the dashboard. Quits %1 process%2 and frees ~%3 MB "
+               "only when you choose Close or Force quit.")
                .arg(count)
                .arg(count == 1 ? QString() : QStringLiteral("es"))
                .arg(a.reclaim_mb);

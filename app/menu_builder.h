@@ -19,9 +19,9 @@ struct MenuState {
     WallTime now;
     bool launchAtLogin = false;
     QString version;
-    QString updaterTitle;        // "Check for Updates…" or "Updates are configured in release builds"
+    QString updaterTitle;  // "Check for Updates…" or "Updates are configured in release builds"
     bool updaterEnabled = false;
-    int stallsCaught = 0;         // this week, from the ledger summary
+    int stallsCaught = 0;  // this week, from the ledger summary
     double measuredFreedMB = 0;
 };
 

@@ -23,7 +23,8 @@ NotificationCenter::NotificationCenter(Notifier& notifier, std::shared_ptr<Syste
     connect(&notifier_, &Notifier::deliveryFailed, this,
             [this](const QString& requestId, const QString& message) {
                 posted_.remove(requestId);
-                logLine(*log_, QStringLiteral("[tarnwick] could not deliver notification: ") + message);
+                logLine(*log_,
+                        QStringLiteral("[tarnwick] could not deliver notification: ") + message);
             });
 }
 
@@ -37,7 +38,8 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
                                  const std::optional<QList<NotificationButton>>& buttons,
                                  const QVariantMap& extraUserInfo) {
     if (!notifier_.isAvailable()) {
-        logLine(*log_, QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
+        logLine(*log_,
+                QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
         return;
     }
     QVariantMap userInfo = extraUserInfo;
@@ -48,8 +50,8 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
         userInfo.insert(notice::kLabel, QString::fromStdString(action->label));
         userInfo.insert(notice::kPids, pids);
         userInfo.insert(notice::kReclaimMB, QVariant::fromValue<qint64>(action->reclaim_mb));
-        userInfo.insert(notice::kKind,
-                        QString::fromStdString(action->kind.value_or(std::string(kActionKindQuit))));
+        userInfo.insert(notice::kKind, QString::fromStdString(
+                                           action->kind.value_or(std::string(kActionKindQuit))));
         if (!buttons) shown = {{notice::kFree, freeButtonTitle(*action)}};
     }
     const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -47,7 +47,8 @@ public:
     // Delivers a notification. With an action, its label, pids, reclaim and kind travel in the
     // attached information (replacing keys of the same name in `extraUserInfo`), and without
     // given buttons it gets the one button that frees memory. An empty button list means none.
-    void deliver(const QString& title, const QString& body, const std::optional<EngineAction>& action,
+    void deliver(const QString& title, const QString& body,
+                 const std::optional<EngineAction>& action,
                  const std::optional<QList<NotificationButton>>& buttons,
                  const QVariantMap& extraUserInfo);
 

@@ -39,10 +39,11 @@ std::optional<PressureRule::Notice> PressureRule::evaluate(const EngineSnapshot&
             break;
         }
     }
-    notice.body = notice.action
-                      ? QString::fromStdString(notice.action->label) +
-                            QStringLiteral(", estimated to free ~%1 MB.").arg(notice.action->reclaim_mb)
-                      : QStringLiteral("Open Pellmark to review the recovery steps.");
+    notice.body =
+        notice.action
+            ? QString::fromStdString(notice.action->label) +
+                  QStringLiteral(", estimated to free ~%1 MB.").arg(notice.action->reclaim_mb)
+            : QStringLiteral("Open Pellmark to review the recovery steps.");
     return notice;
 }
 
@@ -59,7 +60,8 @@ std::vector<LeakNotice> leakNotices(const EngineSnapshot& s,
     for (const auto& [id, reading] : readings) {
         const auto name = names.find(reading.id);
         if (name == names.end()) continue;
-        if (!GrowthTracker::shouldNotify(reading.id, now, lastNotifiedAt, kLeakCooldownSeconds)) continue;
+        if (!GrowthTracker::shouldNotify(reading.id, now, lastNotifiedAt, kLeakCooldownSeconds))
+            continue;
         out.push_back({reading.id, QString::fromStdString(name->second + " keeps growing"),
                        QString::fromStdString(GrowthTracker::describe(reading))});
     }

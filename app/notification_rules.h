@@ -17,8 +17,8 @@ namespace tarnwick {
 struct PressureRule {
     static constexpr double kRepeatSeconds = 900;
 
-    std::string previousLevel = "Ok";             // this run only; "Ok" at start
-    std::optional<WallTime> lastNotificationAt;   // persisted by the caller
+    std::string previousLevel = "Ok";            // this run only; "Ok" at start
+    std::optional<WallTime> lastNotificationAt;  // persisted by the caller
 
     struct Notice {
         QString title;

@@ -5,18 +5,23 @@ namespace tarnwick {
 std::optional<SettingValue> QSettingsStore::value(const std::string& key) const {
     const QVariant v = defaults_.raw(QString::fromStdString(key));
     switch (v.typeId()) {
-        case QMetaType::Bool: return SettingValue(v.toBool());
+        case QMetaType::Bool:
+            return SettingValue(v.toBool());
         case QMetaType::Int:
         case QMetaType::UInt:
-        case QMetaType::LongLong: return SettingValue(static_cast<std::int64_t>(v.toLongLong()));
-        case QMetaType::Double: return SettingValue(v.toDouble());
-        case QMetaType::QString: return SettingValue(v.toString().toStdString());
+        case QMetaType::LongLong:
+            return SettingValue(static_cast<std::int64_t>(v.toLongLong()));
+        case QMetaType::Double:
+            return SettingValue(v.toDouble());
+        case QMetaType::QString:
+            return SettingValue(v.toString().toStdString());
         case QMetaType::QStringList: {
             std::vector<std::string> list;
             for (const auto& s : v.toStringList()) list.push_back(s.toStdString());
             return SettingValue(std::move(list));
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -42,6 +47,8 @@ void QSettingsStore::setValue(const std::string& key, const SettingValue& value)
         value);
 }
 
-void QSettingsStore::remove(const std::string& key) { defaults_.remove(QString::fromStdString(key)); }
+void QSettingsStore::remove(const std::string& key) {
+    defaults_.remove(QString::fromStdString(key));
+}
 
 }  // namespace tarnwick

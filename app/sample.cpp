@@ -10,7 +10,8 @@ Sample Sample::from(const EngineSnapshot& snapshot, WallTime at) {
     }
     s.swapPct = snapshot.swap_pct;
     if (snapshot.compressed_mb) s.compressedGB = *snapshot.compressed_mb / 1024.0;
-    if (snapshot.pressure_free_pct) s.pressureFreePct = static_cast<double>(*snapshot.pressure_free_pct);
+    if (snapshot.pressure_free_pct)
+        s.pressureFreePct = static_cast<double>(*snapshot.pressure_free_pct);
     return s;
 }
 

@@ -10,9 +10,9 @@ namespace tarnwick {
 // One point of the store's ten-minute history, for the dashboard's meters and trends.
 struct Sample {
     WallTime at;
-    std::optional<double> loadPerCore;      // load_1m / ncpu; absent without both or below one cpu
+    std::optional<double> loadPerCore;  // load_1m / ncpu; absent without both or below one cpu
     double swapPct = 0;
-    std::optional<double> compressedGB;     // compressed_mb / 1024
+    std::optional<double> compressedGB;  // compressed_mb / 1024
     std::optional<double> pressureFreePct;
 
     static Sample from(const EngineSnapshot& snapshot, WallTime at);

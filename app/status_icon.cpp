@@ -78,9 +78,12 @@ void drawLoading(QPainter& p, qreal size) {
 
 QString StatusLook::title() const {
     switch (kind) {
-        case Kind::loading: return QStringLiteral("\u2026");
-        case Kind::missing: return QStringLiteral("\u26A0\uFE0E n/a");
-        case Kind::level: return QStringLiteral("\u25CF ") + text;
+        case Kind::loading:
+            return QStringLiteral("\u2026");
+        case Kind::missing:
+            return QStringLiteral("\u26A0\uFE0E n/a");
+        case Kind::level:
+            return QStringLiteral("\u25CF ") + text;
     }
     return {};
 }
@@ -99,9 +102,15 @@ QImage renderStatusIcon(const StatusLook& look, int sizePx) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const qreal size = sizePx;
     switch (look.kind) {
-        case StatusLook::Kind::level: drawDot(p, look, size); break;
-        case StatusLook::Kind::missing: drawWarning(p, size); break;
-        case StatusLook::Kind::loading: drawLoading(p, size); break;
+        case StatusLook::Kind::level:
+            drawDot(p, look, size);
+            break;
+        case StatusLook::Kind::missing:
+            drawWarning(p, size);
+            break;
+        case StatusLook::Kind::loading:
+            drawLoading(p, size);
+            break;
     }
     return image;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QPoint>
 #include <memory>
 #include <optional>
 

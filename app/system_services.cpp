@@ -54,8 +54,8 @@ AppServices systemServices(QSettings& settings) {
     s.notifier = makePlatformNotifier();
     s.loginItem = makePlatformLoginItem(QCoreApplication::applicationFilePath());
     s.instances = makePlatformInstanceChannel();
-    s.engine.resourcesFolders = EngineClient::resourcesFoldersBeside(
-        QCoreApplication::applicationDirPath().toStdString());
+    s.engine.resourcesFolders =
+        EngineClient::resourcesFoldersBeside(QCoreApplication::applicationDirPath().toStdString());
     if (const auto traceFile = ActionTrace::defaultFile()) {
         s.trace = std::make_shared<ActionTrace>(*traceFile, s.log);
     }

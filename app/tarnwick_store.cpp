@@ -1,10 +1,10 @@
 #include "tarnwick_store.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <algorithm>
 
 #include "actions/ending_texts.h"
 #include "actions/process_ender.h"
@@ -153,7 +153,8 @@ std::vector<Pid> TarnwickStore::perform(const EngineAction& action, bool force,
            {"requested", pidArray(action.pids)},
            {"signaled", pidArray(signalled)}},
           where);
-    if (!signalled.empty()) recordLedgerAction(action.label, source, signalled, action.reclaim_mb, cause);
+    if (!signalled.empty())
+        recordLedgerAction(action.label, source, signalled, action.reclaim_mb, cause);
     return signalled;
 }
 
@@ -211,7 +212,8 @@ void TarnwickStore::removeApp(const std::vector<Pid>& pids, const std::string& l
                              completion = std::move(completion)](TarnwickStore& store) {
             if (!result.ended.empty()) {
                 store.recordLedgerAction(EndingTexts::removeAppLedgerLabel(label), "dashboard",
-                                         result.ended, static_cast<std::int64_t>(estimatedMB), cause);
+                                         result.ended, static_cast<std::int64_t>(estimatedMB),
+                                         cause);
             }
             if (store.requestRefresh) store.requestRefresh();
             if (completion) completion(result);
@@ -244,7 +246,8 @@ void TarnwickStore::stopAgentSession(const EngineConsumer& consumer, const std::
         onMainThread(guard, [ended = std::move(ended), label, source, mb = consumer.mb, cause,
                              completion = std::move(completion)](TarnwickStore& store) {
             if (!ended.empty()) {
-                store.recordLedgerAction(label, source, ended, static_cast<std::int64_t>(mb), cause);
+                store.recordLedgerAction(label, source, ended, static_cast<std::int64_t>(mb),
+                                         cause);
             }
             if (store.requestRefresh) store.requestRefresh();
             if (completion) completion(ended);

@@ -99,7 +99,8 @@ public:
     // Freezes and kills a whole application on a worker thread; `completion` runs on the main
     // thread after the ledger and a refresh request. Nothing happens without a snapshot.
     void removeApp(const std::vector<Pid>& pids, const std::string& label, double estimatedMB,
-                   const ActionCause& cause, std::function<void(const AppRemover::Result&)> completion,
+                   const ActionCause& cause,
+                   std::function<void(const AppRemover::Result&)> completion,
                    const std::source_location& where = std::source_location::current());
 
     // Stops one agent session, deepest processes first, on a worker thread. Only for consumers of

@@ -18,14 +18,16 @@ namespace tarnwick {
 namespace {
 
 std::string padded(std::string cmd, std::size_t length, std::mt19937& rng) {
-    static constexpr const char* k_flags[] = {" --enable-features=NetworkService", " --lang=en-US",
-                                              " --field-trial-handle=7,i,123456789", " --log-level=warn",
-                                              " --max-old-space-size=4096", " --no-sandbox"};
+    static constexpr const char* k_flags[] = {
+        " --enable-features=NetworkService",   " --lang=en-US",
+        " --field-trial-handle=7,i,123456789", " --log-level=warn",
+        " --max-old-space-size=4096",          " --no-sandbox"};
     while (cmd.size() < length) cmd += k_flags[rng() % 6];
     return cmd.substr(0, std::min<std::size_t>(cmd.size(), 200));
 }
 
-ProcInfo proc(std::int32_t pid, std::int32_t ppid, std::string name, std::uint64_t mb, std::string cmd) {
+ProcInfo proc(std::int32_t pid, std::int32_t ppid, std::string name, std::uint64_t mb,
+              std::string cmd) {
     ProcInfo p;
     p.pid = pid;
     p.ppid = ppid;
@@ -51,7 +53,8 @@ Snapshot synthetic_machine(std::size_t count) {
     ps.push_back(proc(pid++, 1, "systemd", 10, "/usr/lib/systemd/systemd --user"));
 
     const std::int32_t chrome = pid;
-    ps.push_back(proc(pid++, user_manager, "chrome", 600, padded("/opt/google/chrome/chrome", 180, rng)));
+    ps.push_back(
+        proc(pid++, user_manager, "chrome", 600, padded("/opt/google/chrome/chrome", 180, rng)));
     for (int i = 0; i < 60; ++i) {
         auto p = proc(pid++, chrome, "chrome", 40 + rng() % 300,
                       padded("/opt/google/chrome/chrome --type=renderer", 200, rng));
@@ -62,30 +65,40 @@ Snapshot synthetic_machine(std::size_t count) {
     const std::int32_t firefox = pid;
     ps.push_back(proc(pid++, user_manager, "firefox-esr", 500, "/usr/lib/firefox-esr/firefox-esr"));
     for (int i = 0; i < 20; ++i) {
-        auto p = proc(pid++, firefox, "Isolated Web Co", 60 + rng() % 200,
-                      padded("/usr/lib/firefox-esr/firefox-esr -contentproc -childID " + std::to_string(i), 150, rng));
+        auto p = proc(
+            pid++, firefox, "Isolated Web Co", 60 + rng() % 200,
+            padded("/usr/lib/firefox-esr/firefox-esr -contentproc -childID " + std::to_string(i),
+                   150, rng));
         p.exe = "firefox-esr";
         ps.push_back(p);
     }
     for (int run = 0; run < 3; ++run) {
         const std::int32_t main = pid;
-        const std::string dir = " --user-data-dir=/tmp/puppeteer_dev_profile-" + std::to_string(run) + " --headless";
-        ps.push_back(proc(pid++, 1, "chrome", 200, padded("/opt/google/chrome/chrome", 150, rng) + dir));
+        const std::string dir =
+            " --user-data-dir=/tmp/puppeteer_dev_profile-" + std::to_string(run) + " --headless";
+        ps.push_back(
+            proc(pid++, 1, "chrome", 200, padded("/opt/google/chrome/chrome", 150, rng) + dir));
         for (int i = 0; i < 8; ++i) {
             ps.push_back(proc(pid++, main, "chrome", 30 + rng() % 80,
                               padded("/opt/google/chrome/chrome --type=renderer", 150, rng) + dir));
         }
     }
-    static constexpr const char* k_scripts[] = {"node server.js", "npx -y @scope/mcp-server", "vite dev",
-                                                "node --require ./hook.js worker.js", "npm run dev",
-                                                "python3 -m http.server", "python3 manage.py runserver"};
+    static constexpr const char* k_scripts[] = {"node server.js",
+                                                "npx -y @scope/mcp-server",
+                                                "vite dev",
+                                                "node --require ./hook.js worker.js",
+                                                "npm run dev",
+                                                "python3 -m http.server",
+                                                "python3 manage.py runserver"};
     for (int tree = 0; tree < 40; ++tree) {
         const std::int32_t top = pid;
         const bool adopted = tree % 5 == 0;
-        ps.push_back(proc(pid++, adopted ? 1 : user_manager, "node", 80 + rng() % 200, "node /srv/app/main.js"));
+        ps.push_back(proc(pid++, adopted ? 1 : user_manager, "node", 80 + rng() % 200,
+                          "node /srv/app/main.js"));
         for (int i = 0; i < 8; ++i) {
             const char* script = k_scripts[rng() % 7];
-            ps.push_back(proc(pid++, top, std::string(script).starts_with("python") ? "python3" : "node",
+            ps.push_back(proc(pid++, top,
+                              std::string(script).starts_with("python") ? "python3" : "node",
                               10 + rng() % 150, padded(script, 90, rng)));
         }
     }
@@ -93,23 +106,38 @@ Snapshot synthetic_machine(std::size_t count) {
     ps.push_back(proc(pid++, user_manager, "cargo", 80, "cargo build --release"));
     ps.back().run_secs = 7200;
     ps.back().cpu_secs = 10;
-    for (int i = 0; i < 20; ++i) ps.push_back(proc(pid++, cargo, "rustc", 100, "rustc --crate-name x src/lib.rs"));
+    for (int i = 0; i < 20; ++i)
+        ps.push_back(proc(pid++, cargo, "rustc", 100, "rustc --crate-name x src/lib.rs"));
 
-    static constexpr const char* k_misc[] = {"bash", "sshd", "Xorg", "pipewire", "dbus-daemon", "gnome-shell",
-                                             "tmux: server", "Slack", "code", "mysyncd", "containerd-shim",
-                                             "evolution-data-server", "tracker-miner-fs-3", "speech-dispatcher"};
+    static constexpr const char* k_misc[] = {"bash",
+                                             "sshd",
+                                             "Xorg",
+                                             "pipewire",
+                                             "dbus-daemon",
+                                             "gnome-shell",
+                                             "tmux: server",
+                                             "Slack",
+                                             "code",
+                                             "mysyncd",
+                                             "containerd-shim",
+                                             "evolution-data-server",
+                                             "tracker-miner-fs-3",
+                                             "speech-dispatcher"};
     const std::size_t kernel_threads = count * 3 / 8;
     for (std::size_t i = 0; i < kernel_threads && ps.size() < count; ++i) {
-        ps.push_back(proc(pid++, 2, "kworker/" + std::to_string(i % 8) + ":" + std::to_string(i), 0, ""));
+        ps.push_back(
+            proc(pid++, 2, "kworker/" + std::to_string(i % 8) + ":" + std::to_string(i), 0, ""));
     }
     while (ps.size() < count) {
         const char* name = k_misc[rng() % 14];
         const std::int32_t parent = ps[rng() % ps.size()].pid;
-        auto p = proc(pid++, parent, name, rng() % 120, padded(std::string("/usr/bin/") + name, 40 + rng() % 160, rng));
+        auto p = proc(pid++, parent, name, rng() % 120,
+                      padded(std::string("/usr/bin/") + name, 40 + rng() % 160, rng));
         p.in_launchd = rng() % 4 == 0;
         ps.push_back(p);
     }
-    std::stable_sort(ps.begin(), ps.end(), [](const ProcInfo& a, const ProcInfo& b) { return a.mb > b.mb; });
+    std::stable_sort(ps.begin(), ps.end(),
+                     [](const ProcInfo& a, const ProcInfo& b) { return a.mb > b.mb; });
     for (const auto& p : ps) s.process_names.push_back(p.name);
     s.ram_total_mb = 16384;
     s.ram_used_mb = 15000;
@@ -126,13 +154,15 @@ Snapshot synthetic_machine(std::size_t count) {
 struct SessionsFolder {
     std::filesystem::path path;
     explicit SessionsFolder(const Snapshot& s) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pellmark-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pellmark-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) return;
         path = pattern;
         int written = 0;
         for (const auto& p : s.processes) {
             if (p.name != "node" || p.cmd != "node /srv/app/main.js" || written == 3) continue;
-            std::ofstream(path / (std::to_string(p.pid) + ".json")) << R"({"name":"bench","cwd":"/srv/app","status":"busy"})";
+            std::ofstream(path / (std::to_string(p.pid) + ".json"))
+                << R"({"name":"bench","cwd":"/srv/app","status":"busy"})";
             ++written;
         }
     }

@@ -34,8 +34,9 @@ QMessageBox* ConfirmSheet::present(QWidget& window, DashboardConfirm kind, const
     box->setText(QString::fromStdString(alert.title));
     box->setInformativeText(QString::fromStdString(alert.message));
     for (const auto& b : alert.buttons) {
-        QPushButton* button = box->addButton(
-            QString::fromStdString(b.title), b.destructive ? QMessageBox::DestructiveRole : QMessageBox::RejectRole);
+        QPushButton* button =
+            box->addButton(QString::fromStdString(b.title),
+                           b.destructive ? QMessageBox::DestructiveRole : QMessageBox::RejectRole);
         button->setProperty(kResponseProperty, QVariant::fromValue<qint64>(b.response));
         button->setAutoDefault(b.returnKey);
         if (b.returnKey) {
@@ -45,10 +46,11 @@ QMessageBox* ConfirmSheet::present(QWidget& window, DashboardConfirm kind, const
     }
 
     if (trace_) {
-        trace_->record("sheet_open",
-                       {{"sheet", std::string(kind.caseName())},
-                        {"title", title},
-                        {"app", {{"active", QApplication::applicationState() == Qt::ApplicationActive}}}});
+        trace_->record(
+            "sheet_open",
+            {{"sheet", std::string(kind.caseName())},
+             {"title", title},
+             {"app", {{"active", QApplication::applicationState() == Qt::ApplicationActive}}}});
     }
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [this, kind, title, then](QAbstractButton* button) {
@@ -70,7 +72,8 @@ void ConfirmSheet::answer(DashboardConfirm kind, const std::string& title, std::
                                           {"choice", kind.choiceTitle(response)},
                                           {"trigger", ActionTrace::trigger(event, now)}});
     }
-    const ActionCause cause = ActionCause::sheet(kind, response, event, frontmostAppIdentifier(), now);
+    const ActionCause cause =
+        ActionCause::sheet(kind, response, event, frontmostAppIdentifier(), now);
     if (const auto choice = kind.choice(response)) {
         if (then) then(*choice, cause);
     }

@@ -26,13 +26,15 @@ protected:
 
 QColor toQColor(const DashboardColor& c, const QPalette& palette) {
     switch (c.base) {
-        case DashboardColor::Base::srgb: return QColor::fromRgbF(c.red, c.green, c.blue, c.opacity);
+        case DashboardColor::Base::srgb:
+            return QColor::fromRgbF(c.red, c.green, c.blue, c.opacity);
         case DashboardColor::Base::label: {
             QColor text = palette.color(QPalette::WindowText);
             text.setAlphaF(c.opacity);
             return text;
         }
-        case DashboardColor::Base::clear: return Qt::transparent;
+        case DashboardColor::Base::clear:
+            return Qt::transparent;
     }
     return Qt::transparent;
 }
@@ -124,7 +126,9 @@ void DashboardHeader::setMenuButton(std::function<void(QPoint)> showMenu) {
     menuButton_->setToolTip(QStringLiteral("Pellmark menu (F10)"));
     menuButton_->setAutoRaise(true);
     menuButton_->setFixedSize(30, 30);
-    auto open = [this, showMenu] { showMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); };
+    auto open = [this, showMenu] {
+        showMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+    };
     connect(menuButton_, &QToolButton::clicked, this, open);
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F10), this);
     shortcut->setContext(Qt::WindowShortcut);

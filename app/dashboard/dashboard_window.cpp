@@ -136,7 +136,9 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
 
 DashboardWindow::~DashboardWindow() = default;
 
-void DashboardWindow::setConfirmSheet(std::unique_ptr<ConfirmSheet> sheet) { sheet_ = std::move(sheet); }
+void DashboardWindow::setConfirmSheet(std::unique_ptr<ConfirmSheet> sheet) {
+    sheet_ = std::move(sheet);
+}
 
 void DashboardWindow::setMenuButton(std::function<void(QPoint)> showMenu) {
     header_->setMenuButton(std::move(showMenu));
@@ -167,8 +169,7 @@ QMessageBox* DashboardWindow::presentConfirm(DashboardConfirm kind, const std::s
 
 QString DashboardWindow::updatedText(std::optional<WallTime> updatedAt, WallTime now) {
     if (!updatedAt) return {};
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(now - *updatedAt).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *updatedAt).count();
     if (seconds < 2) return QStringLiteral("live");
     return QString::number(seconds) + QStringLiteral("s ago");
 }

@@ -27,8 +27,9 @@ class DashboardWindow : public QWidget {
 public:
     static constexpr const char* kIdentifier = "dashboard";
 
-    DashboardWindow(TarnwickStore& store, UserDefaults& defaults, std::shared_ptr<const Clock> clock,
-                    std::function<void()> openSettings, QWidget* parent = nullptr);
+    DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
+                    std::shared_ptr<const Clock> clock, std::function<void()> openSettings,
+                    QWidget* parent = nullptr);
     ~DashboardWindow() override;
 
     // Shows the window (restoring its saved frame the first time) and brings it to the front.
@@ -36,8 +37,7 @@ public:
 
     // Confirmations shown on this window; nothing happens while the window is not open.
     QMessageBox* presentConfirm(DashboardConfirm kind, const std::string& title,
-                                              const std::string& message,
-                                              ConfirmSheet::Continuation then);
+                                const std::string& message, ConfirmSheet::Continuation then);
     void setConfirmSheet(std::unique_ptr<ConfirmSheet> sheet);
 
     // The footer's text for the time since the store's last update: "", "live", "7s ago".

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <vector>
-#include <sys/types.h>
 
 namespace tarnwick {
 

@@ -32,14 +32,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not a snapshot: %s\n", decoded.error.c_str());
         return 1;
     }
-    const auto display = tarnwick::menuBarDisplayFromStored(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString())
-                             .value_or(tarnwick::MenuBarDisplay::memoryUsed);
+    const auto display =
+        tarnwick::menuBarDisplayFromStored(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString())
+            .value_or(tarnwick::MenuBarDisplay::memoryUsed);
     const tarnwick::StatusLook look = tarnwick::statusLookFor(*decoded.value, display);
 
     // The panel: the icon as a tray draws it (24 px) and at twice that, with its title text.
     QWidget panel(nullptr, Qt::FramelessWindowHint);
     panel.setObjectName(QStringLiteral("panel"));
-    panel.setStyleSheet(QStringLiteral("#panel { background: #2b2b2b; } QLabel { color: #eeeeee; }"));
+    panel.setStyleSheet(
+        QStringLiteral("#panel { background: #2b2b2b; } QLabel { color: #eeeeee; }"));
     auto* row = new QHBoxLayout(&panel);
     row->setContentsMargins(8, 4, 8, 4);
     auto* hint = new QLabel(QStringLiteral("Tray:"), &panel);
@@ -47,7 +49,8 @@ int main(int argc, char** argv) {
     small->setPixmap(QPixmap::fromImage(tarnwick::renderStatusIcon(look, 24)));
     auto* large = new QLabel(&panel);
     large->setPixmap(QPixmap::fromImage(tarnwick::renderStatusIcon(look, 48)));
-    auto* title = new QLabel(look.title() + QStringLiteral("   (") + look.toolTip + QLatin1Char(')'), &panel);
+    auto* title =
+        new QLabel(look.title() + QStringLiteral("   (") + look.toolTip + QLatin1Char(')'), &panel);
     row->addWidget(hint);
     row->addWidget(small);
     row->addWidget(large);

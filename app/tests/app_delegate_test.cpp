@@ -20,9 +20,14 @@ namespace {
 using test::AppHarness;
 using test::Document;
 
-const std::vector<std::string> kSuccessOrder = {
-    "store", "firstRun", "growthNotifications", "tabSweeper", "pressureNotifications",
-    "autopilot", "statusItem", "menu"};
+const std::vector<std::string> kSuccessOrder = {"store",
+                                                "firstRun",
+                                                "growthNotifications",
+                                                "tabSweeper",
+                                                "pressureNotifications",
+                                                "autopilot",
+                                                "statusItem",
+                                                "menu"};
 
 TEST(AppDelegate, ASnapshotFansOutInTheFixedOrderAndAFailureTakesTheShortRoad) {
     AppHarness h;
@@ -61,11 +66,13 @@ TEST(AppDelegate, EveryEngineFailureKeepsTheApplicationRunningAndSaysWhy) {
     };
     const std::vector<Row> rows = {
         {h.folder() + QStringLiteral("/absent"),
-         QStringLiteral("Expected an embedded engine, a path from TARNWICK_ENGINE, or tarnwick on PATH.")},
+         QStringLiteral(
+             "Expected an embedded engine, a path from TARNWICK_ENGINE, or tarnwick on PATH.")},
         {h.engines().script("echo hi", /*executable=*/false),
          QStringLiteral("Expected an embedded engine")},
         {h.engines().script("kill -SEGV $$"), QStringLiteral("Engine failed to run: ")},
-        {h.engines().script("echo 'not json at all'"), QStringLiteral("Engine returned unparseable JSON: ")},
+        {h.engines().script("echo 'not json at all'"),
+         QStringLiteral("Engine returned unparseable JSON: ")},
         {h.engines().script("printf '\\377\\376' >&2; exit 2"),
          QStringLiteral("Engine failed to run: empty output (exit 2)")},
     };
@@ -74,7 +81,8 @@ TEST(AppDelegate, EveryEngineFailureKeepsTheApplicationRunningAndSaysWhy) {
         h.useEngine(row.engine);
         h.refreshAndWait();
         ASSERT_TRUE(h.store().error()) << row.engine.toStdString();
-        EXPECT_TRUE(h.store().error()->startsWith(row.startsWith)) << h.store().error()->toStdString();
+        EXPECT_TRUE(h.store().error()->startsWith(row.startsWith))
+            << h.store().error()->toStdString();
         EXPECT_EQ(h.app().statusItem()->look().kind, StatusLook::Kind::missing);
     }
     // A valid document with a failing status is still a snapshot.
@@ -86,15 +94,17 @@ TEST(AppDelegate, EveryEngineFailureKeepsTheApplicationRunningAndSaysWhy) {
 
 TEST(AppDelegate, TheStatusItemFollowsTheDisplaySettingWithoutANewRun) {
     AppHarness h;
-    h.serve(Document().level("Warn", "Memory is tight").pressureFree(31).memory(8000, 16000, 1536, 20));
+    h.serve(
+        Document().level("Warn", "Memory is tight").pressureFree(31).memory(8000, 16000, 1536, 20));
     ASSERT_TRUE(h.startAndWait());
     struct Row {
         MenuBarDisplay display;
         QString title;
     };
-    for (const auto& row : std::vector<Row>{{MenuBarDisplay::diskSpill, QStringLiteral("\u25CF 1.5 GB")},
-                                           {MenuBarDisplay::iconOnly, QStringLiteral("\u25CF ")},
-                                           {MenuBarDisplay::memoryUsed, QStringLiteral("\u25CF 69%")}}) {
+    for (const auto& row :
+         std::vector<Row>{{MenuBarDisplay::diskSpill, QStringLiteral("\u25CF 1.5 GB")},
+                          {MenuBarDisplay::iconOnly, QStringLiteral("\u25CF ")},
+                          {MenuBarDisplay::memoryUsed, QStringLiteral("\u25CF 69%")}}) {
         const int runs = h.fanOuts();
         h.app().settings().setMenuBarDisplay(row.display);
         const StatusLook look = h.app().statusItem()->look();
@@ -114,11 +124,14 @@ TEST(AppDelegate, StatusLookPerLevelAndDisplay) {
         QColor dot;
     };
     const std::vector<Row> rows = {
-        {"Warn", 31, MenuBarDisplay::memoryUsed, QStringLiteral("\u25CF 69%"), levelColor(QStringLiteral("Warn"))},
+        {"Warn", 31, MenuBarDisplay::memoryUsed, QStringLiteral("\u25CF 69%"),
+         levelColor(QStringLiteral("Warn"))},
         {"Critical", std::nullopt, MenuBarDisplay::memoryUsed, QStringLiteral("\u25CF 100%"),
          levelColor(QStringLiteral("Critical"))},
-        {"Ok", 90, MenuBarDisplay::diskSpill, QStringLiteral("\u25CF 1023 MB"), levelColor(QStringLiteral("Ok"))},
-        {"Sideways", 90, MenuBarDisplay::iconOnly, QStringLiteral("\u25CF "), levelColor(QStringLiteral("Ok"))},
+        {"Ok", 90, MenuBarDisplay::diskSpill, QStringLiteral("\u25CF 1023 MB"),
+         levelColor(QStringLiteral("Ok"))},
+        {"Sideways", 90, MenuBarDisplay::iconOnly, QStringLiteral("\u25CF "),
+         levelColor(QStringLiteral("Ok"))},
     };
     for (const auto& row : rows) {
         EngineSnapshot s;
@@ -139,14 +152,16 @@ TEST(AppDelegate, TheFirstRunOpensTheDashboardOnceAndTurnsOnLaunchAtLogin) {
     ASSERT_TRUE(h.startAndWait());
     ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
     EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
-    EXPECT_TRUE(test::menuText(*h.app().statusItem()->menu()).contains(QStringLiteral("\u2713 Launch at Login")));
+    EXPECT_TRUE(test::menuText(*h.app().statusItem()->menu())
+                    .contains(QStringLiteral("\u2713 Launch at Login")));
 
     h.app().dashboardIfCreated()->close();
     h.refreshAndWait();
     EXPECT_FALSE(h.app().dashboardIfCreated()->isVisible()) << "only on the first success";
 
     h.app().toggleLaunchAtLogin();
-    EXPECT_TRUE(test::menuText(*h.app().statusItem()->menu()).contains(QStringLiteral("Launch at Login")));
+    EXPECT_TRUE(
+        test::menuText(*h.app().statusItem()->menu()).contains(QStringLiteral("Launch at Login")));
 }
 
 TEST(AppDelegate, OnceTheWelcomeWasDismissedNothingOpensByItself) {
@@ -155,7 +170,8 @@ TEST(AppDelegate, OnceTheWelcomeWasDismissedNothingOpensByItself) {
     h.serve(Document());
     ASSERT_TRUE(h.startAndWait());
     EXPECT_EQ(h.app().dashboardIfCreated(), nullptr);
-    EXPECT_FALSE(test::menuText(*h.app().statusItem()->menu()).contains(QStringLiteral("\u2713 Launch at Login")));
+    EXPECT_FALSE(test::menuText(*h.app().statusItem()->menu())
+                     .contains(QStringLiteral("\u2713 Launch at Login")));
 }
 
 // Another copy's channel, as a second start sees it: the first copy holds the place.
@@ -206,13 +222,15 @@ TEST(AppDelegate, PausingAndModeChangesRebuildTheMenuAndRefresh) {
     ASSERT_TRUE(h.startAndWait());
     h.app().selectAutopilotMode(AutopilotMode::askFirst);
     EXPECT_TRUE(h.waitForFanOuts(1));
-    EXPECT_EQ(h.app().statusItem()->menu()->actions().at(1)->text(), QStringLiteral("Autopilot: Ask first"));
+    EXPECT_EQ(h.app().statusItem()->menu()->actions().at(1)->text(),
+              QStringLiteral("Autopilot: Ask first"));
 
     h.app().toggleAutopilotPause();
     ASSERT_TRUE(h.app().autopilot().pausedUntil());
     EXPECT_EQ(*h.app().autopilot().pausedUntil(), h.clock().now() + std::chrono::hours(1));
     EXPECT_TRUE(h.settings().defaults().dateValue(keys::autopilotPausedUntil));
-    EXPECT_TRUE(h.app().statusItem()->menu()->actions().at(1)->text().startsWith(QStringLiteral("Paused until ")));
+    EXPECT_TRUE(h.app().statusItem()->menu()->actions().at(1)->text().startsWith(
+        QStringLiteral("Paused until ")));
     EXPECT_TRUE(h.waitForFanOuts(1));
 
     h.app().toggleAutopilotPause();
@@ -253,8 +271,8 @@ TEST(AppDelegate, AMenuItemThatEndsProcessesOnlyOpensTheDashboardAndAsks) {
 
     std::vector<std::string> events;
     for (const auto& line : h.traceLines()) events.push_back(line["event"]);
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"menu_click", "sheet_open", "menu_click", "sheet_response", "end"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"menu_click", "sheet_open", "menu_click",
+                                                "sheet_response", "end"}));
     EXPECT_TRUE(h.waitForFanOuts(1)) << "a refresh follows the action";
 
     // A guide only opens the dashboard.
@@ -277,8 +295,9 @@ TEST(AppDelegate, TheEngineReadsTabsOnlyWhileTheSweeperIsOnAndGetsTheKeptProfile
     h.settings().defaults().setBool(keys::hasSeenWelcome, true);
     const QString seen = h.folder() + QStringLiteral("/seen-env");
     const QByteArray doc = test::Document().bytes();
-    h.useEngine(h.engines().script("echo \"$TARNWICK_KEEP_PROFILES ${TARNWICK_READ_TABS-off}\" >> '" +
-                                   seen.toUtf8() + "'\ncat <<'EOF'\n" + doc + "EOF"));
+    h.useEngine(
+        h.engines().script("echo \"$TARNWICK_KEEP_PROFILES ${TARNWICK_READ_TABS-off}\" >> '" +
+                           seen.toUtf8() + "'\ncat <<'EOF'\n" + doc + "EOF"));
     h.app().settings().setKeptProfileNames({QStringLiteral("Work"), QStringLiteral("Agent")});
     ASSERT_TRUE(h.startAndWait());
     h.app().tabSweeper().setEnabled(true);

@@ -62,7 +62,8 @@ TEST(AppSettings, WrongTypesInTheFileFallBackToEachFieldsDefault) {
         {R"({"menuBarDisplay": "sparkles"})", true, false, MenuBarDisplay::memoryUsed},
         {R"({"menuBarDisplay": "diskSpill", "keptProfileNames": "Work"})", true, false,
          MenuBarDisplay::diskSpill},
-        {R"({"menuBarDisplay": 2, "keptProfileNames": [1, 2]})", true, false, MenuBarDisplay::memoryUsed},
+        {R"({"menuBarDisplay": 2, "keptProfileNames": [1, 2]})", true, false,
+         MenuBarDisplay::memoryUsed},
         {"not a settings file at all \x01\x02", true, false, MenuBarDisplay::memoryUsed},
         {"[1, 2, 3]", true, false, MenuBarDisplay::memoryUsed},
     };
@@ -105,8 +106,10 @@ TEST(AppSettings, ValuesKeepTheirKindInTheFile) {
     settings.setKeptProfileNames({QStringLiteral("Solo")});
     settings.setNotificationsEnabled(false);
     const QString text = QString::fromUtf8(temp.fileText());
-    EXPECT_TRUE(text.contains(QStringLiteral("\"notificationsEnabled\": false"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\"keptProfileNames\": [\n    \"Solo\"\n  ]"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"notificationsEnabled\": false")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"keptProfileNames\": [\n    \"Solo\"\n  ]")))
+        << text.toStdString();
 }
 
 TEST(AppSettings, OneKeptProfileSurvivesTheFileAsAList) {
@@ -122,7 +125,8 @@ TEST(AppSettings, KeptProfileTextIsSplitPerLineTrimmedAndBlankLinesDropped) {
         QStringList names;
     };
     const std::vector<Row> rows = {
-        {QStringLiteral("  Work  \n\n   Agent 2 \n"), {QStringLiteral("Work"), QStringLiteral("Agent 2")}},
+        {QStringLiteral("  Work  \n\n   Agent 2 \n"),
+         {QStringLiteral("Work"), QStringLiteral("Agent 2")}},
         {QStringLiteral("a\r\nb\rc\u2028d\u2029e\u0085f"),
          {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
           QStringLiteral("e"), QStringLiteral("f")}},

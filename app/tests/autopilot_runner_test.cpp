@@ -29,17 +29,19 @@ protected:
             closed.push_back(a.label);
             return closeSignals ? a.pids : std::vector<Pid>{};
         };
-        effects.deliver = [this](const QString& t, const QString& b, const std::optional<EngineAction>& a,
-                                 const std::optional<QList<NotificationButton>>& buttons, const QVariantMap& e) {
-            delivered.push_back({t, b, a, buttons.value_or(QList<NotificationButton>{}), e});
-        };
+        effects.deliver =
+            [this](const QString& t, const QString& b, const std::optional<EngineAction>& a,
+                   const std::optional<QList<NotificationButton>>& buttons, const QVariantMap& e) {
+                delivered.push_back({t, b, a, buttons.value_or(QList<NotificationButton>{}), e});
+            };
     }
 
     EngineSnapshot leftover(const std::string& level = "Warn") {
-        return decode(test::Document()
-                          .level(level, "Tight")
-                          .action("Close one-off browser profile Scratch", {900, 812}, 1536, "quit", true)
-                          .action("Quit Slack", {77}, 900, "quit", false));
+        return decode(
+            test::Document()
+                .level(level, "Tight")
+                .action("Close one-off browser profile Scratch", {900, 812}, 1536, "quit", true)
+                .action("Quit Slack", {77}, 900, "quit", false));
     }
 
     test::TempSettings temp;
@@ -61,9 +63,11 @@ TEST_F(AutopilotTest, AskFirstAsksOnceThenWaitsFiveMinutes) {
     EXPECT_EQ(ask.body, QStringLiteral("Frees about 1.5 GB. Nothing closes unless you tap Close."));
     ASSERT_TRUE(ask.action);
     EXPECT_EQ(ask.action->pids, (std::vector<Pid>{900, 812}));
-    EXPECT_EQ(ask.buttons, (QList<NotificationButton>{{QStringLiteral("AUTOPILOT_CLOSE"), QStringLiteral("Close")},
-                                                      {QStringLiteral("AUTOPILOT_NOT_NOW"), QStringLiteral("Not now")}}));
-    EXPECT_EQ(ask.extra.value(QStringLiteral("autopilotKey")).toString(), QStringLiteral("812,900"));
+    EXPECT_EQ(ask.buttons, (QList<NotificationButton>{
+                               {QStringLiteral("AUTOPILOT_CLOSE"), QStringLiteral("Close")},
+                               {QStringLiteral("AUTOPILOT_NOT_NOW"), QStringLiteral("Not now")}}));
+    EXPECT_EQ(ask.extra.value(QStringLiteral("autopilotKey")).toString(),
+              QStringLiteral("812,900"));
     EXPECT_TRUE(closed.empty());
     EXPECT_EQ(runner.lastByPidSet().at("812,900"), now);
     EXPECT_EQ(temp.defaults().dateMap(keys::autopilotLastByPidSet).at("812,900"), now);
@@ -79,7 +83,8 @@ TEST_F(AutopilotTest, AutomaticClosesAndReportsOnlyWhatEnded) {
     runner.run(leftover(), now, effects);
     EXPECT_EQ(closed, std::vector<std::string>{"Close one-off browser profile Scratch"});
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered[0].title, QStringLiteral("Autopilot closed Close one-off browser profile Scratch"));
+    EXPECT_EQ(delivered[0].title,
+              QStringLiteral("Autopilot closed Close one-off browser profile Scratch"));
     EXPECT_EQ(delivered[0].body, QStringLiteral("Freed about 1.5 GB."));
     EXPECT_FALSE(delivered[0].action);
     EXPECT_TRUE(delivered[0].buttons.isEmpty());
@@ -139,7 +144,8 @@ TEST_F(AutopilotTest, TheBookkeepingSurvivesARestart) {
 }
 
 TEST_F(AutopilotTest, StoredBookkeepingOfTheWrongShapeReadsAsEmpty) {
-    temp.replaceFile(R"({"autopilotLastByPidSet": {"1,2": "yesterday"}, "autopilotPausedUntil": "tomorrow",
+    temp.replaceFile(
+        R"({"autopilotLastByPidSet": {"1,2": "yesterday"}, "autopilotPausedUntil": "tomorrow",
                          "autopilotSnoozedUntilByPidSet": [1]})");
     AppSettings again(temp.defaults());
     AutopilotRunner reread(temp.defaults(), again);

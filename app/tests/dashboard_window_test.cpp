@@ -14,9 +14,12 @@ namespace {
 TEST(DashboardWindow, TheFooterSaysHowLongAgoTheStoreWasUpdated) {
     const WallTime at{std::chrono::seconds(1'800'000'000)};
     EXPECT_EQ(DashboardWindow::updatedText(std::nullopt, at), QString());
-    EXPECT_EQ(DashboardWindow::updatedText(at, at + std::chrono::milliseconds(1999)), QStringLiteral("live"));
-    EXPECT_EQ(DashboardWindow::updatedText(at, at + std::chrono::seconds(2)), QStringLiteral("2s ago"));
-    EXPECT_EQ(DashboardWindow::updatedText(at, at + std::chrono::milliseconds(7900)), QStringLiteral("7s ago"));
+    EXPECT_EQ(DashboardWindow::updatedText(at, at + std::chrono::milliseconds(1999)),
+              QStringLiteral("live"));
+    EXPECT_EQ(DashboardWindow::updatedText(at, at + std::chrono::seconds(2)),
+              QStringLiteral("2s ago"));
+    EXPECT_EQ(DashboardWindow::updatedText(at, at + std::chrono::milliseconds(7900)),
+              QStringLiteral("7s ago"));
 }
 
 TEST(DashboardWindow, TheHeaderSentenceSwitchesAtHalfAGigabyteOnDisk) {
@@ -26,7 +29,8 @@ TEST(DashboardWindow, TheHeaderSentenceSwitchesAtHalfAGigabyteOnDisk) {
     s.swap_used_mb = 511;
     EXPECT_EQ(headerSentence(s), QStringLiteral("Using 12.0 of 16.0 GB."));
     s.swap_used_mb = 512;
-    EXPECT_EQ(headerSentence(s), QStringLiteral("Holding 12.5 GB on a 16.0 GB Mac. 0.5 GB of it waits on the disk."));
+    EXPECT_EQ(headerSentence(s),
+              QStringLiteral("Holding 12.5 GB on a 16.0 GB Mac. 0.5 GB of it waits on the disk."));
     EXPECT_EQ(headerLevelColor("Critical"), Palette::close);
     EXPECT_EQ(headerLevelColor("Warn"), Palette::caution);
     EXPECT_EQ(headerLevelColor("Sideways"), Palette::calm);

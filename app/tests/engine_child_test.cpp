@@ -17,8 +17,8 @@ EngineChildOutcome run(const QString& program, EngineChildLimits limits = {}) {
 
 TEST(EngineChild, CapturesBothStreamsAndTheExitStatus) {
     test::FakeEngines engines;
-    const auto outcome =
-        run(engines.script("echo \"args:$*\"; echo oops >&2; printf 'x%.0s' $(seq 1 70000) >&2; exit 3"));
+    const auto outcome = run(engines.script(
+        "echo \"args:$*\"; echo oops >&2; printf 'x%.0s' $(seq 1 70000) >&2; exit 3"));
     ASSERT_TRUE(outcome.started);
     EXPECT_EQ(outcome.standardOutput, QByteArray("args:--json\n"));
     EXPECT_TRUE(outcome.standardError.startsWith("oops\n"));
@@ -33,15 +33,16 @@ TEST(EngineChild, PassesTheGivenEnvironmentOnly) {
     env.insert(QStringLiteral("TARNWICK_KEEP_PROFILES"), QString());
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     const auto outcome = runEngineChild(
-        engines.script("echo \"keep=${TARNWICK_KEEP_PROFILES-unset} tabs=${TARNWICK_READ_TABS-unset}\""),
+        engines.script(
+            "echo \"keep=${TARNWICK_KEEP_PROFILES-unset} tabs=${TARNWICK_READ_TABS-unset}\""),
         env, {}, kNotCancelled);
     EXPECT_EQ(outcome.standardOutput, QByteArray("keep= tabs=unset\n"));
 }
 
 TEST(EngineChild, AFileThatCannotBeStartedSaysWhy) {
     test::FakeEngines engines;
-    for (const QString& program :
-         {engines.script("echo hi", /*executable=*/false), engines.folder() + QStringLiteral("/absent")}) {
+    for (const QString& program : {engines.script("echo hi", /*executable=*/false),
+                                   engines.folder() + QStringLiteral("/absent")}) {
         const auto outcome = run(program);
         EXPECT_FALSE(outcome.started);
         EXPECT_FALSE(outcome.startError.isEmpty());

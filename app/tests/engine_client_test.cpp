@@ -15,9 +15,13 @@ namespace {
 // Restores TARNWICK_ENGINE when the test ends.
 class EngineVariable {
 public:
-    EngineVariable() : had_(qEnvironmentVariableIsSet("TARNWICK_ENGINE")), saved_(qgetenv("TARNWICK_ENGINE")) {}
+    EngineVariable()
+        : had_(qEnvironmentVariableIsSet("TARNWICK_ENGINE")), saved_(qgetenv("TARNWICK_ENGINE")) {}
     ~EngineVariable() {
-        if (had_) qputenv("TARNWICK_ENGINE", saved_); else qunsetenv("TARNWICK_ENGINE");
+        if (had_)
+            qputenv("TARNWICK_ENGINE", saved_);
+        else
+            qunsetenv("TARNWICK_ENGINE");
     }
     void set(const QString& path) { qputenv("TARNWICK_ENGINE", path.toUtf8()); }
 
@@ -26,7 +30,8 @@ private:
     QByteArray saved_;
 };
 
-std::optional<EngineOutcome> fetch(EngineClient& client, const QStringList& keep = {}, bool tabs = false) {
+std::optional<EngineOutcome> fetch(EngineClient& client, const QStringList& keep = {},
+                                   bool tabs = false) {
     std::optional<EngineOutcome> result;
     QObject receiver;
     client.fetchSnapshot(keep, tabs, &receiver, [&](const EngineOutcome& o) { result = o; });
@@ -43,7 +48,8 @@ TEST(EngineClient, TheEmbeddedEngineWinsOverTheVariable) {
     QFile::copy(engines.printing(test::Document().level("Critical", "embedded").bytes()), embedded);
     variable.set(engines.printing(test::Document().level("Warn", "variable").bytes()));
 
-    EngineClient withEmbedded(EngineClient::Config{{std::filesystem::path("/nonexistent"), resources.path().toStdString()}, {}});
+    EngineClient withEmbedded(EngineClient::Config{
+        {std::filesystem::path("/nonexistent"), resources.path().toStdString()}, {}});
     auto outcome = fetch(withEmbedded);
     ASSERT_TRUE(outcome);
     ASSERT_TRUE(std::holds_alternative<EngineSnapshot>(*outcome));
@@ -59,15 +65,17 @@ TEST(EngineClient, TheChildGetsKeptProfilesAndTheTabSwitch) {
     EngineVariable variable;
     test::FakeEngines engines;
     qputenv("TARNWICK_READ_TABS", "1");
-    variable.set(engines.script("echo \"keep=$TARNWICK_KEEP_PROFILES tabs=${TARNWICK_READ_TABS-unset}\" >&2"));
+    variable.set(engines.script(
+        "echo \"keep=$TARNWICK_KEEP_PROFILES tabs=${TARNWICK_READ_TABS-unset}\" >&2"));
     EngineClient client(EngineClient::Config{});
     struct Row {
         QStringList keep;
         bool tabs;
         std::string message;
     };
-    for (const auto& row : std::vector<Row>{{{}, false, "keep= tabs=unset\n"},
-                                            {{QStringLiteral("A"), QStringLiteral("B")}, true, "keep=A,B tabs=1\n"}}) {
+    for (const auto& row : std::vector<Row>{
+             {{}, false, "keep= tabs=unset\n"},
+             {{QStringLiteral("A"), QStringLiteral("B")}, true, "keep=A,B tabs=1\n"}}) {
         const auto outcome = fetch(client, row.keep, row.tabs);
         ASSERT_TRUE(outcome);
         ASSERT_TRUE(std::holds_alternative<EngineError>(*outcome));

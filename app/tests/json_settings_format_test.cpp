@@ -39,12 +39,16 @@ TEST(JsonSettingsFormat, EveryKindTheApplicationStoresComesBackAsItWent) {
     EXPECT_EQ(read.value(QStringLiteral("one")), QVariant(QStringList{QStringLiteral("Solo")}));
     EXPECT_EQ(read.value(QStringLiteral("none")).typeId(), QMetaType::QStringList);
     EXPECT_EQ(read.value(QStringLiteral("when")).toDateTime(), when);
-    EXPECT_EQ(read.value(QStringLiteral("frame")).toByteArray(), QByteArray("\x00\x01geometry", 10));
-    EXPECT_EQ(read.value(QStringLiteral("byKey")).toMap().value(QStringLiteral("812,900")).toDateTime(), when);
+    EXPECT_EQ(read.value(QStringLiteral("frame")).toByteArray(),
+              QByteArray("\x00\x01geometry", 10));
+    EXPECT_EQ(
+        read.value(QStringLiteral("byKey")).toMap().value(QStringLiteral("812,900")).toDateTime(),
+        when);
 }
 
 TEST(JsonSettingsFormat, AFileThatIsNotAnObjectIsRefused) {
-    for (const QByteArray& text : {QByteArray("[1]"), QByteArray("{\"a\": "), QByteArray("\xff\xfe")}) {
+    for (const QByteArray& text :
+         {QByteArray("[1]"), QByteArray("{\"a\": "), QByteArray("\xff\xfe")}) {
         QBuffer buffer;
         buffer.setData(text);
         buffer.open(QIODevice::ReadOnly);

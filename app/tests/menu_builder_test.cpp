@@ -36,16 +36,17 @@ const QStringList kTail = {
 };
 
 TEST(MenuBuilder, TheFullMenuReadsOutARichSnapshot) {
-    const auto snapshot = decode(
-        test::Document()
-            .level("Warn", "Memory is getting tight")
-            .memory(12288, 16384, 512, 12.345)
-            .pressureFree(31)
-            .reasons({"Swap is in use", "Chrome holds 4 GB"})
-            .breakdown({"Chrome: 4.0 GB", "Slack: 900 MB"})
-            .action("Close tabs in Chrome", {}, 0, "guide", false, "Open the task manager\n\nSort by memory")
-            .action("Quit Slack (3 processes)", {100, 101, 102}, 900, "quit", false, "Slack is idle\nsecond line")
-            .action("Stop node", {200}, 300));
+    const auto snapshot = decode(test::Document()
+                                     .level("Warn", "Memory is getting tight")
+                                     .memory(12288, 16384, 512, 12.345)
+                                     .pressureFree(31)
+                                     .reasons({"Swap is in use", "Chrome holds 4 GB"})
+                                     .breakdown({"Chrome: 4.0 GB", "Slack: 900 MB"})
+                                     .action("Close tabs in Chrome", {}, 0, "guide", false,
+                                             "Open the task manager\n\nSort by memory")
+                                     .action("Quit Slack (3 processes)", {100, 101, 102}, 900,
+                                             "quit", false, "Slack is idle\nsecond line")
+                                     .action("Stop node", {200}, 300));
     MenuState state = baseState();
     state.stallsCaught = 2;
     state.measuredFreedMB = 1536;
@@ -78,7 +79,8 @@ TEST(MenuBuilder, TheFullMenuReadsOutARichSnapshot) {
         QStringLiteral("Stop node"),
     };
     expected += kTail;
-    expected[expected.indexOf(QStringLiteral("Launch at Login"))] = QStringLiteral("\u2713 Launch at Login");
+    expected[expected.indexOf(QStringLiteral("Launch at Login"))] =
+        QStringLiteral("\u2713 Launch at Login");
     EXPECT_EQ(menuText(*menu), expected);
 
     const auto actions = menu->actions();
@@ -88,12 +90,15 @@ TEST(MenuBuilder, TheFullMenuReadsOutARichSnapshot) {
     ASSERT_NE(slack, actions.end());
     EXPECT_TRUE((*slack)->isEnabled());
     EXPECT_EQ((*slack)->toolTip(),
-              QStringLiteral("Slack is idle\nsecond line\n\nOpens a confirmation in the dashboard. Quits 3 "
-                             "processes and frees ~900 MB only when you choose Close or Force quit."));
-    const auto node = std::find_if(actions.begin(), actions.end(),
-                                   [](QAction* a) { return a->text() == QStringLiteral("Stop node"); });
-    EXPECT_EQ((*node)->toolTip(), QStringLiteral("Opens a confirmation in the dashboard. Quits 1 process and "
-                                                 "frees ~300 MB only when you choose Close or Force quit."));
+              QStringLiteral(
+                  "Slack is idle\nsecond line\n\nOpens a confirmation in the dashboard. Quits 3 "
+                  "processes and frees ~900 MB only when you choose Close or Force quit."));
+    const auto node = std::find_if(actions.begin(), actions.end(), [](QAction* a) {
+        return a->text() == QStringLiteral("Stop node");
+    });
+    EXPECT_EQ((*node)->toolTip(),
+              QStringLiteral("Opens a confirmation in the dashboard. Quits 1 process and "
+                             "frees ~300 MB only when you choose Close or Force quit."));
     for (QAction* a : actions) {
         if (a->property(kInfoStyleProperty).isValid()) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -117,9 +122,10 @@ TEST(MenuBuilder, AnEmptySnapshotGivesTheShortMenu) {
 
 TEST(MenuBuilder, ClosableActionsWithoutGuidesFollowWhatToDoDirectly) {
     const std::string longDetail(120, 'x');
-    const auto snapshot = decode(test::Document()
-                                     .action("Quit A", {10}, 100, "quit", false, "\n\nfirst real line\nmore")
-                                     .action("Quit B", {11, 12}, 200, "quit", false, longDetail));
+    const auto snapshot =
+        decode(test::Document()
+                   .action("Quit A", {10}, 100, "quit", false, "\n\nfirst real line\nmore")
+                   .action("Quit B", {11, 12}, 200, "quit", false, longDetail));
     const QStringList lines = menuText(*buildFullMenu(snapshot, baseState(), {}));
     const auto at = lines.indexOf(QStringLiteral("[bold] What to do:"));
     ASSERT_GE(at, 0);
@@ -131,7 +137,8 @@ TEST(MenuBuilder, ClosableActionsWithoutGuidesFollowWhatToDoDirectly) {
 }
 
 TEST(MenuBuilder, LongInformationWrapsOntoMoreLines) {
-    const auto snapshot = decode(test::Document().reasons({"short words " + std::string(400, 'w')}));
+    const auto snapshot =
+        decode(test::Document().reasons({"short words " + std::string(400, 'w')}));
     const auto menu = buildFullMenu(snapshot, baseState(), {});
     int continuations = 0;
     for (QAction* a : menu->actions()) {
@@ -144,20 +151,24 @@ TEST(MenuBuilder, LongInformationWrapsOntoMoreLines) {
 }
 
 TEST(MenuBuilder, LoadingAndMissingEngineMenus) {
-    EXPECT_EQ(menuText(*buildLoadingMenu(baseState(), {})),
-              (QStringList{QStringLiteral("Open Dashboard\u2026 (Ctrl+D)"), QStringLiteral("> Autopilot: Off"),
-                           QStringLiteral("---"), QStringLiteral("[plain] Loading\u2026"), QStringLiteral("---"),
-                           QStringLiteral("Settings\u2026 (Ctrl+,)"), QStringLiteral("About Pellmark"),
-                           QStringLiteral("Quit Pellmark (Ctrl+Q)")}));
-    const QString reason =
-        QStringLiteral("Expected an embedded engine, a path from TARNWICK_ENGINE, or tarnwick on PATH.");
-    EXPECT_EQ(menuText(*buildMissingMenu(reason, baseState(), {})),
-              (QStringList{QStringLiteral("Open Dashboard\u2026 (Ctrl+D)"), QStringLiteral("> Autopilot: Off"),
-                           QStringLiteral("---"), QStringLiteral("[bold] tarnwick engine not found"),
-                           QStringLiteral("[plain] ") + reason, QStringLiteral("---"),
-                           QStringLiteral("Refresh now (Ctrl+R)"), QStringLiteral("---"),
-                           QStringLiteral("Settings\u2026 (Ctrl+,)"), QStringLiteral("About Pellmark"),
-                           QStringLiteral("---"), QStringLiteral("Quit Pellmark (Ctrl+Q)")}));
+    EXPECT_EQ(
+        menuText(*buildLoadingMenu(baseState(), {})),
+        (QStringList{QStringLiteral("Open Dashboard\u2026 (Ctrl+D)"),
+                     QStringLiteral("> Autopilot: Off"), QStringLiteral("---"),
+                     QStringLiteral("[plain] Loading\u2026"), QStringLiteral("---"),
+                     QStringLiteral("Settings\u2026 (Ctrl+,)"), QStringLiteral("About Pellmark"),
+                     QStringLiteral("Quit Pellmark (Ctrl+Q)")}));
+    const QString reason = QStringLiteral(
+        "Expected an embedded engine, a path from TARNWICK_ENGINE, or tarnwick on PATH.");
+    EXPECT_EQ(
+        menuText(*buildMissingMenu(reason, baseState(), {})),
+        (QStringList{QStringLiteral("Open Dashboard\u2026 (Ctrl+D)"),
+                     QStringLiteral("> Autopilot: Off"), QStringLiteral("---"),
+                     QStringLiteral("[bold] tarnwick engine not found"),
+                     QStringLiteral("[plain] ") + reason, QStringLiteral("---"),
+                     QStringLiteral("Refresh now (Ctrl+R)"), QStringLiteral("---"),
+                     QStringLiteral("Settings\u2026 (Ctrl+,)"), QStringLiteral("About Pellmark"),
+                     QStringLiteral("---"), QStringLiteral("Quit Pellmark (Ctrl+Q)")}));
 }
 
 TEST(MenuBuilder, TheAutopilotSubmenuFollowsModeAndPause) {
@@ -171,15 +182,24 @@ TEST(MenuBuilder, TheAutopilotSubmenuFollowsModeAndPause) {
         QStringList submenu;
     };
     const std::vector<Row> rows = {
-        {AutopilotMode::off, inAnHour, QStringLiteral("Autopilot: Off"),
-         {QStringLiteral("Off [checked]"), QStringLiteral("Ask first"), QStringLiteral("Automatic")}},
-        {AutopilotMode::askFirst, std::nullopt, QStringLiteral("Autopilot: Ask first"),
+        {AutopilotMode::off,
+         inAnHour,
+         QStringLiteral("Autopilot: Off"),
+         {QStringLiteral("Off [checked]"), QStringLiteral("Ask first"),
+          QStringLiteral("Automatic")}},
+        {AutopilotMode::askFirst,
+         std::nullopt,
+         QStringLiteral("Autopilot: Ask first"),
          {QStringLiteral("Off"), QStringLiteral("Ask first [checked]"), QStringLiteral("Automatic"),
           QStringLiteral("---"), QStringLiteral("Pause for 1 hour")}},
-        {AutopilotMode::automatic, inAnHour, paused,
+        {AutopilotMode::automatic,
+         inAnHour,
+         paused,
          {QStringLiteral("Off"), QStringLiteral("Ask first"), QStringLiteral("Automatic [checked]"),
           QStringLiteral("---"), paused}},
-        {AutopilotMode::automatic, now - std::chrono::seconds(1), QStringLiteral("Autopilot: Automatic"),
+        {AutopilotMode::automatic,
+         now - std::chrono::seconds(1),
+         QStringLiteral("Autopilot: Automatic"),
          {QStringLiteral("Off"), QStringLiteral("Ask first"), QStringLiteral("Automatic [checked]"),
           QStringLiteral("---"), QStringLiteral("Pause for 1 hour")}},
     };
@@ -201,11 +221,14 @@ TEST(MenuBuilder, CommandsReachTheirHandlers) {
     MenuHandlers h;
     h.refresh = [&] { calls.push_back("refresh"); };
     h.actionClicked = [&](const EngineAction& a) { calls.push_back("action " + a.label); };
-    h.selectAutopilotMode = [&](AutopilotMode m) { calls.push_back("mode " + std::string(storedText(m))); };
+    h.selectAutopilotMode = [&](AutopilotMode m) {
+        calls.push_back("mode " + std::string(storedText(m)));
+    };
     const auto snapshot = decode(test::Document().action("Quit X", {42}, 10));
     const auto menu = buildFullMenu(snapshot, baseState(), h);
     for (QAction* a : menu->actions()) {
-        if (a->text() == QStringLiteral("Quit X") || a->text() == QStringLiteral("Refresh now")) a->trigger();
+        if (a->text() == QStringLiteral("Quit X") || a->text() == QStringLiteral("Refresh now"))
+            a->trigger();
     }
     menu->actions().at(1)->menu()->actions().at(2)->trigger();
     EXPECT_EQ(calls, (std::vector<std::string>{"action Quit X", "refresh", "mode automatic"}));

@@ -22,11 +22,13 @@ protected:
 
 TEST_F(CenterTest, AnAttachedActionTravelsWithTheNotificationAndGetsTheFreeButton) {
     QSignalSpy responses(&center, &NotificationCenter::responded);
-    center.deliver(QStringLiteral("Tight"), QStringLiteral("Body"), action, std::nullopt,
-                   {{QStringLiteral("label"), QStringLiteral("replaced")}, {QStringLiteral("extra"), 1}});
+    center.deliver(
+        QStringLiteral("Tight"), QStringLiteral("Body"), action, std::nullopt,
+        {{QStringLiteral("label"), QStringLiteral("replaced")}, {QStringLiteral("extra"), 1}});
     ASSERT_EQ(notifier.posts.size(), 1u);
-    EXPECT_EQ(notifier.posts[0].buttons,
-              (QList<NotificationButton>{{QStringLiteral("FREE"), QStringLiteral("Free ~1.5 GB")}}));
+    EXPECT_EQ(
+        notifier.posts[0].buttons,
+        (QList<NotificationButton>{{QStringLiteral("FREE"), QStringLiteral("Free ~1.5 GB")}}));
     clock->advance(std::chrono::seconds(30));
     notifier.answer(notifier.posts[0].requestId, QStringLiteral("FREE"));
     ASSERT_EQ(responses.count(), 1);
@@ -34,7 +36,8 @@ TEST_F(CenterTest, AnAttachedActionTravelsWithTheNotificationAndGetsTheFreeButto
     EXPECT_EQ(response.actionIdentifier, QStringLiteral("FREE"));
     EXPECT_EQ(response.title, QStringLiteral("Tight"));
     EXPECT_EQ(response.postedAt, clock->now() - std::chrono::seconds(30));
-    EXPECT_EQ(response.userInfo.value(QStringLiteral("label")).toString(), QStringLiteral("Quit Slack"));
+    EXPECT_EQ(response.userInfo.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Quit Slack"));
     EXPECT_EQ(response.userInfo.value(QStringLiteral("kind")).toString(), QStringLiteral("quit"));
     EXPECT_EQ(response.userInfo.value(QStringLiteral("reclaim_mb")).toLongLong(), 1536);
     EXPECT_EQ(response.userInfo.value(QStringLiteral("pids")).toList().size(), 2);
@@ -47,10 +50,13 @@ TEST_F(CenterTest, AnAttachedActionTravelsWithTheNotificationAndGetsTheFreeButto
 }
 
 TEST_F(CenterTest, GivenButtonsWinAndAnEmptyListMeansNone) {
-    center.deliver(QStringLiteral("T"), QStringLiteral("B"), action, QList<NotificationButton>{}, {});
+    center.deliver(QStringLiteral("T"), QStringLiteral("B"), action, QList<NotificationButton>{},
+                   {});
     center.deliver(QStringLiteral("T"), QStringLiteral("B"), std::nullopt, std::nullopt, {});
-    center.deliver(QStringLiteral("T"), QStringLiteral("B"), action,
-                   QList<NotificationButton>{{QStringLiteral("AUTOPILOT_CLOSE"), QStringLiteral("Close")}}, {});
+    center.deliver(
+        QStringLiteral("T"), QStringLiteral("B"), action,
+        QList<NotificationButton>{{QStringLiteral("AUTOPILOT_CLOSE"), QStringLiteral("Close")}},
+        {});
     ASSERT_EQ(notifier.posts.size(), 3u);
     EXPECT_TRUE(notifier.posts[0].buttons.isEmpty());
     EXPECT_TRUE(notifier.posts[1].buttons.isEmpty());
@@ -62,7 +68,8 @@ TEST_F(CenterTest, WithoutANotificationServiceNothingIsPostedAndTheLogSaysSo) {
     center.deliver(QStringLiteral("T"), QStringLiteral("B"), action, std::nullopt, {});
     EXPECT_TRUE(notifier.posts.empty());
     ASSERT_EQ(log->lines().size(), 1u);
-    EXPECT_EQ(log->lines()[0].text, "[tarnwick] UserNotifications is unavailable to this app bundle");
+    EXPECT_EQ(log->lines()[0].text,
+              "[tarnwick] UserNotifications is unavailable to this app bundle");
 }
 
 TEST_F(CenterTest, AFailedDeliveryIsLoggedAndForgotten) {

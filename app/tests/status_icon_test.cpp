@@ -10,7 +10,8 @@ TEST(StatusIcon, TitlesOfTheThreeForms) {
     EXPECT_EQ(loading.title(), QStringLiteral("\u2026"));
     StatusLook missing{StatusLook::Kind::missing, {}, {}, {}};
     EXPECT_EQ(missing.title(), QStringLiteral("\u26A0\uFE0E n/a"));
-    StatusLook level{StatusLook::Kind::level, levelColor(QStringLiteral("Warn")), QStringLiteral("69%"), {}};
+    StatusLook level{
+        StatusLook::Kind::level, levelColor(QStringLiteral("Warn")), QStringLiteral("69%"), {}};
     EXPECT_EQ(level.title(), QStringLiteral("\u25CF 69%"));
     level.text.clear();
     EXPECT_EQ(level.title(), QStringLiteral("\u25CF "));
@@ -34,8 +35,10 @@ TEST(StatusIcon, TheDotIsDrawnInTheLevelColour) {
 
 TEST(StatusIcon, TheTextIsDrawnIntoTheDot) {
     const QColor colour = levelColor(QStringLiteral("Warn"));
-    const QImage withText = renderStatusIcon({StatusLook::Kind::level, colour, QStringLiteral("69%"), {}}, 64);
-    const QImage without = renderStatusIcon({StatusLook::Kind::level, colour, QStringLiteral("  "), {}}, 64);
+    const QImage withText =
+        renderStatusIcon({StatusLook::Kind::level, colour, QStringLiteral("69%"), {}}, 64);
+    const QImage without =
+        renderStatusIcon({StatusLook::Kind::level, colour, QStringLiteral("  "), {}}, 64);
     EXPECT_NE(withText, without);
 }
 

@@ -23,8 +23,9 @@ protected:
         TarnwickStore::Services s;
         s.tools = ProcessTools::system();
         s.tools.signals = signals;
-        s.trace = std::make_shared<ActionTrace>(folder.filePath(QStringLiteral("trace.jsonl")).toStdString(),
-                                                log, [c = clock] { return c->now(); });
+        s.trace = std::make_shared<ActionTrace>(
+            folder.filePath(QStringLiteral("trace.jsonl")).toStdString(), log,
+            [c = clock] { return c->now(); });
         s.log = log;
         s.clock = clock;
         s.selfPid = static_cast<Pid>(::getpid());
@@ -58,9 +59,18 @@ TEST_F(StoreTest, SamplesAreTakenFromEachSnapshot) {
         test::Document doc;
         doc.memory(1000, 2000, 10, 12.5);
         auto& j = doc.json();
-        if (row.load) j["load_1m"] = *row.load; else j.erase("load_1m");
-        if (row.ncpu) j["ncpu"] = *row.ncpu; else j.erase("ncpu");
-        if (row.compressed) j["compressed_mb"] = *row.compressed; else j["compressed_mb"] = nullptr;
+        if (row.load)
+            j["load_1m"] = *row.load;
+        else
+            j.erase("load_1m");
+        if (row.ncpu)
+            j["ncpu"] = *row.ncpu;
+        else
+            j.erase("ncpu");
+        if (row.compressed)
+            j["compressed_mb"] = *row.compressed;
+        else
+            j["compressed_mb"] = nullptr;
         doc.pressureFree(row.pressure);
         store->ingest(decode(doc));
         const Sample& s = store->history().back();
@@ -68,7 +78,8 @@ TEST_F(StoreTest, SamplesAreTakenFromEachSnapshot) {
         EXPECT_EQ(s.loadPerCore, row.loadPerCore);
         EXPECT_EQ(s.swapPct, 12.5);
         EXPECT_EQ(s.compressedGB, row.compressedGB);
-        EXPECT_EQ(s.pressureFreePct, row.pressure ? std::optional<double>(*row.pressure) : std::nullopt);
+        EXPECT_EQ(s.pressureFreePct,
+                  row.pressure ? std::optional<double>(*row.pressure) : std::nullopt);
     }
 }
 
@@ -134,7 +145,8 @@ TEST_F(StoreTest, PerformSignalsOnlyOfferedPidsNeverKeptProfilesOrPidsBelowTwo) 
         guide.kind = "guide";
         EXPECT_TRUE(store->perform(guide, force, "menu", ActionCause::autopilot("none")).empty());
     }
-    const auto signalled = store->perform(action, false, "autopilot", ActionCause::autopilot("none"));
+    const auto signalled =
+        store->perform(action, false, "autopilot", ActionCause::autopilot("none"));
     EXPECT_EQ(signalled, (std::vector<Pid>{ordinary, second}));
     for (const auto& sent : signals->sent()) {
         EXPECT_GE(sent.pid, 2);
@@ -182,8 +194,9 @@ TEST_F(StoreTest, EndProcessesExplainsARefusal) {
     const auto result = store->endProcesses({1}, "launchd", false, ActionCause::autopilot("none"));
     EXPECT_TRUE(result.ended.empty());
     EXPECT_EQ(result.denied, std::vector<Pid>{1});
-    EXPECT_EQ(store->lastEndFailure(),
-              "macOS did not let Pellmark end launchd. It belongs to another user or to the system.");
+    EXPECT_EQ(
+        store->lastEndFailure(),
+        "macOS did not let Pellmark end launchd. It belongs to another user or to the system.");
     EXPECT_TRUE(signals->sent().empty());
 }
 

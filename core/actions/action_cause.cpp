@@ -12,8 +12,10 @@ bool isMouseButton(int type) {
         case InputEvent::kRightMouseDown:
         case InputEvent::kRightMouseUp:
         case InputEvent::kOtherMouseDown:
-        case InputEvent::kOtherMouseUp: return true;
-        default: return false;
+        case InputEvent::kOtherMouseUp:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -21,18 +23,24 @@ bool isMouseButton(int type) {
 
 std::string_view triggerText(ActionCause::Trigger trigger) {
     switch (trigger) {
-        case ActionCause::Trigger::sheetButton: return "sheet_button";
-        case ActionCause::Trigger::autopilot: return "autopilot";
-        case ActionCause::Trigger::menu: return "menu";
-        case ActionCause::Trigger::notification: return "notification";
-        case ActionCause::Trigger::rowButton: return "row_button";
+        case ActionCause::Trigger::sheetButton:
+            return "sheet_button";
+        case ActionCause::Trigger::autopilot:
+            return "autopilot";
+        case ActionCause::Trigger::menu:
+            return "menu";
+        case ActionCause::Trigger::notification:
+            return "notification";
+        case ActionCause::Trigger::rowButton:
+            return "row_button";
     }
     return "";
 }
 
 std::optional<ActionCause::Trigger> parseTrigger(std::string_view text) {
-    for (auto trigger : {ActionCause::Trigger::sheetButton, ActionCause::Trigger::autopilot, ActionCause::Trigger::menu,
-                         ActionCause::Trigger::notification, ActionCause::Trigger::rowButton}) {
+    for (auto trigger : {ActionCause::Trigger::sheetButton, ActionCause::Trigger::autopilot,
+                         ActionCause::Trigger::menu, ActionCause::Trigger::notification,
+                         ActionCause::Trigger::rowButton}) {
         if (triggerText(trigger) == text) return trigger;
     }
     return std::nullopt;
@@ -53,32 +61,38 @@ std::string ActionCause::describe(const std::optional<InputEvent>& event, double
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, " age %.2fs", age);
     text += buffer;
-    if (event->source && event->source->pid != 0) text += " posted by pid " + std::to_string(event->source->pid);
+    if (event->source && event->source->pid != 0)
+        text += " posted by pid " + std::to_string(event->source->pid);
     return text;
 }
 
-ActionCause ActionCause::sheet(DashboardConfirm kind, std::int64_t response, const std::optional<InputEvent>& event,
-                               std::string frontmostApp, double nowSeconds) {
-    return ActionCause{Trigger::sheetButton, response, kind.choiceTitle(response), describe(event, nowSeconds),
-                       std::move(frontmostApp)};
+ActionCause ActionCause::sheet(DashboardConfirm kind, std::int64_t response,
+                               const std::optional<InputEvent>& event, std::string frontmostApp,
+                               double nowSeconds) {
+    return ActionCause{Trigger::sheetButton, response, kind.choiceTitle(response),
+                       describe(event, nowSeconds), std::move(frontmostApp)};
 }
 
 ActionCause ActionCause::autopilot(std::string frontmostApp) {
-    return ActionCause{Trigger::autopilot, std::nullopt, std::nullopt, "none", std::move(frontmostApp)};
+    return ActionCause{Trigger::autopilot, std::nullopt, std::nullopt, "none",
+                       std::move(frontmostApp)};
 }
 
-ActionCause ActionCause::menu(const std::optional<InputEvent>& event, std::string frontmostApp, double nowSeconds) {
-    return ActionCause{Trigger::menu, std::nullopt, std::nullopt, describe(event, nowSeconds), std::move(frontmostApp)};
+ActionCause ActionCause::menu(const std::optional<InputEvent>& event, std::string frontmostApp,
+                              double nowSeconds) {
+    return ActionCause{Trigger::menu, std::nullopt, std::nullopt, describe(event, nowSeconds),
+                       std::move(frontmostApp)};
 }
 
 ActionCause ActionCause::notification(std::string action, std::string frontmostApp) {
-    return ActionCause{Trigger::notification, std::nullopt, std::move(action), "notification", std::move(frontmostApp)};
+    return ActionCause{Trigger::notification, std::nullopt, std::move(action), "notification",
+                       std::move(frontmostApp)};
 }
 
-ActionCause ActionCause::rowButton(std::string name, const std::optional<InputEvent>& event, std::string frontmostApp,
-                                   double nowSeconds) {
-    return ActionCause{Trigger::rowButton, std::nullopt, std::move(name), describe(event, nowSeconds),
-                       std::move(frontmostApp)};
+ActionCause ActionCause::rowButton(std::string name, const std::optional<InputEvent>& event,
+                                   std::string frontmostApp, double nowSeconds) {
+    return ActionCause{Trigger::rowButton, std::nullopt, std::move(name),
+                       describe(event, nowSeconds), std::move(frontmostApp)};
 }
 
 nlohmann::json ActionCause::toJson() const {
@@ -109,7 +123,8 @@ std::optional<ActionCause> ActionCause::fromJson(const nlohmann::json& json) {
     auto parsedTrigger = parseTrigger(trigger->get_ref<const std::string&>());
     if (!parsedTrigger) return std::nullopt;
 
-    ActionCause cause{*parsedTrigger, std::nullopt, std::nullopt, input->get<std::string>(), frontmost->get<std::string>()};
+    ActionCause cause{*parsedTrigger, std::nullopt, std::nullopt, input->get<std::string>(),
+                      frontmost->get<std::string>()};
     if (present("alertResponse")) {
         const auto& value = json["alertResponse"];
         if (!value.is_number_integer()) return std::nullopt;

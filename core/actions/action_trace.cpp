@@ -39,10 +39,12 @@ CallSite CallSite::from(const std::source_location& where) {
 
 std::string CallSite::text() const { return file + ":" + std::to_string(line) + " " + function; }
 
-ActionTrace::ActionTrace(std::filesystem::path file, std::shared_ptr<SystemLog> log, std::function<WallTime()> clock)
+ActionTrace::ActionTrace(std::filesystem::path file, std::shared_ptr<SystemLog> log,
+                         std::function<WallTime()> clock)
     : file_(std::move(file)), log_(std::move(log)), clock_(std::move(clock)) {}
 
-std::optional<std::filesystem::path> ActionTrace::defaultFile(const EnvironmentLookup& environment) {
+std::optional<std::filesystem::path> ActionTrace::defaultFile(
+    const EnvironmentLookup& environment) {
     auto folder = applicationSupportFolder(environment);
     if (!folder) return std::nullopt;
     return *folder / kTraceFolder / kTraceFileName;
@@ -74,8 +76,8 @@ std::string ActionTrace::timestamp(WallTime at) {
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
     return buffer;
 }
 
@@ -102,7 +104,8 @@ nlohmann::json ActionTrace::trigger(const std::optional<InputEvent>& event, doub
     return record;
 }
 
-std::optional<std::string> ActionTrace::record(std::string_view event, const nlohmann::json& details,
+std::optional<std::string> ActionTrace::record(std::string_view event,
+                                               const nlohmann::json& details,
                                                const CallSite& caller) const {
     nlohmann::json line = details.is_object() ? details : nlohmann::json::object();
     line["event"] = std::string(event);

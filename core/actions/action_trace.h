@@ -33,11 +33,13 @@ struct CallSite {
 // write and one close.
 class ActionTrace {
 public:
-    ActionTrace(std::filesystem::path file, std::shared_ptr<SystemLog> log,
-                std::function<WallTime()> clock = [] { return WallClock::now(); });
+    ActionTrace(
+        std::filesystem::path file, std::shared_ptr<SystemLog> log,
+        std::function<WallTime()> clock = [] { return WallClock::now(); });
 
     // Application Support + "/Tarn Wick/action-trace.jsonl"; nullopt without a home folder.
-    static std::optional<std::filesystem::path> defaultFile(const EnvironmentLookup& environment = processEnvironment);
+    static std::optional<std::filesystem::path> defaultFile(
+        const EnvironmentLookup& environment = processEnvironment);
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -46,8 +48,9 @@ public:
     // dropped (not serialisable, not UTF-8, or the file could not be written).
     std::optional<std::string> record(std::string_view event, const nlohmann::json& details,
                                       const CallSite& caller) const;
-    std::optional<std::string> record(std::string_view event, const nlohmann::json& details,
-                                      const std::source_location& where = std::source_location::current()) const {
+    std::optional<std::string> record(
+        std::string_view event, const nlohmann::json& details,
+        const std::source_location& where = std::source_location::current()) const {
         return record(event, details, CallSite::from(where));
     }
 

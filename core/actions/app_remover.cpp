@@ -37,7 +37,8 @@ Plan plan(const std::vector<Pid>& pids, const ParentMap& parents, const LaunchdJ
                 continue;
             }
             if (!label.starts_with("application.") &&
-                std::find(result.bootout.begin(), result.bootout.end(), label) == result.bootout.end()) {
+                std::find(result.bootout.begin(), result.bootout.end(), label) ==
+                    result.bootout.end()) {
                 result.bootout.push_back(label);
             }
         }
@@ -52,7 +53,8 @@ Plan plan(const std::vector<Pid>& pids, const ParentMap& parents, const LaunchdJ
     return result;
 }
 
-Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const PidSet& kept, Pid selfPid) {
+Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const PidSet& kept,
+              Pid selfPid) {
     auto parents = ProcessTree::processParents(*tools.commands);
     PidSet protectedSet = ProcessTree::protectedPids(selfPid, parents, {});
     protectedSet.insert(kept.begin(), kept.end());

@@ -39,7 +39,8 @@ Plan plan(const std::vector<Pid>& pids, const ParentMap& parents, const LaunchdJ
 
 // Freezes and kills `pids` and their descendants, sparing pid 1, `selfPid` with its ancestors
 // and the `kept` pids; boots out their launchd jobs; waits up to 2 s for them to go. Blocks.
-Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const PidSet& kept, Pid selfPid);
+Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const PidSet& kept,
+              Pid selfPid);
 
 }  // namespace AppRemover
 }  // namespace tarnwick

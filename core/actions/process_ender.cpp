@@ -7,18 +7,20 @@
 
 namespace tarnwick::ProcessEnder {
 
-std::vector<Pid> signalAction(SignalSender& signals, const std::vector<Pid>& pids, bool force, const PidSet& kept) {
+std::vector<Pid> signalAction(SignalSender& signals, const std::vector<Pid>& pids, bool force,
+                              const PidSet& kept) {
     std::vector<Pid> signalled;
     PidSet seen;
     for (auto pid : pids) {
         if (!isSignallable(pid) || kept.contains(pid) || !seen.insert(pid).second) continue;
-        if (signals.send(pid, force ? ProcessSignal::kill : ProcessSignal::terminate) == 0) signalled.push_back(pid);
+        if (signals.send(pid, force ? ProcessSignal::kill : ProcessSignal::terminate) == 0)
+            signalled.push_back(pid);
     }
     return signalled;
 }
 
-EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label, bool force,
-                   const PidSet& protectedPids) {
+EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label,
+                   bool force, const PidSet& protectedPids) {
     EndOutcome outcome;
     PidSet seen;
     for (auto pid : pids) {
@@ -36,7 +38,8 @@ EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::str
 
 std::string refusalText(int error, std::string_view label) {
     if (error == EPERM) {
-        return "macOS did not let Pellmark end " + std::string(label) + ". It belongs to another user or to the system.";
+        return "macOS did not let Pellmark end " + std::string(label) +
+               ". It belongs to another user or to the system.";
     }
     return std::error_code(error, std::generic_category()).message();
 }

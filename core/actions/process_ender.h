@@ -16,19 +16,20 @@ namespace ProcessEnder {
 
 // An engine action's pids: SIGTERM (SIGKILL with `force`) to each pid in order, skipping pids
 // below 2, `kept` pids and repeats. Returns the pids the signal reached, in order.
-std::vector<Pid> signalAction(SignalSender& signals, const std::vector<Pid>& pids, bool force, const PidSet& kept);
+std::vector<Pid> signalAction(SignalSender& signals, const std::vector<Pid>& pids, bool force,
+                              const PidSet& kept);
 
 struct EndOutcome {
-    std::vector<Pid> ended;                 // in request order
-    std::vector<Pid> denied;                // in request order
-    std::optional<std::string> failure;     // the refusal text of the last failure
+    std::vector<Pid> ended;              // in request order
+    std::vector<Pid> denied;             // in request order
+    std::optional<std::string> failure;  // the refusal text of the last failure
     friend bool operator==(const EndOutcome&, const EndOutcome&) = default;
 };
 
 // Processes picked one by one: each goes through ProcessTree::end with the protected set.
 // Repeated pids are ended once. `label` names what is ended in the refusal text.
-EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label, bool force,
-                   const PidSet& protectedPids);
+EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label,
+                   bool force, const PidSet& protectedPids);
 
 // The text for a failed ending: for EPERM (protected, below 2, or refused by the system)
 // "macOS did not let Pellmark end <label>. It belongs to another user or to the system.";

@@ -25,17 +25,20 @@ std::string parentFolder(const std::string& path) {
 }
 
 std::optional<std::string> scriptArgument(const std::vector<std::string>& arguments,
-                                          const std::optional<std::string>& cwd, const FilePredicate& isFile) {
+                                          const std::optional<std::string>& cwd,
+                                          const FilePredicate& isFile) {
     for (const auto& argument : arguments) {
         if (argument.starts_with("-")) continue;
-        std::string path = (argument.starts_with("/") || !cwd) ? argument : joinPath(*cwd, argument);
+        std::string path =
+            (argument.starts_with("/") || !cwd) ? argument : joinPath(*cwd, argument);
         if (isFile(path)) return path;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> moduleFile(const std::string& executable, const std::string& argv0,
-                                      const std::vector<std::string>& arguments, const std::optional<std::string>& cwd,
+                                      const std::vector<std::string>& arguments,
+                                      const std::optional<std::string>& cwd,
                                       const FilePredicate& isFile) {
     auto flag = std::find(arguments.begin(), arguments.end(), "-m");
     if (flag == arguments.end() || flag + 1 == arguments.end()) return std::nullopt;
@@ -47,15 +50,19 @@ std::optional<std::string> moduleFile(const std::string& executable, const std::
     const std::string& base = argv0.starts_with("/") ? argv0 : executable;
     const std::string prefix = parentFolder(parentFolder(base));
     std::vector<std::string> versions;
-    for (auto name : {toLowerAscii(lastPathComponent(executable)), toLowerAscii(lastPathComponent(argv0))}) {
-        if (name.starts_with("python3.") && std::find(versions.begin(), versions.end(), name) == versions.end()) {
+    for (auto name :
+         {toLowerAscii(lastPathComponent(executable)), toLowerAscii(lastPathComponent(argv0))}) {
+        if (name.starts_with("python3.") &&
+            std::find(versions.begin(), versions.end(), name) == versions.end()) {
             versions.push_back(name);
         }
     }
-    for (const auto& version : versions) roots.push_back(joinPath(prefix, "lib/" + version + "/site-packages"));
+    for (const auto& version : versions)
+        roots.push_back(joinPath(prefix, "lib/" + version + "/site-packages"));
 
     for (const auto& root : roots) {
-        for (const auto& candidate : {joinPath(root, module + ".py"), joinPath(root, module + "/__main__.py")}) {
+        for (const auto& candidate :
+             {joinPath(root, module + ".py"), joinPath(root, module + "/__main__.py")}) {
             if (isFile(candidate)) return candidate;
         }
     }
@@ -77,11 +84,13 @@ bool isInterpreterName(std::string_view name) {
 }
 
 std::optional<Target> resolve(Pid pid, const std::string& executable, const std::string& argv0,
-                              const std::vector<std::string>& arguments, const std::optional<std::string>& cwd,
-                              Pid host, const AppPredicate& isRegularApp, const FilePredicate& isFile) {
+                              const std::vector<std::string>& arguments,
+                              const std::optional<std::string>& cwd, Pid host,
+                              const AppPredicate& isRegularApp, const FilePredicate& isFile) {
     if (isInterpreterName(toLowerAscii(lastPathComponent(executable)))) {
         if (auto script = scriptArgument(arguments, cwd, isFile)) return Target::file(*script);
-        if (auto module = moduleFile(executable, argv0, arguments, cwd, isFile)) return Target::file(*module);
+        if (auto module = moduleFile(executable, argv0, arguments, cwd, isFile))
+            return Target::file(*module);
         if (cwd && *cwd != "/") return Target::file(*cwd);
         if (argv0.starts_with("/")) return Target::file(argv0);
     }
@@ -101,8 +110,8 @@ std::optional<Target> target(const ProcessFacts& facts, Pid pid, const AppPredic
     const std::string executable = facts.executablePath(pid).value_or(argv0);
     std::vector<std::string> rest;
     if (!argv->empty()) rest.assign(argv->begin() + 1, argv->end());
-    return resolve(pid, executable, argv0, rest, facts.workingDirectory(pid), facts.responsiblePid(pid), isRegularApp,
-                   isExistingFile);
+    return resolve(pid, executable, argv0, rest, facts.workingDirectory(pid),
+                   facts.responsiblePid(pid), isRegularApp, isExistingFile);
 }
 
 bool isExistingFile(const std::string& path) {
@@ -115,7 +124,8 @@ bool isExistingFile(const std::string& path) {
 
 namespace Locate {
 
-std::optional<Pid> pick(const std::vector<Pid>& pids, const ProcessLocation::AppPredicate& isRegularApp,
+std::optional<Pid> pick(const std::vector<Pid>& pids,
+                        const ProcessLocation::AppPredicate& isRegularApp,
                         const ProcessFacts& facts) {
     if (pids.empty()) return std::nullopt;
     for (auto pid : pids) {

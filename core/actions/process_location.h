@@ -27,12 +27,13 @@ struct Target {
     friend bool operator==(const Target&, const Target&) = default;
 };
 
-using AppPredicate = std::function<bool(Pid)>;                  // is this pid a regular application?
-using FilePredicate = std::function<bool(const std::string&)>;  // is this path an existing regular file?
+using AppPredicate = std::function<bool(Pid)>;  // is this pid a regular application?
+using FilePredicate =
+    std::function<bool(const std::string&)>;  // is this path an existing regular file?
 
 // Interpreter names, in the order they are tried.
-inline constexpr std::string_view kInterpreters[] = {"python", "node", "nodejs", "bun",  "deno", "ruby",
-                                                     "perl",   "php",  "bash",   "zsh",  "sh"};
+inline constexpr std::string_view kInterpreters[] = {
+    "python", "node", "nodejs", "bun", "deno", "ruby", "perl", "php", "bash", "zsh", "sh"};
 
 // Whether an executable's file name (already lower-cased) is an interpreter's: the name itself,
 // or the name followed only by digits and dots (python3.11, node18).
@@ -40,8 +41,9 @@ bool isInterpreterName(std::string_view name);
 
 // The decision from the facts alone; pure.
 std::optional<Target> resolve(Pid pid, const std::string& executable, const std::string& argv0,
-                              const std::vector<std::string>& arguments, const std::optional<std::string>& cwd,
-                              Pid host, const AppPredicate& isRegularApp, const FilePredicate& isFile);
+                              const std::vector<std::string>& arguments,
+                              const std::optional<std::string>& cwd, Pid host,
+                              const AppPredicate& isRegularApp, const FilePredicate& isFile);
 
 // The decision from the live facts of `pid`; nullopt without an argument vector.
 std::optional<Target> target(const ProcessFacts& facts, Pid pid, const AppPredicate& isRegularApp);
@@ -59,7 +61,8 @@ inline constexpr std::string_view kHelp = "Go to the app, or show the script in 
 
 // The first pid that is a regular application; else the one with the largest footprint
 // (unreadable counts as 0, the earlier pid wins a tie); nullopt for an empty list.
-std::optional<Pid> pick(const std::vector<Pid>& pids, const ProcessLocation::AppPredicate& isRegularApp,
+std::optional<Pid> pick(const std::vector<Pid>& pids,
+                        const ProcessLocation::AppPredicate& isRegularApp,
                         const ProcessFacts& facts);
 
 // The target for a group of pids; nullopt means beep.

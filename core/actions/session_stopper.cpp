@@ -8,7 +8,8 @@ namespace {
 
 // Parent steps from `pid` to the root, every step landing on a candidate; nullopt when the
 // chain leaves the candidates, breaks off or loops.
-std::optional<int> depthBelowRoot(Pid pid, Pid rootPid, const PidSet& candidates, const ParentMap& parents) {
+std::optional<int> depthBelowRoot(Pid pid, Pid rootPid, const PidSet& candidates,
+                                  const ParentMap& parents) {
     PidSet seen{pid};
     Pid current = pid;
     int steps = 0;
@@ -17,7 +18,8 @@ std::optional<int> depthBelowRoot(Pid pid, Pid rootPid, const PidSet& candidates
         if (parent == parents.end()) return std::nullopt;
         ++steps;
         if (parent->second == rootPid) return steps;
-        if (!candidates.contains(parent->second) || !seen.insert(parent->second).second) return std::nullopt;
+        if (!candidates.contains(parent->second) || !seen.insert(parent->second).second)
+            return std::nullopt;
         current = parent->second;
     }
 }
@@ -41,10 +43,11 @@ std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const P
     return order;
 }
 
-std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid, Pid selfPid,
-                      const PidSet& kept) {
+std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid,
+                      Pid selfPid, const PidSet& kept) {
     auto parents = ProcessTree::processParents(*tools.commands);
-    PidSet protectedSet = ProcessTree::protectedPids(selfPid, parents, ProcessTree::launchdPids(*tools.commands));
+    PidSet protectedSet =
+        ProcessTree::protectedPids(selfPid, parents, ProcessTree::launchdPids(*tools.commands));
     protectedSet.insert(kept.begin(), kept.end());
 
     PidSet candidates;

@@ -23,8 +23,8 @@ std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const P
 // 1, launchd jobs, `selfPid` or its ancestors, or a `kept` pid; does nothing when the root is
 // one of them or not in `pids`. Returns the signalled pids that are gone (or zombies), in
 // signalling order. Blocks up to about 3 s.
-std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid, Pid selfPid,
-                      const PidSet& kept = {});
+std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid,
+                      Pid selfPid, const PidSet& kept = {});
 
 }  // namespace SessionStopper
 }  // namespace tarnwick

@@ -3,7 +3,10 @@
 namespace tarnwick {
 
 nlohmann::json EndTraceDetails::toJson() const {
-    nlohmann::json json = {{"path", path}, {"source", source}, {"label", label}, {"requested", requested},
+    nlohmann::json json = {{"path", path},
+                           {"source", source},
+                           {"label", label},
+                           {"requested", requested},
                            {"signaled", signaled}};
     if (force) json["force"] = *force;
     if (denied) json["denied"] = *denied;
@@ -12,12 +15,15 @@ nlohmann::json EndTraceDetails::toJson() const {
     return json;
 }
 
-nlohmann::json sheetOpenDetails(DashboardConfirm kind, const std::string& title, bool applicationActive) {
-    return {{"sheet", std::string(kind.caseName())}, {"title", title}, {"app", {{"active", applicationActive}}}};
+nlohmann::json sheetOpenDetails(DashboardConfirm kind, const std::string& title,
+                                bool applicationActive) {
+    return {{"sheet", std::string(kind.caseName())},
+            {"title", title},
+            {"app", {{"active", applicationActive}}}};
 }
 
-nlohmann::json sheetResponseDetails(DashboardConfirm kind, const std::string& title, std::int64_t response,
-                                    nlohmann::json trigger) {
+nlohmann::json sheetResponseDetails(DashboardConfirm kind, const std::string& title,
+                                    std::int64_t response, nlohmann::json trigger) {
     return {{"sheet", std::string(kind.caseName())},
             {"title", title},
             {"response", response},

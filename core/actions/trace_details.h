@@ -13,7 +13,8 @@ namespace tarnwick {
 
 // The details of the "end" line each ending operation writes; absent fields leave no key.
 struct EndTraceDetails {
-    std::string path;    // the operation: "perform", "endProcesses", "removeApp", "stopAgentSession", ...
+    std::string
+        path;  // the operation: "perform", "endProcesses", "removeApp", "stopAgentSession", ...
     std::string source;  // "dashboard", "menu", "notification", "autopilot"
     std::string label;
     std::optional<bool> force;
@@ -27,11 +28,12 @@ struct EndTraceDetails {
 };
 
 // "sheet_open": the kind's case name, the title and whether the application was active.
-nlohmann::json sheetOpenDetails(DashboardConfirm kind, const std::string& title, bool applicationActive);
+nlohmann::json sheetOpenDetails(DashboardConfirm kind, const std::string& title,
+                                bool applicationActive);
 
 // "sheet_response": the kind, the title, the response, the pressed button's title ("Cancel"
 // when none) and the input record (ActionTrace::trigger).
-nlohmann::json sheetResponseDetails(DashboardConfirm kind, const std::string& title, std::int64_t response,
-                                    nlohmann::json trigger);
+nlohmann::json sheetResponseDetails(DashboardConfirm kind, const std::string& title,
+                                    std::int64_t response, nlohmann::json trigger);
 
 }  // namespace tarnwick

@@ -4,18 +4,24 @@ namespace tarnwick {
 
 std::string_view storedText(AutopilotMode mode) {
     switch (mode) {
-        case AutopilotMode::off: return "off";
-        case AutopilotMode::askFirst: return "askFirst";
-        case AutopilotMode::automatic: return "automatic";
+        case AutopilotMode::off:
+            return "off";
+        case AutopilotMode::askFirst:
+            return "askFirst";
+        case AutopilotMode::automatic:
+            return "automatic";
     }
     return "off";
 }
 
 std::string_view title(AutopilotMode mode) {
     switch (mode) {
-        case AutopilotMode::off: return "Off";
-        case AutopilotMode::askFirst: return "Ask first";
-        case AutopilotMode::automatic: return "Automatic";
+        case AutopilotMode::off:
+            return "Off";
+        case AutopilotMode::askFirst:
+            return "Ask first";
+        case AutopilotMode::automatic:
+            return "Automatic";
     }
     return "Off";
 }
@@ -27,7 +33,8 @@ std::optional<AutopilotMode> parseAutopilotMode(std::string_view text) {
     return std::nullopt;
 }
 
-AutopilotMode migrateAutopilotMode(std::optional<std::string_view> storedValue, bool legacyEnabled) {
+AutopilotMode migrateAutopilotMode(std::optional<std::string_view> storedValue,
+                                   bool legacyEnabled) {
     if (storedValue) {
         if (auto mode = parseAutopilotMode(*storedValue)) return *mode;
     }

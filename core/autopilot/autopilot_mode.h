@@ -9,8 +9,8 @@ namespace tarnwick {
 // How the autopilot treats actions the engine marks safe: never, by asking first, or by itself.
 enum class AutopilotMode { off, askFirst, automatic };
 
-inline constexpr std::array<AutopilotMode, 3> kAllAutopilotModes = {AutopilotMode::off, AutopilotMode::askFirst,
-                                                                    AutopilotMode::automatic};
+inline constexpr std::array<AutopilotMode, 3> kAllAutopilotModes = {
+    AutopilotMode::off, AutopilotMode::askFirst, AutopilotMode::automatic};
 
 // The stored text, also the mode's identity: "off", "askFirst", "automatic".
 std::string_view storedText(AutopilotMode mode);

@@ -25,11 +25,13 @@ std::vector<EngineAction> eligibleActions(const EngineAdvice& advice) {
 std::vector<Candidate> candidates(const std::vector<EngineAction>& eligible) {
     std::vector<Candidate> out;
     out.reserve(eligible.size());
-    for (const auto& action : eligible) out.push_back({pidSetKey(action.pids), action.auto_safe.value_or(false)});
+    for (const auto& action : eligible)
+        out.push_back({pidSetKey(action.pids), action.auto_safe.value_or(false)});
     return out;
 }
 
-std::vector<Decision> decide(AutopilotMode mode, StallLevel level, const std::vector<Candidate>& candidates,
+std::vector<Decision> decide(AutopilotMode mode, StallLevel level,
+                             const std::vector<Candidate>& candidates,
                              const std::map<std::string, WallTime>& lastActedByKey,
                              const std::map<std::string, WallTime>& snoozedUntil,
                              std::optional<WallTime> paused, WallTime now) {
@@ -40,11 +42,15 @@ std::vector<Decision> decide(AutopilotMode mode, StallLevel level, const std::ve
     const WallTime recentSince = now - kRepeatAfter;
     for (const auto& candidate : candidates) {
         if (!candidate.autoSafe || candidate.key.empty()) continue;
-        if (auto it = lastActedByKey.find(candidate.key); it != lastActedByKey.end() && it->second > recentSince) {
+        if (auto it = lastActedByKey.find(candidate.key);
+            it != lastActedByKey.end() && it->second > recentSince) {
             continue;
         }
-        if (auto it = snoozedUntil.find(candidate.key); it != snoozedUntil.end() && it->second > now) continue;
-        out.push_back(mode == AutopilotMode::automatic ? Decision::close(candidate.key) : Decision::ask(candidate.key));
+        if (auto it = snoozedUntil.find(candidate.key);
+            it != snoozedUntil.end() && it->second > now)
+            continue;
+        out.push_back(mode == AutopilotMode::automatic ? Decision::close(candidate.key)
+                                                       : Decision::ask(candidate.key));
     }
     return out;
 }

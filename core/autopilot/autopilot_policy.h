@@ -46,7 +46,8 @@ std::vector<Candidate> candidates(const std::vector<EngineAction>& eligible);
 // ok or the pause lies after now; otherwise each safe candidate with a key is asked about (ask
 // first) or closed (automatic), unless it was acted on less than 300 seconds ago or is snoozed
 // until after now.
-std::vector<Decision> decide(AutopilotMode mode, StallLevel level, const std::vector<Candidate>& candidates,
+std::vector<Decision> decide(AutopilotMode mode, StallLevel level,
+                             const std::vector<Candidate>& candidates,
                              const std::map<std::string, WallTime>& lastActedByKey,
                              const std::map<std::string, WallTime>& snoozedUntil,
                              std::optional<WallTime> paused, WallTime now);

@@ -23,7 +23,9 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
     }
     std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return "cannot create a temporary file beside " + path.string() + ": " + std::strerror(errno);
+    if (fd < 0)
+        return "cannot create a temporary file beside " + path.string() + ": " +
+               std::strerror(errno);
     ::fchmod(fd, 0644);
     const char* p = contents.data();
     size_t left = contents.size();

@@ -19,7 +19,8 @@ WallTime fromSecondsSince2001(double seconds) {
     if (unixSeconds > kLimit) unixSeconds = kLimit;
     if (unixSeconds < -kLimit) unixSeconds = -kLimit;
     const auto micros = static_cast<long long>(std::llround(unixSeconds * 1e6));
-    return WallTime(std::chrono::duration_cast<WallClock::duration>(std::chrono::microseconds(micros)));
+    return WallTime(
+        std::chrono::duration_cast<WallClock::duration>(std::chrono::microseconds(micros)));
 }
 
 }  // namespace tarnwick

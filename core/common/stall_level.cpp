@@ -10,9 +10,12 @@ StallLevel stallLevelFromEngine(std::string_view level) {
 
 std::string_view storedName(StallLevel level) {
     switch (level) {
-        case StallLevel::ok: return "Ok";
-        case StallLevel::warn: return "Warn";
-        case StallLevel::critical: return "Critical";
+        case StallLevel::ok:
+            return "Ok";
+        case StallLevel::warn:
+            return "Warn";
+        case StallLevel::critical:
+            return "Critical";
     }
     return "Ok";
 }

@@ -60,8 +60,12 @@ std::optional<Int> parseSigned(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::int32_t> parseInt32(std::string_view text) { return parseSigned<std::int32_t>(text); }
-std::optional<std::int64_t> parseInt64(std::string_view text) { return parseSigned<std::int64_t>(text); }
+std::optional<std::int32_t> parseInt32(std::string_view text) {
+    return parseSigned<std::int32_t>(text);
+}
+std::optional<std::int64_t> parseInt64(std::string_view text) {
+    return parseSigned<std::int64_t>(text);
+}
 
 std::string toLowerAscii(std::string_view text) {
     std::string out(text);

@@ -4,11 +4,11 @@
 #include <set>
 #include <string_view>
 
-#include "dashboard/memory_map.h"
-#include "dashboard/size_format.h"
 #include "actions/ending_texts.h"
 #include "common/text_pieces.h"
+#include "dashboard/memory_map.h"
 #include "dashboard/removing_all.h"
+#include "dashboard/size_format.h"
 
 namespace tarnwick {
 
@@ -27,24 +27,31 @@ std::string head(const std::string& label) {
 
 ActionGroup actionGroup(const EngineAction& action) {
     if (action.kind == kActionKindGuide || action.pids.empty()) return ActionGroup::byHand;
-    if (action.label.starts_with("Close one-off") || action.label.starts_with("Stop ")) return ActionGroup::safe;
+    if (action.label.starts_with("Close one-off") || action.label.starts_with("Stop "))
+        return ActionGroup::safe;
     return ActionGroup::yourCall;
 }
 
 std::string groupTitle(ActionGroup group) {
     switch (group) {
-        case ActionGroup::safe: return "Safe to close";
-        case ActionGroup::yourCall: return "Your call";
-        case ActionGroup::byHand: return "By hand";
+        case ActionGroup::safe:
+            return "Safe to close";
+        case ActionGroup::yourCall:
+            return "Your call";
+        case ActionGroup::byHand:
+            return "By hand";
     }
     return {};
 }
 
 std::string groupCaption(ActionGroup group) {
     switch (group) {
-        case ActionGroup::safe: return "Leftovers and background workers nothing is waiting on.";
-        case ActionGroup::yourCall: return "Apps you may be using. Closing loses unsaved work.";
-        case ActionGroup::byHand: return "Close tabs inside the browser itself.";
+        case ActionGroup::safe:
+            return "Leftovers and background workers nothing is waiting on.";
+        case ActionGroup::yourCall:
+            return "Apps you may be using. Closing loses unsaved work.";
+        case ActionGroup::byHand:
+            return "Close tabs inside the browser itself.";
     }
     return {};
 }
@@ -53,18 +60,21 @@ std::string freeUpSummary(const std::vector<EngineAction>& actions) {
     // Summed as doubles: absurd estimates must not overflow an integer.
     double safeMB = 0;
     for (const auto& action : actions) {
-        if (actionGroup(action) == ActionGroup::safe) safeMB += static_cast<double>(action.reclaim_mb);
+        if (actionGroup(action) == ActionGroup::safe)
+            safeMB += static_cast<double>(action.reclaim_mb);
     }
     if (safeMB < 1) return "Nothing is safe to close without asking you first.";
     return "Closing everything marked safe gives back about " + fmtMB(safeMB) + ".";
 }
 
-std::optional<EngineConsumer> target(const EngineAction& action, const std::vector<EngineConsumer>& consumers) {
+std::optional<EngineConsumer> target(const EngineAction& action,
+                                     const std::vector<EngineConsumer>& consumers) {
     if (!action.pids.empty()) {
         const std::set<std::int32_t> wanted(action.pids.begin(), action.pids.end());
         auto shared = [&](const EngineConsumer& c) {
             const std::set<std::int32_t> own(c.pids.begin(), c.pids.end());
-            return std::count_if(own.begin(), own.end(), [&](std::int32_t pid) { return wanted.contains(pid); });
+            return std::count_if(own.begin(), own.end(),
+                                 [&](std::int32_t pid) { return wanted.contains(pid); });
         };
         const EngineConsumer* best = nullptr;
         std::ptrdiff_t bestShared = 0;
@@ -76,15 +86,19 @@ std::optional<EngineConsumer> target(const EngineAction& action, const std::vect
         return *best;
     }
     for (const auto& consumer : consumers) {
-        if (consumer.profile && action.label.find("profile " + *consumer.profile) != std::string::npos) return consumer;
+        if (consumer.profile &&
+            action.label.find("profile " + *consumer.profile) != std::string::npos)
+            return consumer;
     }
     for (const auto& consumer : consumers) {
-        if (!consumer.profile && action.label.find(consumer.name) != std::string::npos) return consumer;
+        if (!consumer.profile && action.label.find(consumer.name) != std::string::npos)
+            return consumer;
     }
     return std::nullopt;
 }
 
-std::vector<std::int32_t> hoverPids(const EngineAction& action, const std::optional<EngineConsumer>& target) {
+std::vector<std::int32_t> hoverPids(const EngineAction& action,
+                                    const std::optional<EngineConsumer>& target) {
     if (!action.pids.empty()) return action.pids;
     return target ? target->pids : std::vector<std::int32_t>{};
 }
@@ -97,7 +111,8 @@ ActionCopy::ActionCopy(const EngineAction& action, const std::optional<EngineCon
     const std::string& label = action.label;
     const std::string h = head(label);
     const std::string count = processCountText(action.pids.size());
-    const std::optional<std::string> name = target ? std::optional(MemoryMap::displayName(*target)) : std::nullopt;
+    const std::optional<std::string> name =
+        target ? std::optional(MemoryMap::displayName(*target)) : std::nullopt;
 
     if (label.starts_with("Close one-off browser profile")) {
         title = name ? *name : removingAll(h, "Close one-off browser profile ");
@@ -113,7 +128,8 @@ ActionCopy::ActionCopy(const EngineAction& action, const std::optional<EngineCon
         subtitle = "Older copy still running, " + count;
     } else if (constexpr std::string_view p = "Quit "; h.starts_with(p)) {
         title = trimmed(removingAll(h.substr(p.size()), " completely"));
-        const bool agent = action.detail && action.detail->find("AI coding tool") != std::string::npos;
+        const bool agent =
+            action.detail && action.detail->find("AI coding tool") != std::string::npos;
         subtitle = agent ? "AI coding tool, probably in use" : count;
     } else if (label.starts_with("Close tabs in automation profile")) {
         title = "Tabs in " + name.value_or("agent browser");
@@ -134,7 +150,8 @@ std::string closeConfirmTitle(const EngineAction& action) {
 std::string closeConfirmMessage(const EngineAction& action) {
     return "Asks " + processCountText(action.pids.size()) + " to quit and gives back about " +
            fmtMB(static_cast<double>(action.reclaim_mb)) +
-           ". Force quit skips their cleanup. Closing apps this way may cause unexpected behaviour.";
+           ". Force quit skips their cleanup. Closing apps this way may cause unexpected "
+           "behaviour.";
 }
 
 }  // namespace tarnwick

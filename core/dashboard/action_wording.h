@@ -15,8 +15,8 @@ namespace tarnwick {
 // The free-up panel's groups, in the order it shows them.
 enum class ActionGroup { safe = 0, yourCall = 1, byHand = 2 };
 
-inline constexpr std::array<ActionGroup, 3> kAllActionGroups = {ActionGroup::safe, ActionGroup::yourCall,
-                                                                ActionGroup::byHand};
+inline constexpr std::array<ActionGroup, 3> kAllActionGroups = {
+    ActionGroup::safe, ActionGroup::yourCall, ActionGroup::byHand};
 
 // Guides and actions without pids are by hand; "Close one-off…" and "Stop …" are safe; the rest
 // is the user's call. The engine's auto_safe flag plays no part.
@@ -31,10 +31,12 @@ std::string freeUpSummary(const std::vector<EngineAction>& actions);
 
 // The consumer an action is aimed at: the one sharing most pids with it (the first of equals),
 // or for an action without pids the consumer its label names. None when nothing matches.
-std::optional<EngineConsumer> target(const EngineAction& action, const std::vector<EngineConsumer>& consumers);
+std::optional<EngineConsumer> target(const EngineAction& action,
+                                     const std::vector<EngineConsumer>& consumers);
 
 // The pids a row highlights while hovered: the action's own, else its target's.
-std::vector<std::int32_t> hoverPids(const EngineAction& action, const std::optional<EngineConsumer>& target);
+std::vector<std::int32_t> hoverPids(const EngineAction& action,
+                                    const std::optional<EngineConsumer>& target);
 
 // The wording of one action: a short title and an optional one-line subtitle.
 struct ActionCopy {

@@ -18,7 +18,8 @@ constexpr const char* kSessionsGroupId = "agent_sessions";
 double sortableMB(double mb) { return std::isnan(mb) ? -HUGE_VAL : mb; }
 
 ConsumerGroup singleGroup(const EngineConsumer& consumer) {
-    return {consumer.id(), displayName(consumer), consumer.mb, consumer.pids, consumer.kind, {consumer}};
+    return {consumer.id(), displayName(consumer), consumer.mb,
+            consumer.pids, consumer.kind,         {consumer}};
 }
 
 ConsumerGroup sessionsGroup(const std::vector<EngineConsumer>& sessions) {
@@ -39,12 +40,13 @@ bool isBrowserKind(const std::string& kind) {
 }
 
 std::string displayName(const EngineConsumer& consumer) {
-    if (consumer.profile) return removingAll(consumer.name, " Browser") + " \u00B7 " + *consumer.profile;
+    if (consumer.profile)
+        return removingAll(consumer.name, " Browser") + " \u00B7 " + *consumer.profile;
     return FriendlyName::forProcessGroup(consumer.name);
 }
 
-std::vector<ConsumerGroup> visibleConsumers(const std::vector<EngineConsumer>& consumers, bool showAll,
-                                            const std::set<std::string>& pinned) {
+std::vector<ConsumerGroup> visibleConsumers(const std::vector<EngineConsumer>& consumers,
+                                            bool showAll, const std::set<std::string>& pinned) {
     std::vector<ConsumerGroup> groups;
     std::vector<EngineConsumer> sessions;
     for (const auto& consumer : consumers) {
@@ -56,16 +58,18 @@ std::vector<ConsumerGroup> visibleConsumers(const std::vector<EngineConsumer>& c
     }
     if (!sessions.empty()) groups.push_back(sessionsGroup(sessions));
 
-    std::stable_sort(groups.begin(), groups.end(), [](const ConsumerGroup& a, const ConsumerGroup& b) {
-        const double ma = sortableMB(a.mb), mb = sortableMB(b.mb);
-        if (ma != mb) return ma > mb;
-        return a.displayName < b.displayName;
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const ConsumerGroup& a, const ConsumerGroup& b) {
+                         const double ma = sortableMB(a.mb), mb = sortableMB(b.mb);
+                         if (ma != mb) return ma > mb;
+                         return a.displayName < b.displayName;
+                     });
     if (showAll) return groups;
 
     std::vector<ConsumerGroup> shortList;
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (i < kShortListLength || isBrowserKind(groups[i].kind) || pinned.contains(groups[i].id)) {
+        if (i < kShortListLength || isBrowserKind(groups[i].kind) ||
+            pinned.contains(groups[i].id)) {
             shortList.push_back(std::move(groups[i]));
         }
     }
@@ -93,14 +97,20 @@ std::vector<Segment> segments(const EngineSnapshot& snapshot) {
     for (const auto& group : groups) {
         // Sums of absurd sizes can overflow; a piece whose width is no finite number gets none.
         const double width = group.mb * scale;
-        Segment piece{group.id, group.displayName, std::isfinite(width) ? width : 0, Segment::Role::consumer, group.kind,
-                      {group.pids.begin(), group.pids.end()}, {}};
+        Segment piece{group.id,
+                      group.displayName,
+                      std::isfinite(width) ? width : 0,
+                      Segment::Role::consumer,
+                      group.kind,
+                      {group.pids.begin(), group.pids.end()},
+                      {}};
         if (group.kind == "one_off_profile") {
             piece.color = Palette::close;
         } else if (group.kind == "browser") {
             piece.color = Palette::caution;
         } else {
-            piece.color = DashboardColor::label(opacityRamp[std::min(plainPieces, opacityRamp.size() - 1)]);
+            piece.color =
+                DashboardColor::label(opacityRamp[std::min(plainPieces, opacityRamp.size() - 1)]);
             ++plainPieces;
         }
         drawn += piece.mb;
@@ -109,19 +119,34 @@ std::vector<Segment> segments(const EngineSnapshot& snapshot) {
 
     const double rest = std::max(0.0, appMemory - drawn);
     if (rest > 0) {
-        Segment other{"other", "Everything else", rest, Segment::Role::other, {}, {}, DashboardColor::label(0.16)};
+        Segment other{"other", "Everything else",          rest, Segment::Role::other, {},
+                      {},      DashboardColor::label(0.16)};
         for (const auto& consumer : consumers) {
-            if (!visibleIds.contains(consumer.id())) other.pids.insert(consumer.pids.begin(), consumer.pids.end());
+            if (!visibleIds.contains(consumer.id()))
+                other.pids.insert(consumer.pids.begin(), consumer.pids.end());
         }
         out.push_back(std::move(other));
     }
     if (compressed > 0) {
-        out.push_back({"compressor", "Compressor", compressed, Segment::Role::compressor, {}, {}, DashboardColor::clear()});
+        out.push_back({"compressor",
+                       "Compressor",
+                       compressed,
+                       Segment::Role::compressor,
+                       {},
+                       {},
+                       DashboardColor::clear()});
     }
     const double free = std::max(0.0, snapshot.ram_total_mb - snapshot.ram_used_mb);
-    if (free > 0) out.push_back({"free", "Free", free, Segment::Role::free, {}, {}, DashboardColor::clear()});
+    if (free > 0)
+        out.push_back({"free", "Free", free, Segment::Role::free, {}, {}, DashboardColor::clear()});
     if (snapshot.swap_used_mb > 0) {
-        out.push_back({"swap", "On disk", snapshot.swap_used_mb, Segment::Role::swap, {}, {}, DashboardColor::clear()});
+        out.push_back({"swap",
+                       "On disk",
+                       snapshot.swap_used_mb,
+                       Segment::Role::swap,
+                       {},
+                       {},
+                       DashboardColor::clear()});
     }
     return out;
 }

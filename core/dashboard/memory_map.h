@@ -34,7 +34,7 @@ struct Segment {
     std::string label;
     double mb = 0;
     Role role = Role::other;
-    std::string kind;  // the group's consumer kind, for Role::consumer
+    std::string kind;             // the group's consumer kind, for Role::consumer
     std::set<std::int32_t> pids;  // empty for compressor, free and swap
     DashboardColor color;
 
@@ -44,13 +44,14 @@ struct Segment {
 namespace MemoryMap {
 
 // Kinds never hidden from the short list.
-inline constexpr std::array<const char*, 4> browserKinds = {"browser", "kept_profile", "agent_profile",
-                                                            "one_off_profile"};
+inline constexpr std::array<const char*, 4> browserKinds = {"browser", "kept_profile",
+                                                            "agent_profile", "one_off_profile"};
 bool isBrowserKind(const std::string& kind);
 
 // Opacity of ordinary consumer pieces by their position among such pieces; the last entry
 // holds for every later piece.
-inline constexpr std::array<double, 9> opacityRamp = {0.62, 0.52, 0.44, 0.37, 0.31, 0.26, 0.22, 0.19, 0.16};
+inline constexpr std::array<double, 9> opacityRamp = {0.62, 0.52, 0.44, 0.37, 0.31,
+                                                      0.26, 0.22, 0.19, 0.16};
 
 // How many groups the short list shows before only browsers and pinned groups are added.
 inline constexpr std::size_t kShortListLength = 9;
@@ -62,8 +63,8 @@ std::string displayName(const EngineConsumer& consumer);
 // The consumer table's rows: one group per consumer, all agent sessions merged into one group
 // "Claude Code", larger first (ties by name). Without `showAll`, the first nine groups and every
 // later browser group or group whose id is pinned.
-std::vector<ConsumerGroup> visibleConsumers(const std::vector<EngineConsumer>& consumers, bool showAll,
-                                            const std::set<std::string>& pinned);
+std::vector<ConsumerGroup> visibleConsumers(const std::vector<EngineConsumer>& consumers,
+                                            bool showAll, const std::set<std::string>& pinned);
 
 // The memory bar: consumer pieces of the short list scaled to fit the uncompressed used RAM,
 // then "other", "compressor", "free" and "swap" where their sizes are positive.

@@ -11,8 +11,12 @@ struct DashboardColor {
     double red = 0, green = 0, blue = 0;  // sRGB components, for Base::srgb
     double opacity = 0;
 
-    static constexpr DashboardColor srgb(double r, double g, double b) { return {Base::srgb, r, g, b, 1}; }
-    static constexpr DashboardColor label(double opacity) { return {Base::label, 0, 0, 0, opacity}; }
+    static constexpr DashboardColor srgb(double r, double g, double b) {
+        return {Base::srgb, r, g, b, 1};
+    }
+    static constexpr DashboardColor label(double opacity) {
+        return {Base::label, 0, 0, 0, opacity};
+    }
     static constexpr DashboardColor clear() { return {}; }
 
     friend constexpr bool operator==(const DashboardColor&, const DashboardColor&) = default;

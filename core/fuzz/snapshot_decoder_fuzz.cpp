@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const EngineSnapshot& snapshot = *decoded.value;
-    const std::vector<EngineConsumer> consumers = snapshot.consumers.value_or(std::vector<EngineConsumer>{});
+    const std::vector<EngineConsumer> consumers =
+        snapshot.consumers.value_or(std::vector<EngineConsumer>{});
     for (const auto& consumer : consumers) {
         (void)consumer.id();
         (void)consumer.isBusyAgentSession();
@@ -43,12 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)hoverPids(action, aimedAt);
     }
     (void)freeUpSummary(snapshot.advice.actions);
-    const auto candidates = AutopilotPolicy::candidates(AutopilotPolicy::eligibleActions(snapshot.advice));
-    (void)AutopilotPolicy::decide(AutopilotMode::automatic, stallLevelFromEngine(snapshot.advice.level), candidates,
-                                  {}, {}, std::nullopt, WallTime{});
+    const auto candidates =
+        AutopilotPolicy::candidates(AutopilotPolicy::eligibleActions(snapshot.advice));
+    (void)AutopilotPolicy::decide(AutopilotMode::automatic,
+                                  stallLevelFromEngine(snapshot.advice.level), candidates, {}, {},
+                                  std::nullopt, WallTime{});
     // The same bytes as a captured engine run must give the same snapshot.
     const auto outcome = interpretEngineRun({std::string(text), "", 0});
-    if (!std::holds_alternative<EngineSnapshot>(outcome) || std::get<EngineSnapshot>(outcome) != snapshot) {
+    if (!std::holds_alternative<EngineSnapshot>(outcome) ||
+        std::get<EngineSnapshot>(outcome) != snapshot) {
         std::abort();
     }
     return 0;

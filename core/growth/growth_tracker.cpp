@@ -13,16 +13,18 @@ namespace {
 // rather than an overflow (stored announcement dates may be anything).
 double secondsBetween(WallTime from, WallTime to) {
     WallClock::rep difference = 0;
-    if (__builtin_sub_overflow(to.time_since_epoch().count(), from.time_since_epoch().count(), &difference)) {
+    if (__builtin_sub_overflow(to.time_since_epoch().count(), from.time_since_epoch().count(),
+                               &difference)) {
         return to > from ? HUGE_VAL : -HUGE_VAL;
     }
     return std::chrono::duration<double>(WallClock::duration(difference)).count();
 }
 
 // The least-squares fit of one history, when it passes every test.
-std::optional<GrowthReading> fit(const std::string& id, std::vector<GrowthTracker::Sample> samples, double minSpanSeconds,
-                                 double minDeltaMB, double minR2) {
-    std::stable_sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+std::optional<GrowthReading> fit(const std::string& id, std::vector<GrowthTracker::Sample> samples,
+                                 double minSpanSeconds, double minDeltaMB, double minR2) {
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const auto& a, const auto& b) { return a.date < b.date; });
     if (samples.size() < 2) return std::nullopt;
     const double span = secondsBetween(samples.front().date, samples.back().date);
     if (!(span >= minSpanSeconds)) return std::nullopt;
@@ -60,8 +62,12 @@ std::optional<GrowthReading> fit(const std::string& id, std::vector<GrowthTracke
 
 }  // namespace
 
-GrowthTracker::GrowthTracker(double windowSeconds, double minSpanSeconds, double minDeltaMB, double minR2)
-    : windowSeconds_(windowSeconds), minSpanSeconds_(minSpanSeconds), minDeltaMB_(minDeltaMB), minR2_(minR2) {}
+GrowthTracker::GrowthTracker(double windowSeconds, double minSpanSeconds, double minDeltaMB,
+                             double minR2)
+    : windowSeconds_(windowSeconds),
+      minSpanSeconds_(minSpanSeconds),
+      minDeltaMB_(minDeltaMB),
+      minR2_(minR2) {}
 
 void GrowthTracker::record(const std::map<std::string, double>& mbById, WallTime now) {
     for (auto& [id, history] : histories_) {
@@ -73,10 +79,12 @@ void GrowthTracker::record(const std::map<std::string, double>& mbById, WallTime
         // A value below half the last one means the group restarted or was mostly closed.
         if (!samples.empty() && value < samples.back().value / 2) samples.clear();
         samples.push_back({now, value});
-        std::erase_if(samples, [&](const Sample& s) { return secondsBetween(s.date, now) > windowSeconds_; });
+        std::erase_if(
+            samples, [&](const Sample& s) { return secondsBetween(s.date, now) > windowSeconds_; });
         history.misses = 0;
     }
-    std::erase_if(histories_, [](const auto& entry) { return entry.second.misses >= kForgetAfterMisses; });
+    std::erase_if(histories_,
+                  [](const auto& entry) { return entry.second.misses >= kForgetAfterMisses; });
 }
 
 std::vector<GrowthReading> GrowthTracker::growing(WallTime now) const {
@@ -110,7 +118,8 @@ std::string GrowthTracker::describe(const GrowthReading& reading) {
 }
 
 bool GrowthTracker::shouldNotify(const std::string& id, WallTime now,
-                                 const std::map<std::string, WallTime>& lastNotifiedAt, double cooldownSeconds) {
+                                 const std::map<std::string, WallTime>& lastNotifiedAt,
+                                 double cooldownSeconds) {
     const auto it = lastNotifiedAt.find(id);
     if (it == lastNotifiedAt.end()) return true;
     return secondsBetween(it->second, now) >= cooldownSeconds;

@@ -10,9 +10,9 @@ namespace tarnwick {
 
 // A consumer group whose memory has been climbing steadily: a likely leak.
 struct GrowthReading {
-    std::string id;       // the group id
-    double deltaMB = 0;   // growth over the fitted span
-    double minutes = 0;   // the span
+    std::string id;      // the group id
+    double deltaMB = 0;  // growth over the fitted span
+    double minutes = 0;  // the span
     double mbPerMinute = 0;
 
     friend bool operator==(const GrowthReading&, const GrowthReading&) = default;
@@ -46,8 +46,10 @@ public:
 
     // "grew 600 MB in 5 min", "grew 1.5 GB in 30 min".
     static std::string describe(const GrowthReading& reading);
-    // True when the id was never announced, or its last announcement is at least `cooldownSeconds` old.
-    static bool shouldNotify(const std::string& id, WallTime now, const std::map<std::string, WallTime>& lastNotifiedAt,
+    // True when the id was never announced, or its last announcement is at least `cooldownSeconds`
+    // old.
+    static bool shouldNotify(const std::string& id, WallTime now,
+                             const std::map<std::string, WallTime>& lastNotifiedAt,
                              double cooldownSeconds);
 
     const std::map<std::string, History>& histories() const { return histories_; }

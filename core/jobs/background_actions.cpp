@@ -12,9 +12,12 @@ bool succeeded(const CommandResult& result) { return result.started && result.ex
 
 std::string_view BackgroundActions::verbText(Verb verb) {
     switch (verb) {
-        case Verb::bootout: return "bootout";
-        case Verb::disable: return "disable";
-        case Verb::enable: return "enable";
+        case Verb::bootout:
+            return "bootout";
+        case Verb::disable:
+            return "disable";
+        case Verb::enable:
+            return "enable";
     }
     return "bootout";
 }
@@ -24,7 +27,8 @@ bool BackgroundActions::isSafeLabel(std::string_view label) {
     for (char c : label) {
         const bool letterOrDigit =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && c != '.' && c != '_' && c != '@' && c != '+' && c != '-') return false;
+        if (!letterOrDigit && c != '.' && c != '_' && c != '@' && c != '+' && c != '-')
+            return false;
     }
     return true;
 }
@@ -35,7 +39,8 @@ std::optional<std::string> BackgroundActions::refusal(const BackgroundJob& job) 
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> BackgroundActions::arguments(Verb verb, std::string_view label,
+std::optional<std::vector<std::string>> BackgroundActions::arguments(Verb verb,
+                                                                     std::string_view label,
                                                                      LaunchScope scope,
                                                                      std::uint32_t uid) {
     if (!isSafeLabel(label)) return std::nullopt;

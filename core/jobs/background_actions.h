@@ -33,7 +33,8 @@ public:
     static constexpr std::string_view kUnsafeLabelText =
         "Its label has characters Pellmark will not pass to launchctl";
     static constexpr std::string_view kNoScriptText = "Unsafe label";
-    static constexpr std::string_view kCannotAskText = "Could not ask macOS for administrator rights";
+    static constexpr std::string_view kCannotAskText =
+        "Could not ask macOS for administrator rights";
     static constexpr std::string_view kCancelledText = "Cancelled";
     static constexpr std::string_view kRefusedText = "macOS refused administrator rights";
 

@@ -2,7 +2,9 @@
 
 namespace tarnwick {
 
-std::string BackgroundJob::id() const { return std::string(storedText(plist.scope)) + ":" + plist.label; }
+std::string BackgroundJob::id() const {
+    return std::string(storedText(plist.scope)) + ":" + plist.label;
+}
 
 std::int64_t BackgroundJob::restarts() const {
     const std::int64_t runs = state.runs.value_or(1);

@@ -15,13 +15,13 @@ namespace tarnwick {
 struct BackgroundJob {
     JobPlist plist;
     JobOrigin origin;
-    bool loaded = false;                 // its "launchctl print" succeeded
-    bool disabled = false;               // its label is disabled in its domain
-    LaunchState state;                   // empty when not loaded
-    std::vector<Pid> tree;               // its process and all descendants, breadth-first
-    double footprintMB = 0;              // memory of the live processes of the tree
-    double cpu = 0;                      // summed %cpu of the live processes of the tree
-    std::vector<Pid> zombies;            // tree processes that exited and were never collected
+    bool loaded = false;       // its "launchctl print" succeeded
+    bool disabled = false;     // its label is disabled in its domain
+    LaunchState state;         // empty when not loaded
+    std::vector<Pid> tree;     // its process and all descendants, breadth-first
+    double footprintMB = 0;    // memory of the live processes of the tree
+    double cpu = 0;            // summed %cpu of the live processes of the tree
+    std::vector<Pid> zombies;  // tree processes that exited and were never collected
 
     // "<scope stored text>:<label>", e.g. "userAgent:com.example.agent".
     std::string id() const;

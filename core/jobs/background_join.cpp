@@ -31,15 +31,16 @@ std::vector<Pid> breadthFirstTree(Pid root, const ChildMap& children) {
     return tree;
 }
 
-std::vector<BackgroundJob> joinBackgroundJobs(const BackgroundSources& sources,
-                                              const std::function<JobOrigin(const JobPlist&)>& origin) {
+std::vector<BackgroundJob> joinBackgroundJobs(
+    const BackgroundSources& sources, const std::function<JobOrigin(const JobPlist&)>& origin) {
     const ChildMap children = childMapFromParents(sources.parents);
     std::vector<BackgroundJob> jobs;
     jobs.reserve(sources.plists.size());
     for (const JobPlist& plist : sources.plists) {
         BackgroundJob job;
         job.plist = plist;
-        if (auto it = sources.states.find(plist.domainKey(sources.uid)); it != sources.states.end()) {
+        if (auto it = sources.states.find(plist.domainKey(sources.uid));
+            it != sources.states.end()) {
             job.state = it->second;
             job.loaded = true;
         }
@@ -55,16 +56,16 @@ std::vector<BackgroundJob> joinBackgroundJobs(const BackgroundSources& sources,
                 job.cpu += row->second.cpu;
             }
         }
-        const auto& disabled =
-            plist.scope == LaunchScope::systemDaemon ? sources.systemDisabled : sources.userDisabled;
+        const auto& disabled = plist.scope == LaunchScope::systemDaemon ? sources.systemDisabled
+                                                                        : sources.userDisabled;
         job.disabled = disabled.count(plist.label) > 0;
         job.origin = origin(plist);
         jobs.push_back(std::move(job));
     }
     std::stable_sort(jobs.begin(), jobs.end(), [](const BackgroundJob& a, const BackgroundJob& b) {
         auto key = [](const BackgroundJob& j) {
-            return std::make_tuple(-j.footprintMB, -static_cast<long>(j.zombies.size()), !j.running(),
-                                   !j.loaded);
+            return std::make_tuple(-j.footprintMB, -static_cast<long>(j.zombies.size()),
+                                   !j.running(), !j.loaded);
         };
         if (key(a) != key(b)) return key(a) < key(b);
         return a.plist.label < b.plist.label;

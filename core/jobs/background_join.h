@@ -33,7 +33,7 @@ struct BackgroundSources {
 };
 
 // Combines the sources into jobs, heaviest first (then more zombies, running, loaded, label).
-std::vector<BackgroundJob> joinBackgroundJobs(const BackgroundSources& sources,
-                                              const std::function<JobOrigin(const JobPlist&)>& origin);
+std::vector<BackgroundJob> joinBackgroundJobs(
+    const BackgroundSources& sources, const std::function<JobOrigin(const JobPlist&)>& origin);
 
 }  // namespace tarnwick

@@ -38,8 +38,9 @@ std::vector<std::string> plistNames(const std::string& folder) {
 
 }  // namespace
 
-BackgroundScanner::BackgroundScanner(CommandRunner& runner, JobProcesses& processes, std::string home,
-                                     std::uint32_t uid, std::optional<std::vector<Directory>> directories)
+BackgroundScanner::BackgroundScanner(CommandRunner& runner, JobProcesses& processes,
+                                     std::string home, std::uint32_t uid,
+                                     std::optional<std::vector<Directory>> directories)
     : runner_(runner),
       processes_(processes),
       home_(std::move(home)),
@@ -63,8 +64,8 @@ std::optional<std::string> BackgroundScanner::launchctl(const std::vector<std::s
     return ProcessTree::run(runner_, ProcessTree::kLaunchctlPath, arguments);
 }
 
-std::map<std::string, LaunchState> BackgroundScanner::queryStates(const std::vector<JobPlist>& plists,
-                                                                  const std::set<std::string>& loaded) {
+std::map<std::string, LaunchState> BackgroundScanner::queryStates(
+    const std::vector<JobPlist>& plists, const std::set<std::string>& loaded) {
     // A label that could carry options or shell syntax is never put on a command line, so such a
     // job is simply not queried and reads as not loaded.
     std::vector<const JobPlist*> queried;
@@ -100,7 +101,8 @@ std::vector<BackgroundJob> BackgroundScanner::scan() {
     BackgroundSources sources;
     sources.uid = uid_;
     sources.plists = plists();
-    const std::set<std::string> loaded = LaunchState::labelsFromList(launchctl({"list"}).value_or(""));
+    const std::set<std::string> loaded =
+        LaunchState::labelsFromList(launchctl({"list"}).value_or(""));
     sources.userDisabled = LaunchState::disabledFromPrintDisabled(
         launchctl({"print-disabled", domain(LaunchScope::userAgent, uid_)}).value_or(""));
     sources.systemDisabled = LaunchState::disabledFromPrintDisabled(

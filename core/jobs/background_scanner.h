@@ -23,7 +23,8 @@ public:
 
     // Without `directories` the three standard folders are read, user agents first.
     BackgroundScanner(CommandRunner& runner, JobProcesses& processes, std::string home,
-                      std::uint32_t uid, std::optional<std::vector<Directory>> directories = std::nullopt);
+                      std::uint32_t uid,
+                      std::optional<std::vector<Directory>> directories = std::nullopt);
 
     // Every readable and parsable job property list, folder by folder, names ascending.
     std::vector<JobPlist> plists() const;

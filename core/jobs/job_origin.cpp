@@ -12,11 +12,13 @@ constexpr std::array<std::string_view, 6> kSystemLocations = {
     "/System/", "/usr/libexec/", "/usr/sbin/", "/usr/bin/", "/bin/", "/sbin/"};
 
 // Besides the interpreters, the wrappers that run another program or script.
-constexpr std::array<std::string_view, 5> kWrappers = {"env", "osascript", "caffeinate", "nice", "arch"};
+constexpr std::array<std::string_view, 5> kWrappers = {"env", "osascript", "caffeinate", "nice",
+                                                       "arch"};
 
 // The name itself, or the name followed only by digits and dots (python3.12).
 bool namesHost(std::string_view name, std::string_view host) {
-    return name.starts_with(host) && name.substr(host.size()).find_first_not_of("0123456789.") == std::string_view::npos;
+    return name.starts_with(host) &&
+           name.substr(host.size()).find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
 bool inSystemLocation(std::string_view program) {
@@ -124,7 +126,8 @@ JobOrigin JobOrigin::classify(std::string_view label, std::string_view program,
     return binary(std::string(program), signer);
 }
 
-std::optional<std::string> JobOrigin::signaturePath(std::string_view label, std::string_view program,
+std::optional<std::string> JobOrigin::signaturePath(std::string_view label,
+                                                    std::string_view program,
                                                     std::string_view home) {
     if (label.starts_with("com.apple.") || inSystemLocation(program) || inHome(program, home)) {
         return std::nullopt;
@@ -151,11 +154,16 @@ std::optional<std::string> JobOrigin::signerFromCodesign(std::string_view codesi
 
 std::string JobOrigin::summary() const {
     switch (kind) {
-        case Kind::app: return withSigner("App: " + name, signer);
-        case Kind::home: return script ? "Script in your home folder" : "Program in your home folder";
-        case Kind::binary: return withSigner(std::string(lastPathComponent(path)), signer);
-        case Kind::apple: return "Apple";
-        case Kind::homebrew: return "Homebrew";
+        case Kind::app:
+            return withSigner("App: " + name, signer);
+        case Kind::home:
+            return script ? "Script in your home folder" : "Program in your home folder";
+        case Kind::binary:
+            return withSigner(std::string(lastPathComponent(path)), signer);
+        case Kind::apple:
+            return "Apple";
+        case Kind::homebrew:
+            return "Homebrew";
     }
     return {};
 }

@@ -33,7 +33,8 @@ struct JobOrigin {
                                                  const std::vector<std::string>& arguments,
                                                  std::string_view home);
     // The file whose code signature tells who made the job; nullopt when no check is needed.
-    static std::optional<std::string> signaturePath(std::string_view label, std::string_view program,
+    static std::optional<std::string> signaturePath(std::string_view label,
+                                                    std::string_view program,
                                                     std::string_view home);
     // The signer "codesign -dvv" names on standard error; "ad hoc" for ad-hoc signatures.
     static std::optional<std::string> signerFromCodesign(std::string_view codesignText);

@@ -47,7 +47,8 @@ std::optional<std::int64_t> wholeNumber(plist_t node) {
             if (value < -9.2e18 || value > 9.2e18) return std::nullopt;
             return static_cast<std::int64_t>(value);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -65,7 +66,8 @@ std::optional<std::vector<std::string>> stringList(plist_t node) {
 }
 
 bool isNonEmptyDictionary(plist_t node) {
-    return node != nullptr && plist_get_node_type(node) == PLIST_DICT && plist_dict_get_size(node) > 0;
+    return node != nullptr && plist_get_node_type(node) == PLIST_DICT &&
+           plist_dict_get_size(node) > 0;
 }
 
 CalendarEntry calendarEntry(plist_t dict) {
@@ -103,7 +105,8 @@ std::string twoDigits(std::int64_t value) {
 
 }  // namespace
 
-std::optional<JobPlist> JobPlist::parse(std::string_view bytes, std::string path, LaunchScope scope) {
+std::optional<JobPlist> JobPlist::parse(std::string_view bytes, std::string path,
+                                        LaunchScope scope) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
@@ -132,12 +135,14 @@ std::optional<JobPlist> JobPlist::parse(std::string_view bytes, std::string path
     job.keepAlive = boolValue(keepAlive).value_or(isNonEmptyDictionary(keepAlive));
     job.startIntervalSeconds = wholeNumber(plist_dict_get_item(raw, "StartInterval"));
     job.calendar = calendarTexts(plist_dict_get_item(raw, "StartCalendarInterval"));
-    job.watchPaths = stringList(plist_dict_get_item(raw, "WatchPaths")).value_or(std::vector<std::string>{});
+    job.watchPaths =
+        stringList(plist_dict_get_item(raw, "WatchPaths")).value_or(std::vector<std::string>{});
     if (plist_dict_get_item(raw, "Sockets") != nullptr) job.onDemand.push_back("On connection");
     if (boolValue(plist_dict_get_item(raw, "StartOnMount")).value_or(false)) {
         job.onDemand.push_back("On disk mount");
     }
-    if (plist_dict_get_item(raw, "QueueDirectories") != nullptr) job.onDemand.push_back("On queue files");
+    if (plist_dict_get_item(raw, "QueueDirectories") != nullptr)
+        job.onDemand.push_back("On queue files");
     job.stdoutPath = stringValue(plist_dict_get_item(raw, "StandardOutPath"));
     job.stderrPath = stringValue(plist_dict_get_item(raw, "StandardErrorPath"));
     return job;
@@ -172,9 +177,13 @@ std::string JobPlist::duration(std::int64_t seconds) {
     return std::to_string(seconds / 60) + " min";
 }
 
-std::optional<std::string> JobPlist::logPath() const { return stdoutPath ? stdoutPath : stderrPath; }
+std::optional<std::string> JobPlist::logPath() const {
+    return stdoutPath ? stdoutPath : stderrPath;
+}
 
-std::string JobPlist::domainKey(std::uint32_t uid) const { return domain(scope, uid) + "/" + label; }
+std::string JobPlist::domainKey(std::uint32_t uid) const {
+    return domain(scope, uid) + "/" + label;
+}
 
 std::vector<std::string> JobPlist::triggers() const {
     std::vector<std::string> out;

@@ -21,20 +21,21 @@ struct JobPlist {
     std::string label;
     LaunchScope scope = LaunchScope::userAgent;
     std::string plistPath;
-    std::string program;                   // "Program", else the first of "ProgramArguments"
-    std::vector<std::string> arguments;    // "ProgramArguments"
+    std::string program;                 // "Program", else the first of "ProgramArguments"
+    std::vector<std::string> arguments;  // "ProgramArguments"
     bool runAtLoad = false;
     bool keepAlive = false;
     std::optional<std::int64_t> startIntervalSeconds;
-    std::vector<std::string> calendar;     // one formatted text per calendar entry
+    std::vector<std::string> calendar;  // one formatted text per calendar entry
     std::vector<std::string> watchPaths;
-    std::vector<std::string> onDemand;     // "On connection", "On disk mount", "On queue files"
+    std::vector<std::string> onDemand;  // "On connection", "On disk mount", "On queue files"
     std::optional<std::string> stdoutPath;
     std::optional<std::string> stderrPath;
 
     // Reads a property list in any format libplist understands; nullopt unless it is a
     // dictionary with a non-empty "Label" and something to run.
-    static std::optional<JobPlist> parse(std::string_view bytes, std::string path, LaunchScope scope);
+    static std::optional<JobPlist> parse(std::string_view bytes, std::string path,
+                                         LaunchScope scope);
 
     static std::string formatCalendar(const CalendarEntry& entry);
     // "2 d", "3 h", "90 s", "5 min".

@@ -28,8 +28,9 @@ public:
 
     CommandResult run(const std::string& path, const std::vector<std::string>& arguments) override {
         if (path == ProcessTree::kLaunchctlPath &&
-            !std::all_of(arguments.begin(), arguments.end(),
-                         [](const std::string& argument) { return isSafeLaunchctlArgument(argument); })) {
+            !std::all_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+                return isSafeLaunchctlArgument(argument);
+            })) {
             return CommandResult{};
         }
         return inner_->run(path, arguments);

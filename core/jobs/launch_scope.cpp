@@ -4,9 +4,12 @@ namespace tarnwick {
 
 std::string_view storedText(LaunchScope scope) {
     switch (scope) {
-        case LaunchScope::userAgent: return "userAgent";
-        case LaunchScope::systemAgent: return "systemAgent";
-        case LaunchScope::systemDaemon: return "systemDaemon";
+        case LaunchScope::userAgent:
+            return "userAgent";
+        case LaunchScope::systemAgent:
+            return "systemAgent";
+        case LaunchScope::systemDaemon:
+            return "systemDaemon";
     }
     return "userAgent";
 }
@@ -20,18 +23,24 @@ std::optional<LaunchScope> parseLaunchScope(std::string_view text) {
 
 std::string_view title(LaunchScope scope) {
     switch (scope) {
-        case LaunchScope::userAgent: return "Your agents";
-        case LaunchScope::systemAgent: return "All-user agents";
-        case LaunchScope::systemDaemon: return "System daemons";
+        case LaunchScope::userAgent:
+            return "Your agents";
+        case LaunchScope::systemAgent:
+            return "All-user agents";
+        case LaunchScope::systemDaemon:
+            return "System daemons";
     }
     return "Your agents";
 }
 
 std::string directory(LaunchScope scope, std::string_view home) {
     switch (scope) {
-        case LaunchScope::userAgent: return std::string(home) + "/Library/LaunchAgents";
-        case LaunchScope::systemAgent: return "/Library/LaunchAgents";
-        case LaunchScope::systemDaemon: return "/Library/LaunchDaemons";
+        case LaunchScope::userAgent:
+            return std::string(home) + "/Library/LaunchAgents";
+        case LaunchScope::systemAgent:
+            return "/Library/LaunchAgents";
+        case LaunchScope::systemDaemon:
+            return "/Library/LaunchDaemons";
     }
     return {};
 }

@@ -12,7 +12,7 @@ namespace tarnwick {
 
 // What "launchctl print" says about a loaded job.
 struct LaunchState {
-    std::optional<std::string> state;     // e.g. "running", "not running"
+    std::optional<std::string> state;  // e.g. "running", "not running"
     std::optional<Pid> pid;
     std::optional<std::int64_t> runs;     // how often launchd started it
     std::optional<std::string> lastExit;  // the last exit in plain words

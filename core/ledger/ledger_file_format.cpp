@@ -80,7 +80,9 @@ LedgerAction asAction(const Json& j, std::string_view path) {
     return a;
 }
 
-std::vector<LedgerAction> asActions(const Json& j, std::string_view path) { return listOf(j, path, asAction); }
+std::vector<LedgerAction> asActions(const Json& j, std::string_view path) {
+    return listOf(j, path, asAction);
+}
 
 StallIncident asIncident(const Json& j, std::string_view path) {
     asObject(j, path);
@@ -95,12 +97,15 @@ StallIncident asIncident(const Json& j, std::string_view path) {
     return i;
 }
 
-std::vector<StallIncident> asIncidents(const Json& j, std::string_view path) { return listOf(j, path, asIncident); }
+std::vector<StallIncident> asIncidents(const Json& j, std::string_view path) {
+    return listOf(j, path, asIncident);
+}
 
 StallLedger readLedger(const Json& doc) {
     asObject(doc, "");
     StallLedger ledger;
-    ledger.incidents = optionalField(doc, "incidents", "", asIncidents).value_or(std::vector<StallIncident>{});
+    ledger.incidents =
+        optionalField(doc, "incidents", "", asIncidents).value_or(std::vector<StallIncident>{});
     ledger.active = optionalField(doc, "active", "", asIncident);
     if (auto actions = optionalField(doc, "actions", "", asActions)) {
         ledger.actions = std::move(*actions);
@@ -108,7 +113,8 @@ StallLedger readLedger(const Json& doc) {
         // The older layout kept actions only inside incidents.
         if (ledger.active) ledger.actions = ledger.active->actions;
         for (const auto& incident : ledger.incidents) {
-            ledger.actions.insert(ledger.actions.end(), incident.actions.begin(), incident.actions.end());
+            ledger.actions.insert(ledger.actions.end(), incident.actions.begin(),
+                                  incident.actions.end());
         }
     }
     ledger.okSince = optionalField(doc, "okSince", "", asDouble);
@@ -131,6 +137,8 @@ std::string encodeLedger(const StallLedger& ledger) {
     return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Decoded<StallLedger> decodeLedger(std::string_view text) { return decodeWith<StallLedger>(text, readLedger); }
+Decoded<StallLedger> decodeLedger(std::string_view text) {
+    return decodeWith<StallLedger>(text, readLedger);
+}
 
 }  // namespace tarnwick

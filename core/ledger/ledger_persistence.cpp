@@ -35,10 +35,12 @@ LedgerPersistence::LedgerPersistence(std::filesystem::path fileURL, SystemLog& l
         return;
     }
     canPersist_ = false;
-    log_->write(kLogCategory, "[tarnwick] could not read stall ledger, preserving the existing file: " + why);
+    log_->write(kLogCategory,
+                "[tarnwick] could not read stall ledger, preserving the existing file: " + why);
 }
 
-std::optional<std::filesystem::path> LedgerPersistence::defaultFileURL(const EnvironmentLookup& environment) {
+std::optional<std::filesystem::path> LedgerPersistence::defaultFileURL(
+    const EnvironmentLookup& environment) {
     auto folder = applicationSupportFolder(environment);
     if (!folder) return std::nullopt;
     return *folder / "Tarn Wick" / "ledger.json";
@@ -56,10 +58,11 @@ void LedgerPersistence::ingest(std::string_view level, const LedgerReading& read
 }
 
 void LedgerPersistence::recordAction(WallTime at, std::string label, std::string source,
-                                     std::vector<std::int32_t> pids, std::int64_t estimatedReclaimMB,
-                                     const LedgerReading& reading, std::optional<ActionCause> cause) {
-    value_.recordAction(at, std::move(label), std::move(source), std::move(pids), estimatedReclaimMB, reading,
-                        std::move(cause));
+                                     std::vector<std::int32_t> pids,
+                                     std::int64_t estimatedReclaimMB, const LedgerReading& reading,
+                                     std::optional<ActionCause> cause) {
+    value_.recordAction(at, std::move(label), std::move(source), std::move(pids),
+                        estimatedReclaimMB, reading, std::move(cause));
     save();
 }
 

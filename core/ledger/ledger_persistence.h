@@ -22,12 +22,15 @@ public:
     LedgerPersistence(std::filesystem::path fileURL, SystemLog& log);
 
     // "Tarn Wick/ledger.json" in the Application Support folder; nullopt without a home folder.
-    static std::optional<std::filesystem::path> defaultFileURL(const EnvironmentLookup& environment = processEnvironment);
+    static std::optional<std::filesystem::path> defaultFileURL(
+        const EnvironmentLookup& environment = processEnvironment);
 
-    // One refresh with the engine's level text; a text that is no level only forgets the healthy run.
+    // One refresh with the engine's level text; a text that is no level only forgets the healthy
+    // run.
     void ingest(std::string_view level, const LedgerReading& reading, WallTime now);
-    void recordAction(WallTime at, std::string label, std::string source, std::vector<std::int32_t> pids,
-                      std::int64_t estimatedReclaimMB, const LedgerReading& reading, std::optional<ActionCause> cause);
+    void recordAction(WallTime at, std::string label, std::string source,
+                      std::vector<std::int32_t> pids, std::int64_t estimatedReclaimMB,
+                      const LedgerReading& reading, std::optional<ActionCause> cause);
     // A failed refresh: forgets when the current healthy run began.
     void markUnknown();
 

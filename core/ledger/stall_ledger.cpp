@@ -7,9 +7,11 @@ namespace tarnwick {
 namespace {
 
 // Fills in what an action gave back once it is old enough to tell.
-void measure(std::vector<LedgerAction>& actions, const LedgerReading& reading, SecondsSince2001 now) {
+void measure(std::vector<LedgerAction>& actions, const LedgerReading& reading,
+             SecondsSince2001 now) {
     for (auto& action : actions) {
-        if (action.measuredFreedMB || !(now - action.at >= StallLedger::kMeasureAfterSeconds)) continue;
+        if (action.measuredFreedMB || !(now - action.at >= StallLedger::kMeasureAfterSeconds))
+            continue;
         const double freed = action.heldAtActionMB - reading.heldMB();
         action.measuredFreedMB = freed > 0 ? freed : 0;
     }
@@ -40,16 +42,19 @@ void StallLedger::ingest(StallLevel level, const LedgerReading& reading, WallTim
 
     if (!active) {
         if (level != StallLevel::ok) {
-            active = StallIncident{Uuid::random(), now, std::nullopt, level, reading.swapPct, reading.pressureFreePct, {}};
+            active =
+                StallIncident{Uuid::random(),          now, std::nullopt, level, reading.swapPct,
+                              reading.pressureFreePct, {}};
         }
     } else {
         StallIncident& incident = *active;
         measure(incident.actions, reading, now);
         incident.peakSwapPct = std::max(incident.peakSwapPct, reading.swapPct);
         if (reading.pressureFreePct) {
-            incident.minimumPressureFreePct = incident.minimumPressureFreePct
-                                                  ? std::min(*incident.minimumPressureFreePct, *reading.pressureFreePct)
-                                                  : *reading.pressureFreePct;
+            incident.minimumPressureFreePct =
+                incident.minimumPressureFreePct
+                    ? std::min(*incident.minimumPressureFreePct, *reading.pressureFreePct)
+                    : *reading.pressureFreePct;
         }
         if (level != StallLevel::ok) {
             incident.peakLevel = std::max(incident.peakLevel, level);
@@ -65,16 +70,20 @@ void StallLedger::ingest(StallLevel level, const LedgerReading& reading, WallTim
         }
     }
 
-    std::erase_if(incidents, [&](const StallIncident& i) { return now - i.end.value_or(i.start) > kKeepSeconds; });
+    std::erase_if(incidents, [&](const StallIncident& i) {
+        return now - i.end.value_or(i.start) > kKeepSeconds;
+    });
     std::erase_if(actions, [&](const LedgerAction& a) { return now - a.at > kKeepSeconds; });
 }
 
 const LedgerAction& StallLedger::recordAction(WallTime at, std::string label, std::string source,
-                                              std::vector<std::int32_t> pids, std::int64_t estimatedReclaimMB,
-                                              const LedgerReading& reading, std::optional<ActionCause> cause) {
-    actions.push_back(LedgerAction{Uuid::random(), secondsSince2001(at), std::move(label), std::move(source),
-                                   std::move(pids), estimatedReclaimMB, std::nullopt, reading.heldMB(),
-                                   std::move(cause)});
+                                              std::vector<std::int32_t> pids,
+                                              std::int64_t estimatedReclaimMB,
+                                              const LedgerReading& reading,
+                                              std::optional<ActionCause> cause) {
+    actions.push_back(LedgerAction{Uuid::random(), secondsSince2001(at), std::move(label),
+                                   std::move(source), std::move(pids), estimatedReclaimMB,
+                                   std::nullopt, reading.heldMB(), std::move(cause)});
     if (active) active->actions.push_back(actions.back());
     return actions.back();
 }
@@ -100,8 +109,10 @@ LedgerSummary StallLedger::summary(WallTime nowTime, int days) const {
     }
     if (!recoveries.empty()) out.medianRecoverySeconds = median(std::move(recoveries));
 
-    std::stable_sort(window.begin(), window.end(), [](const auto* a, const auto* b) { return a->start > b->start; });
-    for (std::size_t i = 0; i < window.size() && i < kLatestIncidents; ++i) out.latestIncidents.push_back(*window[i]);
+    std::stable_sort(window.begin(), window.end(),
+                     [](const auto* a, const auto* b) { return a->start > b->start; });
+    for (std::size_t i = 0; i < window.size() && i < kLatestIncidents; ++i)
+        out.latestIncidents.push_back(*window[i]);
     out.latestActions = latestActions();
     return out;
 }
@@ -111,7 +122,8 @@ std::vector<LedgerAction> StallLedger::latestActions() const {
     std::vector<const LedgerAction*> order;
     order.reserve(actions.size());
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) order.push_back(&*it);
-    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->at > b->at; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* a, const auto* b) { return a->at > b->at; });
     const std::size_t count = std::min(order.size(), kLatestActions);
     std::vector<LedgerAction> out;
     out.reserve(count);

@@ -14,7 +14,8 @@ struct StallLedger {
     std::vector<StallIncident> incidents;  // closed, oldest first
     std::optional<StallIncident> active;
     std::vector<LedgerAction> actions;  // every recorded action, oldest first
-    std::optional<SecondsSince2001> okSince;  // start of the current healthy run while an incident is open
+    std::optional<SecondsSince2001>
+        okSince;  // start of the current healthy run while an incident is open
 
     // An action is measured once it is this old.
     static constexpr double kMeasureAfterSeconds = 10;
@@ -28,7 +29,8 @@ struct StallLedger {
     // One refresh: measures actions, opens, tracks or closes the incident, drops what is too old.
     void ingest(StallLevel level, const LedgerReading& reading, WallTime now);
     // Records an action (also in the open incident, if any) and returns it.
-    const LedgerAction& recordAction(WallTime at, std::string label, std::string source, std::vector<std::int32_t> pids,
+    const LedgerAction& recordAction(WallTime at, std::string label, std::string source,
+                                     std::vector<std::int32_t> pids,
                                      std::int64_t estimatedReclaimMB, const LedgerReading& reading,
                                      std::optional<ActionCause> cause);
     // A failed refresh: the healthy run is broken.

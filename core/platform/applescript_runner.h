@@ -8,10 +8,10 @@ namespace tarnwick {
 
 // How one AppleScript run ended.
 struct AppleScriptResult {
-    bool succeeded = false;              // ran to the end without an error
-    std::optional<std::string> answer;   // the result as text; absent when there was none
-    std::optional<int> errorNumber;      // on failure, the error number when the interpreter gave one
-    std::string errorMessage;            // on failure, the interpreter's own words (for logs only)
+    bool succeeded = false;             // ran to the end without an error
+    std::optional<std::string> answer;  // the result as text; absent when there was none
+    std::optional<int> errorNumber;  // on failure, the error number when the interpreter gave one
+    std::string errorMessage;        // on failure, the interpreter's own words (for logs only)
 };
 
 // The system's AppleScript interpreter, run inside the application (macOS asks the user once per

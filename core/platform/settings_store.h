@@ -9,7 +9,8 @@
 namespace tarnwick {
 
 // One stored setting: the kinds the application keeps in its user settings.
-using SettingValue = std::variant<bool, std::int64_t, double, std::string, std::vector<std::string>>;
+using SettingValue =
+    std::variant<bool, std::int64_t, double, std::string, std::vector<std::string>>;
 
 // The application's key-value settings (the user defaults of the product's macOS version; the
 // application backs it with its own settings storage). Values are written the moment they change.

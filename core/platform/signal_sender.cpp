@@ -4,9 +4,12 @@ namespace tarnwick {
 
 std::string_view signalName(ProcessSignal signal) {
     switch (signal) {
-        case ProcessSignal::terminate: return "SIGTERM";
-        case ProcessSignal::kill: return "SIGKILL";
-        case ProcessSignal::stop: return "SIGSTOP";
+        case ProcessSignal::terminate:
+            return "SIGTERM";
+        case ProcessSignal::kill:
+            return "SIGKILL";
+        case ProcessSignal::stop:
+            return "SIGSTOP";
     }
     return "?";
 }

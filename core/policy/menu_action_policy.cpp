@@ -3,7 +3,8 @@
 namespace tarnwick::MenuActionPolicy {
 
 Route route(bool endsProcesses) {
-    return endsProcesses ? Route::confirmWith(DashboardConfirm::closeAction) : Route::showInDashboard();
+    return endsProcesses ? Route::confirmWith(DashboardConfirm::closeAction)
+                         : Route::showInDashboard();
 }
 
 void handle(bool endsProcesses, const std::function<void()>& show,

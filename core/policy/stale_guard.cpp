@@ -2,8 +2,10 @@
 
 namespace tarnwick::StaleGuard {
 
-std::vector<Pid> pidsToSignal(const std::vector<Pid>& saved, double postedAtSeconds, double nowSeconds,
-                              const std::vector<std::vector<Pid>>& currentActionPids, double maxAgeSeconds) {
+std::vector<Pid> pidsToSignal(const std::vector<Pid>& saved, double postedAtSeconds,
+                              double nowSeconds,
+                              const std::vector<std::vector<Pid>>& currentActionPids,
+                              double maxAgeSeconds) {
     // Written so that a NaN age (a broken date) counts as too old.
     if (!(nowSeconds - postedAtSeconds <= maxAgeSeconds)) return {};
     PidSet offered;

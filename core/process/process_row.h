@@ -10,11 +10,11 @@ namespace tarnwick {
 struct ProcessRow {
     Pid pid = 0;
     Pid ppid = 0;
-    double rssMB = 0;      // resident size in MiB, or the physical footprint once `fetch` could read it
-    double cpu = 0;        // the %cpu column as printed
-    std::string elapsed;   // the etime column exactly as printed; never parsed
-    std::string command;   // the comm column, inner spaces kept
-    std::string name;      // the text after the last "/" of `command`
+    double rssMB = 0;  // resident size in MiB, or the physical footprint once `fetch` could read it
+    double cpu = 0;    // the %cpu column as printed
+    std::string elapsed;  // the etime column exactly as printed; never parsed
+    std::string command;  // the comm column, inner spaces kept
+    std::string name;     // the text after the last "/" of `command`
 
     Pid id() const { return pid; }
     friend bool operator==(const ProcessRow&, const ProcessRow&) = default;

@@ -3,7 +3,8 @@
 namespace tarnwick {
 
 ProcessTools ProcessTools::system() {
-    return ProcessTools{makeCommandRunner(), makeSignalSender(), makeProcessFacts(), makeMonotonicClock()};
+    return ProcessTools{makeCommandRunner(), makeSignalSender(), makeProcessFacts(),
+                        makeMonotonicClock()};
 }
 
 }  // namespace tarnwick

@@ -38,7 +38,8 @@ std::optional<std::string> runLenient(CommandRunner& runner, const std::string& 
 std::optional<std::string> run(CommandRunner& runner, const std::string& path,
                                const std::vector<std::string>& arguments) {
     auto result = runner.run(path, arguments);
-    if (!result.started || result.exitStatus != 0 || !isValidUtf8(result.output)) return std::nullopt;
+    if (!result.started || result.exitStatus != 0 || !isValidUtf8(result.output))
+        return std::nullopt;
     return std::move(result.output);
 }
 
@@ -104,10 +105,12 @@ std::optional<double> footprintMB(const ProcessFacts& facts, Pid pid) {
     return static_cast<double>(*bytes) / 1048576.0;
 }
 
-std::vector<ProcessRow> fetch(CommandRunner& runner, const ProcessFacts& facts, const std::vector<Pid>& pids) {
+std::vector<ProcessRow> fetch(CommandRunner& runner, const ProcessFacts& facts,
+                              const std::vector<Pid>& pids) {
     auto askable = askablePids(pids);
     if (askable.empty()) return {};
-    auto text = runLenient(runner, kPsPath, {"-o", "pid=,ppid=,rss=,%cpu=,etime=,comm=", "-p", joinPids(askable)});
+    auto text = runLenient(runner, kPsPath,
+                           {"-o", "pid=,ppid=,rss=,%cpu=,etime=,comm=", "-p", joinPids(askable)});
     if (!text) return {};
     auto rows = parse(*text);
     for (auto& row : rows) {

@@ -66,7 +66,8 @@ std::optional<double> footprintMB(const ProcessFacts& facts, Pid pid);
 // Rows for the given pids, with the footprint in place of the resident size where readable.
 // An empty list starts nothing. Negative pids are left out of the request: one of them would
 // make ps reject the whole list.
-std::vector<ProcessRow> fetch(CommandRunner& runner, const ProcessFacts& facts, const std::vector<Pid>& pids);
+std::vector<ProcessRow> fetch(CommandRunner& runner, const ProcessFacts& facts,
+                              const std::vector<Pid>& pids);
 // Rows of "ps -o pid=,ppid=,rss=,%cpu=,etime=,comm=" output; lines that do not qualify are dropped.
 std::vector<ProcessRow> parse(std::string_view text);
 
@@ -75,8 +76,9 @@ ArgumentMap arguments(CommandRunner& runner, const std::vector<Pid>& pids);
 ArgumentMap parseArguments(std::string_view text);
 
 // The browser renderer processes (not extension processes) with the most memory, at most `limit`.
-std::vector<ProcessRow> heaviestTabs(const std::vector<ProcessRow>& rows, const ArgumentMap& arguments,
-                                     const PidSet& skipping, std::size_t limit);
+std::vector<ProcessRow> heaviestTabs(const std::vector<ProcessRow>& rows,
+                                     const ArgumentMap& arguments, const PidSet& skipping,
+                                     std::size_t limit);
 
 // The rows as an indented tree: heaviest first among siblings, every row exactly once (rows
 // caught in a parent cycle come last, as roots).

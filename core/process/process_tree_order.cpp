@@ -18,8 +18,9 @@ bool heavierFirst(const ProcessRow& a, const ProcessRow& b) {
 
 }  // namespace
 
-std::vector<ProcessRow> heaviestTabs(const std::vector<ProcessRow>& rows, const ArgumentMap& arguments,
-                                     const PidSet& skipping, std::size_t limit) {
+std::vector<ProcessRow> heaviestTabs(const std::vector<ProcessRow>& rows,
+                                     const ArgumentMap& arguments, const PidSet& skipping,
+                                     std::size_t limit) {
     std::vector<ProcessRow> renderers;
     for (const auto& row : rows) {
         if (skipping.contains(row.pid)) continue;

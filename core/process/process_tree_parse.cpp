@@ -1,6 +1,6 @@
 // The parsers of ps and launchctl output.
-#include "process/process_tree.h"
 #include "common/text_pieces.h"
+#include "process/process_tree.h"
 #include "process/ps_text.h"
 
 namespace tarnwick::ProcessTree {
@@ -59,7 +59,8 @@ ParentMap parseParents(std::string_view text) {
 }
 
 StateMap parseStates(std::string_view text) {
-    return parsePairs<std::string>(text, [](std::string_view t) { return std::optional<std::string>(t); });
+    return parsePairs<std::string>(
+        text, [](std::string_view t) { return std::optional<std::string>(t); });
 }
 
 LaunchdJobMap parseLaunchdJobs(std::string_view text) {
@@ -97,8 +98,8 @@ std::vector<ProcessRow> parse(std::string_view text) {
         auto rssKB = parseDecimal(tokens[2]);
         auto cpu = parseDecimal(tokens[3]);
         if (!pid || !ppid || !rssKB || !cpu) continue;
-        rows.push_back(ProcessRow{*pid, *ppid, *rssKB / 1024.0, *cpu, std::string(tokens[4]), std::string(*command),
-                                  std::string(lastPathComponent(*command))});
+        rows.push_back(ProcessRow{*pid, *ppid, *rssKB / 1024.0, *cpu, std::string(tokens[4]),
+                                  std::string(*command), std::string(lastPathComponent(*command))});
     }
     return rows;
 }

@@ -18,7 +18,9 @@ std::vector<std::string_view> lines(std::string_view text) {
     return out;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view nextToken(std::string_view line, std::size_t& pos) {
     while (pos < line.size() && isSpace(line[pos])) ++pos;
@@ -31,8 +33,10 @@ std::optional<double> parseDecimal(std::string_view token) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty() || token.front() == '+') return std::nullopt;
     double value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::general);
-    if (ec != std::errc{} || end != token.data() + token.size() || !std::isfinite(value)) return std::nullopt;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value,
+                                     std::chars_format::general);
+    if (ec != std::errc{} || end != token.data() + token.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace tarnwick::ps_text {
 
 // The non-empty lines of `text`, split at "\n".

@@ -4,8 +4,10 @@ namespace tarnwick {
 
 std::string EngineError::description() const {
     switch (kind) {
-        case Case::executionFailed: return "Engine failed to run: " + message;
-        case Case::decodeFailed: return "Engine returned unparseable JSON: " + message;
+        case Case::executionFailed:
+            return "Engine failed to run: " + message;
+        case Case::decodeFailed:
+            return "Engine returned unparseable JSON: " + message;
         case Case::notFound:
             return "Expected an embedded engine, a path from TARNWICK_ENGINE, or tarnwick on PATH.";
     }

@@ -11,8 +11,12 @@ struct EngineError {
     Case kind = Case::notFound;
     std::string message;  // empty for notFound
 
-    static EngineError executionFailed(std::string message) { return {Case::executionFailed, std::move(message)}; }
-    static EngineError decodeFailed(std::string message) { return {Case::decodeFailed, std::move(message)}; }
+    static EngineError executionFailed(std::string message) {
+        return {Case::executionFailed, std::move(message)};
+    }
+    static EngineError decodeFailed(std::string message) {
+        return {Case::decodeFailed, std::move(message)};
+    }
     static EngineError notFound() { return {Case::notFound, {}}; }
 
     // The text the store publishes and the menu shows.

@@ -15,7 +15,8 @@ constexpr std::string_view kKeepProfilesVariable = "TARNWICK_KEEP_PROFILES";
 constexpr std::string_view kReadTabsVariable = "TARNWICK_READ_TABS";
 
 bool namesVariable(std::string_view entry, std::string_view name) {
-    return entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
+    return entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+           entry[name.size()] == '=';
 }
 
 }  // namespace
@@ -28,7 +29,8 @@ bool isExecutableFile(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> locateBinary(
-    const EngineSearch& search, const std::function<bool(const std::filesystem::path&)>& isExecutable) {
+    const EngineSearch& search,
+    const std::function<bool(const std::filesystem::path&)>& isExecutable) {
     if (search.resourcesFolder) {
         const auto embedded = *search.resourcesFolder / "bin" / "tarnwick";
         if (isExecutable(embedded)) return embedded;
@@ -59,7 +61,8 @@ std::vector<std::string> engineEnvironment(const std::vector<std::string>& paren
     std::vector<std::string> out;
     out.reserve(parentEnvironment.size() + 2);
     for (const auto& entry : parentEnvironment) {
-        if (namesVariable(entry, kKeepProfilesVariable) || namesVariable(entry, kReadTabsVariable)) continue;
+        if (namesVariable(entry, kKeepProfilesVariable) || namesVariable(entry, kReadTabsVariable))
+            continue;
         out.push_back(entry);
     }
     std::string joined;
@@ -79,7 +82,8 @@ EngineOutcome interpretEngineRun(const EngineRunCapture& run) {
         return EngineError::decodeFailed(decoded.error);
     }
     if (isValidUtf8(run.standardError)) return EngineError::executionFailed(run.standardError);
-    return EngineError::executionFailed("empty output (exit " + std::to_string(run.exitStatus) + ")");
+    return EngineError::executionFailed("empty output (exit " + std::to_string(run.exitStatus) +
+                                        ")");
 }
 
 }  // namespace tarnwick

@@ -27,8 +27,6 @@ bool EngineConsumer::isBusyAgentSession() const {
     return rest.substr(0, rest.find(kSeparator)) == "busy";
 }
 
-bool EngineAction::endsProcesses() const {
-    return kind != kActionKindGuide && !pids.empty();
-}
+bool EngineAction::endsProcesses() const { return kind != kActionKindGuide && !pids.empty(); }
 
 }  // namespace tarnwick

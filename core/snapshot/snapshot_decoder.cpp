@@ -89,6 +89,8 @@ EngineSnapshot readSnapshot(const Json& doc) {
 
 }  // namespace
 
-Decoded<EngineSnapshot> decodeSnapshot(std::string_view text) { return decodeWith<EngineSnapshot>(text, readSnapshot); }
+Decoded<EngineSnapshot> decodeSnapshot(std::string_view text) {
+    return decodeWith<EngineSnapshot>(text, readSnapshot);
+}
 
 }  // namespace tarnwick

@@ -83,13 +83,16 @@ std::int64_t asInt64(const Json& value, std::string_view path) {
 
 std::int32_t asInt32(const Json& value, std::string_view path) {
     const std::int64_t v = asInt64(value, path);
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max()) {
         fail(path, "is out of the 32-bit range");
     }
     return static_cast<std::int32_t>(v);
 }
 
-std::vector<std::int32_t> asPidList(const Json& value, std::string_view path) { return listOf(value, path, asInt32); }
+std::vector<std::int32_t> asPidList(const Json& value, std::string_view path) {
+    return listOf(value, path, asInt32);
+}
 
 Json parse(std::string_view text) {
     try {

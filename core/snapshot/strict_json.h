@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <vector>
 
 #include "snapshot/decoded.h"
@@ -70,11 +70,13 @@ auto optionalField(const Json& object, std::string_view key, std::string_view pa
 
 // An array, each element read by `read`.
 template <class Read>
-auto listOf(const Json& value, std::string_view path, Read read) -> std::vector<decltype(read(value, path))> {
+auto listOf(const Json& value, std::string_view path, Read read)
+    -> std::vector<decltype(read(value, path))> {
     asArray(value, path);
     std::vector<decltype(read(value, path))> out;
     out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) out.push_back(read(value[i], elementPath(path, i)));
+    for (std::size_t i = 0; i < value.size(); ++i)
+        out.push_back(read(value[i], elementPath(path, i)));
     return out;
 }
 

@@ -4,7 +4,8 @@
 
 namespace tarnwick {
 
-std::optional<std::string> BrowserLink::flag(std::string_view prefix, const std::vector<std::string>& arguments) {
+std::optional<std::string> BrowserLink::flag(std::string_view prefix,
+                                             const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument.starts_with(prefix)) return argument.substr(prefix.size());
     }
@@ -13,7 +14,8 @@ std::optional<std::string> BrowserLink::flag(std::string_view prefix, const std:
 
 bool BrowserLink::isAutomation(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
-        if (argument.starts_with("--headless") || argument.starts_with("--remote-debugging")) return true;
+        if (argument.starts_with("--headless") || argument.starts_with("--remote-debugging"))
+            return true;
     }
     auto dataDir = flag("--user-data-dir=", arguments);
     return dataDir && dataDir->find("/Library/Application Support/") == std::string::npos;
@@ -37,8 +39,10 @@ std::optional<std::vector<std::string>> BrowserLink::launchArguments(
     const std::vector<std::string> none;
     const auto& users = user ? *user : none;
     std::vector<std::string> out;
-    if (auto dataDir = flag("--user-data-dir=", users)) out.push_back("--user-data-dir=" + *dataDir);
-    if (auto profile = flag("--profile-directory=", users)) out.push_back("--profile-directory=" + *profile);
+    if (auto dataDir = flag("--user-data-dir=", users))
+        out.push_back("--user-data-dir=" + *dataDir);
+    if (auto profile = flag("--profile-directory=", users))
+        out.push_back("--profile-directory=" + *profile);
     out.emplace_back(url);
     return out;
 }
@@ -53,7 +57,8 @@ std::vector<BrowserLink::MainProcess> BrowserLink::mainProcesses(const std::stri
         if (!arguments || arguments->empty()) continue;
         arguments->erase(arguments->begin());
         bool helper = false;
-        for (const std::string& argument : *arguments) helper = helper || argument.starts_with("--type=");
+        for (const std::string& argument : *arguments)
+            helper = helper || argument.starts_with("--type=");
         if (!helper) out.push_back({pid, std::move(*arguments)});
     }
     return out;
@@ -62,7 +67,8 @@ std::vector<BrowserLink::MainProcess> BrowserLink::mainProcesses(const std::stri
 std::vector<BrowserLink::MainProcess> BrowserLink::mainProcesses(const std::string& executable,
                                                                  const ProcessTools& tools) {
     std::vector<Pid> pids;
-    for (const auto& [pid, parent] : ProcessTree::processParents(*tools.commands)) pids.push_back(pid);
+    for (const auto& [pid, parent] : ProcessTree::processParents(*tools.commands))
+        pids.push_back(pid);
     return mainProcesses(executable, pids, *tools.facts);
 }
 

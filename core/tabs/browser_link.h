@@ -32,13 +32,16 @@ public:
         std::string_view url, const std::vector<std::vector<std::string>>& running);
     // The browser's main processes (helpers and renderers left out) among `pids` that run
     // `executable` (a path with its links resolved).
-    static std::vector<MainProcess> mainProcesses(const std::string& executable, const std::vector<Pid>& pids,
+    static std::vector<MainProcess> mainProcesses(const std::string& executable,
+                                                  const std::vector<Pid>& pids,
                                                   const ProcessFacts& facts);
     // The same over every process of the system.
-    static std::vector<MainProcess> mainProcesses(const std::string& executable, const ProcessTools& tools);
+    static std::vector<MainProcess> mainProcesses(const std::string& executable,
+                                                  const ProcessTools& tools);
 
     // The text after `prefix` of the first argument that begins with it.
-    static std::optional<std::string> flag(std::string_view prefix, const std::vector<std::string>& arguments);
+    static std::optional<std::string> flag(std::string_view prefix,
+                                           const std::vector<std::string>& arguments);
 };
 
 }  // namespace tarnwick

@@ -7,7 +7,8 @@ namespace {
 constexpr std::string_view kCleanField =
     "on cleanField(valueText)\n"
     "    set s to valueText as text\n"
-    "    repeat with c in {ASCII character 9, ASCII character 10, ASCII character 13, ASCII character 30, "
+    "    repeat with c in {ASCII character 9, ASCII character 10, ASCII character 13, ASCII "
+    "character 30, "
     "ASCII character 31}\n"
     "        set AppleScript's text item delimiters to c\n"
     "        set pieces to text items of s\n"
@@ -28,7 +29,8 @@ constexpr std::string_view kChromiumWindowBody =
     "            set u to URL of t as text\n"
     "            set titleText to my cleanField(title of t)\n"
     "            set outputText to outputText & (wIndex as text) & (ASCII character 31) & tabID & "
-    "(ASCII character 31) & my cleanField(u) & (ASCII character 31) & titleText & (ASCII character 31) & "
+    "(ASCII character 31) & my cleanField(u) & (ASCII character 31) & titleText & (ASCII character "
+    "31) & "
     "activeFlag & (ASCII character 31) & \"\" & (ASCII character 30)\n";
 
 constexpr std::string_view kSafariWindowBody =
@@ -40,7 +42,8 @@ constexpr std::string_view kSafariWindowBody =
     "            set activeFlag to \"0\"\n"
     "            if u is activeURL then set activeFlag to \"1\"\n"
     "            set outputText to outputText & (wIndex as text) & (ASCII character 31) & \"\" & "
-    "(ASCII character 31) & my cleanField(u) & (ASCII character 31) & titleText & (ASCII character 31) & "
+    "(ASCII character 31) & my cleanField(u) & (ASCII character 31) & titleText & (ASCII character "
+    "31) & "
     "activeFlag & (ASCII character 31) & \"\" & (ASCII character 30)\n";
 
 bool isDecimal(std::string_view text) {
@@ -51,11 +54,12 @@ std::string tellHeader(const BrowserRow& browser) {
     return "tell application id \"" + browser.bundleIdentifier + "\"\n";
 }
 
-std::string closeScript(const BrowserRow& browser, std::string_view windowIndex, const std::string& matchClause,
-                        const std::string& notActiveClause) {
+std::string closeScript(const BrowserRow& browser, std::string_view windowIndex,
+                        const std::string& matchClause, const std::string& notActiveClause) {
     return tellHeader(browser) + "    set w to window " + std::string(windowIndex) + "\n" +
            "    set matches to every tab of w whose " + matchClause + "\n" +
-           "    if (count of tabs of w) > 1 and (count of matches) = 1 and " + notActiveClause + " then\n" +
+           "    if (count of tabs of w) > 1 and (count of matches) = 1 and " + notActiveClause +
+           " then\n" +
            "        close item 1 of matches\n"
            "        return \"closed\"\n"
            "    end if\n"
@@ -77,7 +81,8 @@ std::string readScript(const BrowserRow& browser) {
            std::string(kCleanField);
 }
 
-std::optional<std::string> chromiumCloseScript(const BrowserRow& browser, std::string_view windowIndex,
+std::optional<std::string> chromiumCloseScript(const BrowserRow& browser,
+                                               std::string_view windowIndex,
                                                std::string_view tabIdentifier) {
     // Both go into the script unquoted, so anything but digits could change what it does.
     if (!isDecimal(windowIndex) || !isDecimal(tabIdentifier)) return std::nullopt;
@@ -85,11 +90,12 @@ std::optional<std::string> chromiumCloseScript(const BrowserRow& browser, std::s
     return closeScript(browser, windowIndex, "id is " + id, "id of active tab of w is not " + id);
 }
 
-std::optional<std::string> safariCloseScript(const BrowserRow& browser, std::string_view windowIndex,
-                                             std::string_view url) {
+std::optional<std::string> safariCloseScript(const BrowserRow& browser,
+                                             std::string_view windowIndex, std::string_view url) {
     if (!isDecimal(windowIndex)) return std::nullopt;
     const std::string quoted = "\"" + escapeAppleScriptString(url) + "\"";
-    return closeScript(browser, windowIndex, "URL is " + quoted, "URL of current tab of w is not " + quoted);
+    return closeScript(browser, windowIndex, "URL is " + quoted,
+                       "URL of current tab of w is not " + quoted);
 }
 
 std::string escapeAppleScriptString(std::string_view text) {

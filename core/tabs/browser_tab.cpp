@@ -17,9 +17,10 @@ std::string windowKey(const BrowserRow& browser, std::string_view windowIndex) {
     return browser.bundleIdentifier + "|" + std::string(windowIndex);
 }
 
-std::string tabKey(const BrowserRow& browser, std::string_view windowIndex, std::string_view tabIdentifier,
-                   std::string_view url) {
-    const std::string tabPart = browser.safariStyle ? base64Encode(url) : std::string(tabIdentifier);
+std::string tabKey(const BrowserRow& browser, std::string_view windowIndex,
+                   std::string_view tabIdentifier, std::string_view url) {
+    const std::string tabPart =
+        browser.safariStyle ? base64Encode(url) : std::string(tabIdentifier);
     return windowKey(browser, windowIndex) + "|" + tabPart;
 }
 

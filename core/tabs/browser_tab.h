@@ -16,7 +16,7 @@ struct BrowserTab {
     std::optional<std::string> tabIdentifier;  // the browser's tab id (Chromium family)
     std::string url;
     std::string title;
-    std::string browser;           // the browser's name
+    std::string browser;  // the browser's name
     std::string bundleIdentifier;
     bool isActive = false;
 
@@ -24,8 +24,8 @@ struct BrowserTab {
 };
 
 // The tab part of a key: Base64 of the address for Safari, the tab id for the Chromium family.
-std::string tabKey(const BrowserRow& browser, std::string_view windowIndex, std::string_view tabIdentifier,
-                   std::string_view url);
+std::string tabKey(const BrowserRow& browser, std::string_view windowIndex,
+                   std::string_view tabIdentifier, std::string_view url);
 std::string windowKey(const BrowserRow& browser, std::string_view windowIndex);
 
 // Reads a read script's answer; records without six fields and a numeric window are dropped.

@@ -28,8 +28,12 @@ std::optional<ClosedBrowserTab> decodeEntry(const nlohmann::json& object) {
     }
     auto uuid = Uuid::parse(*id);
     if (!uuid) return std::nullopt;
-    return ClosedBrowserTab{*uuid, std::move(*title), std::move(*url), std::move(*browser),
-                            std::move(*bundleIdentifier), fromSecondsSince2001(closedAt->get<double>())};
+    return ClosedBrowserTab{*uuid,
+                            std::move(*title),
+                            std::move(*url),
+                            std::move(*browser),
+                            std::move(*bundleIdentifier),
+                            fromSecondsSince2001(closedAt->get<double>())};
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ public:
     // "<data home>/Tarnwick/closed-tabs.json".
     static std::filesystem::path defaultPath(const std::filesystem::path& dataHome);
     // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
-    static std::filesystem::path defaultDataHome(const char* xdgDataHome = std::getenv("XDG_DATA_HOME"),
-                                                 const char* home = std::getenv("HOME"));
+    static std::filesystem::path defaultDataHome(
+        const char* xdgDataHome = std::getenv("XDG_DATA_HOME"),
+        const char* home = std::getenv("HOME"));
 
     static std::string encode(const std::vector<ClosedBrowserTab>& entries);
     // The entries of a well-formed array, at most 200; an entry missing a key or holding a value

@@ -20,7 +20,8 @@ std::string windowIndexOf(const std::string& windowKey) {
 }  // namespace
 
 std::string automationPermissionMessage(const std::string& browserName) {
-    return "Allow Pellmark to control " + browserName + " in System Settings > Privacy & Security > Automation";
+    return "Allow Pellmark to control " + browserName +
+           " in System Settings > Privacy & Security > Automation";
 }
 
 TabRead AppleScriptTabBridge::readBrowserTabs() {
@@ -38,14 +39,16 @@ TabRead AppleScriptTabBridge::readBrowserTabs() {
                 read.permissionMessages[browser.bundleIdentifier] = message;
                 read.browserStates[browser.bundleIdentifier] = message;
             } else {
-                read.browserStates[browser.bundleIdentifier] = browser.name + ": Could not check tabs";
+                read.browserStates[browser.bundleIdentifier] =
+                    browser.name + ": Could not check tabs";
             }
             continue;
         }
         read.browserStates[browser.bundleIdentifier] = browser.name + ": Ready";
         if (result.answer) {
             auto tabs = parseTabAnswer(browser, *result.answer);
-            all.insert(all.end(), std::make_move_iterator(tabs.begin()), std::make_move_iterator(tabs.end()));
+            all.insert(all.end(), std::make_move_iterator(tabs.begin()),
+                       std::make_move_iterator(tabs.end()));
         }
     }
     read.tabs = mergeTabsByKey(std::move(all));

@@ -39,9 +39,9 @@ const std::vector<std::string>& TabIdleSettings::defaultNeverCloseHosts() {
     return kHosts;
 }
 
-std::vector<TabObservation> TabIdlePolicy::recordActivity(const std::vector<TabPresence>& presences,
-                                                          const std::vector<TabObservation>& previous,
-                                                          WallTime now) {
+std::vector<TabObservation> TabIdlePolicy::recordActivity(
+    const std::vector<TabPresence>& presences, const std::vector<TabObservation>& previous,
+    WallTime now) {
     std::map<std::string, const TabObservation*> byKey;
     for (const TabObservation& observation : previous) byKey.emplace(observation.key, &observation);
     std::vector<TabObservation> out;
@@ -62,8 +62,9 @@ std::vector<TabObservation> TabIdlePolicy::recordActivity(const std::vector<TabP
     return out;
 }
 
-std::vector<std::string> TabIdlePolicy::keysToClose(const std::vector<TabObservation>& observations, WallTime now,
-                                                    const TabIdleSettings& settings, StallLevel memoryLevel) {
+std::vector<std::string> TabIdlePolicy::keysToClose(const std::vector<TabObservation>& observations,
+                                                    WallTime now, const TabIdleSettings& settings,
+                                                    StallLevel memoryLevel) {
     if (!settings.isEnabled) return {};
     if (settings.onlyWhenMemoryIsTight && memoryLevel == StallLevel::ok) return {};
 
@@ -81,7 +82,8 @@ std::vector<std::string> TabIdlePolicy::keysToClose(const std::vector<TabObserva
     for (const TabObservation& observation : observations) {
         if (observation.isActive) continue;
         if (tabsPerWindow[observation.windowKey] < 2) continue;
-        const double idleSeconds = std::chrono::duration<double>(now - observation.lastActiveAt).count();
+        const double idleSeconds =
+            std::chrono::duration<double>(now - observation.lastActiveAt).count();
         if (idleSeconds < idleLimitSeconds) continue;
         if (isBrowserPage(observation.url)) continue;
         if (isProtectedHost(observation.url, neverClose)) continue;

@@ -54,11 +54,13 @@ public:
     // One observation per presence, in order. A tab counts as looked at (lastActiveAt = now) when
     // it is active, new, or its address changed; otherwise it keeps its earlier time.
     static std::vector<TabObservation> recordActivity(const std::vector<TabPresence>& presences,
-                                                      const std::vector<TabObservation>& previous, WallTime now);
+                                                      const std::vector<TabObservation>& previous,
+                                                      WallTime now);
     // The keys of the tabs that may close now, in the order of the observations. Never the active
     // tab, never a window's last tab, never browser pages or never-close sites.
-    static std::vector<std::string> keysToClose(const std::vector<TabObservation>& observations, WallTime now,
-                                                const TabIdleSettings& settings, StallLevel memoryLevel);
+    static std::vector<std::string> keysToClose(const std::vector<TabObservation>& observations,
+                                                WallTime now, const TabIdleSettings& settings,
+                                                StallLevel memoryLevel);
 };
 
 }  // namespace tarnwick

@@ -31,8 +31,9 @@ TabSweeper::TabSweeper(SettingsStore& settings, TabBridge& bridge, LinkOpener& o
     isEnabled_ = stored<bool>(settings_, kEnabledKey).value_or(false);
     idleMinutes_ = stored<std::int64_t>(settings_, kIdleMinutesKey).value_or(60);
     onlyWhenMemoryIsTight_ = stored<bool>(settings_, kOnlyWhenTightKey).value_or(true);
-    neverCloseHostsText_ = joinLines(stored<std::vector<std::string>>(settings_, kNeverCloseHostsKey)
-                                         .value_or(TabIdleSettings::defaultNeverCloseHosts()));
+    neverCloseHostsText_ =
+        joinLines(stored<std::vector<std::string>>(settings_, kNeverCloseHostsKey)
+                      .value_or(TabIdleSettings::defaultNeverCloseHosts()));
     recentlyClosed_ = ClosedTabArchive::load(archivePath_);
 }
 
@@ -83,8 +84,8 @@ void TabSweeper::refresh(StallLevel memoryLevel, WallTime now) {
     isRefreshing_ = true;
     if (archiveNeedsRewrite_) saveArchive(recentlyClosed_);
     auto tabs = readRunningTabs(now);
-    const bool due = !lastSweepAt_ ||
-                     std::chrono::duration<double>(now - *lastSweepAt_).count() >= kSweepIntervalSeconds;
+    const bool due = !lastSweepAt_ || std::chrono::duration<double>(now - *lastSweepAt_).count() >=
+                                          kSweepIntervalSeconds;
     if (isEnabled_ && due) {
         lastSweepAt_ = now;
         const TabIdleSettings settings{isEnabled_, idleMinutes_, onlyWhenMemoryIsTight_, hosts()};
@@ -97,7 +98,8 @@ std::vector<TabObservation> TabSweeper::readRunningTabs(WallTime now) {
     TabRead read = bridge_.readBrowserTabs();
     std::vector<TabPresence> presences;
     presences.reserve(read.tabs.size());
-    for (const BrowserTab& tab : read.tabs) presences.push_back({tab.key, tab.windowKey, tab.url, tab.isActive});
+    for (const BrowserTab& tab : read.tabs)
+        presences.push_back({tab.key, tab.windowKey, tab.url, tab.isActive});
     std::vector<TabObservation> previous;
     previous.reserve(observations_.size());
     for (const auto& [key, observation] : observations_) previous.push_back(observation);
@@ -122,23 +124,29 @@ std::vector<TabObservation> TabSweeper::readRunningTabs(WallTime now) {
 }
 
 std::vector<ClosedBrowserTab> TabSweeper::sweep(const std::vector<TabObservation>& tabs,
-                                                const TabIdleSettings& settings, StallLevel memoryLevel,
-                                                WallTime now) {
+                                                const TabIdleSettings& settings,
+                                                StallLevel memoryLevel, WallTime now) {
     std::vector<ClosedBrowserTab> closed;
     for (const std::string& key : TabIdlePolicy::keysToClose(tabs, now, settings, memoryLevel)) {
         auto found = observations_.find(key);
         if (found == observations_.end()) continue;
         const TabObservation observation = found->second;
-        ClosedBrowserTab entry{Uuid::random(),          observation.title,           observation.url,
-                               observation.browser,     observation.bundleIdentifier, now};
+        ClosedBrowserTab entry{Uuid::random(),
+                               observation.title,
+                               observation.url,
+                               observation.browser,
+                               observation.bundleIdentifier,
+                               now};
         std::vector<ClosedBrowserTab> candidate{entry};
         candidate.insert(candidate.end(), recentlyClosed_.begin(), recentlyClosed_.end());
-        if (candidate.size() > ClosedTabArchive::kMaxEntries) candidate.resize(ClosedTabArchive::kMaxEntries);
+        if (candidate.size() > ClosedTabArchive::kMaxEntries)
+            candidate.resize(ClosedTabArchive::kMaxEntries);
 
         // The address reaches the disk before the tab is closed, so a closed tab is never lost.
         if (!saveArchive(candidate)) continue;
         TabCloseOutcome outcome = bridge_.close(observation);
-        if (outcome.permissionMessage) permissionMessages_[observation.bundleIdentifier] = *outcome.permissionMessage;
+        if (outcome.permissionMessage)
+            permissionMessages_[observation.bundleIdentifier] = *outcome.permissionMessage;
         if (outcome.closed) {
             recentlyClosed_ = std::move(candidate);
             closed.push_back(entry);

@@ -21,7 +21,8 @@ class LinkOpener {
 public:
     virtual ~LinkOpener() = default;
     // Opens `url`, preferring the browser with this bundle identifier when there is one.
-    virtual void open(const std::string& url, const std::optional<std::string>& bundleIdentifier) = 0;
+    virtual void open(const std::string& url,
+                      const std::optional<std::string>& bundleIdentifier) = 0;
 };
 
 // The idle-tab cleanup: reads the browsers' tabs on every refresh, remembers when each was last
@@ -41,7 +42,8 @@ public:
     // A choice as the section labels it: "30 minutes", and from 60 on whole hours ("2 hours").
     static std::string idleChoiceLabel(long long minutes);
 
-    TabSweeper(SettingsStore& settings, TabBridge& bridge, LinkOpener& opener, std::filesystem::path archivePath);
+    TabSweeper(SettingsStore& settings, TabBridge& bridge, LinkOpener& opener,
+               std::filesystem::path archivePath);
 
     // Settings; each setter stores the value at once.
     bool isEnabled() const { return isEnabled_; }
@@ -58,7 +60,9 @@ public:
 
     // What the settings view shows.
     const std::vector<ClosedBrowserTab>& recentlyClosed() const { return recentlyClosed_; }
-    const std::map<std::string, std::string>& permissionMessages() const { return permissionMessages_; }
+    const std::map<std::string, std::string>& permissionMessages() const {
+        return permissionMessages_;
+    }
     const std::map<std::string, std::string>& browserStates() const { return browserStates_; }
     const std::optional<std::string>& reopenError() const { return reopenError_; }
     const std::map<std::string, TabObservation>& observations() const { return observations_; }
@@ -72,8 +76,9 @@ public:
     void refresh(StallLevel memoryLevel, WallTime now);
     std::vector<TabObservation> readRunningTabs(WallTime now);
     // Closes the tabs the policy names; returns the archive entries of those really closed.
-    std::vector<ClosedBrowserTab> sweep(const std::vector<TabObservation>& tabs, const TabIdleSettings& settings,
-                                        StallLevel memoryLevel, WallTime now);
+    std::vector<ClosedBrowserTab> sweep(const std::vector<TabObservation>& tabs,
+                                        const TabIdleSettings& settings, StallLevel memoryLevel,
+                                        WallTime now);
     bool saveArchive(const std::vector<ClosedBrowserTab>& entries);
     void reopen(const ClosedBrowserTab& entry);
     void reopenAll();

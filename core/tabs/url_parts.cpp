@@ -16,7 +16,8 @@ int hexValue(char c) {
 std::string percentDecoded(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -45,11 +46,13 @@ std::optional<std::string> urlHost(std::string_view url) {
     if (!rest.starts_with("//")) return std::nullopt;
     rest.remove_prefix(2);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
     std::string_view host;
     if (authority.starts_with("[")) {
         size_t close = authority.find(']');
-        host = close == std::string_view::npos ? authority.substr(1) : authority.substr(1, close - 1);
+        host =
+            close == std::string_view::npos ? authority.substr(1) : authority.substr(1, close - 1);
     } else {
         host = authority.substr(0, authority.find(':'));
     }

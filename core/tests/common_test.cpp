@@ -14,8 +14,9 @@ TEST(Uuid, ParsesBothCasesAndWritesUpperCase) {
     auto u = Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
     ASSERT_TRUE(u);
     EXPECT_EQ(u->toString(), "0F8FAD5B-D9CB-469F-A165-70867728950E");
-    for (const char* bad : {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5bxd9cb-469f-a165-70867728950e",
-                            "0f8fad5b-d9cb-469f-a165-70867728950g", "{0f8fad5b-d9cb-469f-a165-70867728950e}"}) {
+    for (const char* bad :
+         {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5bxd9cb-469f-a165-70867728950e",
+          "0f8fad5b-d9cb-469f-a165-70867728950g", "{0f8fad5b-d9cb-469f-a165-70867728950e}"}) {
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
     }
     auto r = Uuid::random();
@@ -41,7 +42,8 @@ TEST(StallLevel, MapsEngineAndStoredTexts) {
 }
 
 TEST(AtomicFile, CreatesFolderAndReplacesWhole) {
-    auto dir = std::filesystem::temp_directory_path() / ("pellmark-atomic-" + Uuid::random().toString());
+    auto dir =
+        std::filesystem::temp_directory_path() / ("pellmark-atomic-" + Uuid::random().toString());
     auto file = dir / "sub" / "x.json";
     EXPECT_FALSE(writeFileAtomically(file, "one"));
     EXPECT_EQ(readWholeFile(file), "one");

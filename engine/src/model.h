@@ -11,16 +11,16 @@ namespace tarnwick {
 
 // One running process, as the inventory reports it.
 struct ProcInfo {
-    std::string name;        // display-ready process name (see the inventory for its Linux form)
-    std::string cmd;         // cleaned, redacted, capped command line; empty without arguments
-    std::string exe;         // file name of the executable (argv[0]'s last component); may be empty
-    std::uint64_t mb = 0;    // memory cost in whole MiB
+    std::string name;      // display-ready process name (see the inventory for its Linux form)
+    std::string cmd;       // cleaned, redacted, capped command line; empty without arguments
+    std::string exe;       // file name of the executable (argv[0]'s last component); may be empty
+    std::uint64_t mb = 0;  // memory cost in whole MiB
     std::uint64_t run_secs = 0;
     std::uint64_t cpu_secs = 0;  // 0 when not known
     std::int32_t pid = 0;
-    std::int32_t ppid = 0;   // 0 when there is none
-    bool in_launchd = false; // run by the service manager as a job
-    bool adopted = false;    // "adopted by launchd": parent is pid 1 or the user's service manager
+    std::int32_t ppid = 0;    // 0 when there is none
+    bool in_launchd = false;  // run by the service manager as a job
+    bool adopted = false;     // "adopted by launchd": parent is pid 1 or the user's service manager
     bool renderer_arg = false;   // an argument is "--type=renderer"
     bool extension_arg = false;  // an argument is "--extension-process"
 };
@@ -33,17 +33,17 @@ struct TabEntry {
 
 // Open tabs of one running browser.
 struct BrowserTabs {
-    std::string app;               // application name, e.g. "Google Chrome"
-    std::vector<TabEntry> tabs;    // a sample of at most 12
-    std::uint64_t count = 0;       // tabs the browser reported
+    std::string app;             // application name, e.g. "Google Chrome"
+    std::vector<TabEntry> tabs;  // a sample of at most 12
+    std::uint64_t count = 0;     // tabs the browser reported
 };
 
 // One check's view of the machine.
 struct Snapshot {
     std::optional<std::uint64_t> pageins;
     std::optional<std::uint64_t> compressed_mb;
-    std::vector<ProcInfo> processes;          // heaviest first, stable
-    std::vector<std::string> process_names;   // names in the same order, for the tab reader
+    std::vector<ProcInfo> processes;         // heaviest first, stable
+    std::vector<std::string> process_names;  // names in the same order, for the tab reader
     std::vector<BrowserTabs> browser_tabs;
     std::uint64_t ram_total_mb = 0;
     std::uint64_t ram_used_mb = 0;

@@ -16,7 +16,8 @@ BrowserTabs tabs(const char* app, std::uint64_t count) { return BrowserTabs{app,
 
 TEST(TabsForKey, FindsTheBrowsersRecord) {
     const std::vector<BrowserTabs> records = {tabs("Safari", 3), tabs("Google Chrome", 14),
-                                              tabs("brave browser", 7), tabs("Microsoft Edge Beta", 2)};
+                                              tabs("brave browser", 7),
+                                              tabs("Microsoft Edge Beta", 2)};
     struct Row {
         const char* key;
         const char* app;  // nullptr: no record
@@ -51,7 +52,8 @@ std::vector<std::string> lines_for(const Snapshot& s) {
 
 TEST(Breakdown, LinesForBrowsersRuntimesAndApps) {
     std::vector<ProcInfo> procs = {Proc(1, "Google Chrome", 1100)};
-    for (int i = 0; i < 18; ++i) procs.push_back(Proc(100 + i, "Google Chrome Helper (Renderer)", 100));
+    for (int i = 0; i < 18; ++i)
+        procs.push_back(Proc(100 + i, "Google Chrome Helper (Renderer)", 100));
     for (int i = 0; i < 6; ++i) procs.push_back(Proc(200 + i, "Google Chrome Helper (GPU)", 70));
     procs.push_back(Proc(300, "node", 900).cmd("node server.js"));
     procs.push_back(Proc(301, "node", 300).cmd("npm exec vite"));  // "npm exec" + vite -> vite
@@ -61,7 +63,8 @@ TEST(Breakdown, LinesForBrowsersRuntimesAndApps) {
     procs.push_back(Proc(400, "Slack", 90));
     procs.push_back(Proc(500, "Code", 60));
     procs.push_back(Proc(501, "Code", 40));
-    procs.push_back(Proc(600, "Google Chrome", 90).cmd("chrome --user-data-dir=/home/me/.agent/runs/x"));
+    procs.push_back(
+        Proc(600, "Google Chrome", 90).cmd("chrome --user-data-dir=/home/me/.agent/runs/x"));
     const auto s = snapshot_of(procs, {tabs("Google Chrome", 14)});
     EXPECT_EQ(lines_for(s), (std::vector<std::string>{
                                 "Google Chrome: 3.2 GB (25 procs, 14 tabs, 18 renderers)",
@@ -74,8 +77,14 @@ TEST(Breakdown, LinesForBrowsersRuntimesAndApps) {
 
 TEST(Breakdown, FloorAndSixLines) {
     const auto s = snapshot_of({
-        Proc(1, "A", 500), Proc(2, "B", 400), Proc(3, "C", 300), Proc(4, "D", 200),
-        Proc(5, "E", 100), Proc(6, "F", 80), Proc(7, "G", 80), Proc(8, "H", 79),
+        Proc(1, "A", 500),
+        Proc(2, "B", 400),
+        Proc(3, "C", 300),
+        Proc(4, "D", 200),
+        Proc(5, "E", 100),
+        Proc(6, "F", 80),
+        Proc(7, "G", 80),
+        Proc(8, "H", 79),
     });
     const auto lines = lines_for(s);
     ASSERT_EQ(lines.size(), 6u);

@@ -43,23 +43,28 @@ struct Desktop {
     std::filesystem::path sessions = sessions_dir.path();
     std::string keep = "keep-" + tok + ",other";
     std::string one_off_dir = (h.dir() / "agent-runs" / ("run-" + tok)).string();
-    Started chrome_main, renderer1, renderer2, kept, agent_main, agent_renderer, server, worker, detached,
-        firefox, content, session;
+    Started chrome_main, renderer1, renderer2, kept, agent_main, agent_renderer, server, worker,
+        detached, firefox, content, session;
 
     Desktop() {
         const std::string one_off = "--user-data-dir=" + one_off_dir;
-        chrome_main = h.start("chrome", {k_chrome, one_off, "--headless"},
-                              {{"PELLMARK_HELPER_DETACH", "1"}, {"PELLMARK_HELPER_ALLOC_MB", "60"}});
+        chrome_main =
+            h.start("chrome", {k_chrome, one_off, "--headless"},
+                    {{"PELLMARK_HELPER_DETACH", "1"}, {"PELLMARK_HELPER_ALLOC_MB", "60"}});
         renderer1 = h.start("chrome", {k_chrome, "--type=renderer", one_off, "--headless"},
                             {{"PELLMARK_HELPER_ALLOC_MB", "30"}});
         renderer2 = h.start("chrome", {k_chrome, "--type=renderer", one_off, "--headless"},
                             {{"PELLMARK_HELPER_ALLOC_MB", "30"}});
-        kept = h.start("chrome", {k_chrome, "--user-data-dir=/nonexistent-pellmark/.agent/profiles/keep-" + tok},
-                       {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
+        kept =
+            h.start("chrome",
+                    {k_chrome, "--user-data-dir=/nonexistent-pellmark/.agent/profiles/keep-" + tok},
+                    {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
         const std::string agent = "--user-data-dir=/nonexistent-pellmark/agents/work-" + tok;
         agent_main = h.start("chrome", {k_chrome, agent}, {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        agent_renderer = h.start("chrome", {k_chrome, "--type=renderer", agent}, {{"PELLMARK_HELPER_ALLOC_MB", "50"}});
-        server = h.start("node", {"node", "/srv/app/server-" + tok + ".js"}, {{"PELLMARK_HELPER_ALLOC_MB", "200"}});
+        agent_renderer = h.start("chrome", {k_chrome, "--type=renderer", agent},
+                                 {{"PELLMARK_HELPER_ALLOC_MB", "50"}});
+        server = h.start("node", {"node", "/srv/app/server-" + tok + ".js"},
+                         {{"PELLMARK_HELPER_ALLOC_MB", "200"}});
         worker = h.start("python3", {"python3", "-u", "/srv/app/worker-" + tok + ".py"},
                          {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
         detached = h.start("node", {"node", "detached-api-" + tok + ".js"},
@@ -69,14 +74,18 @@ struct Desktop {
                             {"PELLMARK_HELPER_ALLOC_MB", "40"}},
                            3);
         firefox = h.start("firefox-esr", {k_firefox}, {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        content = h.start("firefox-esr", {k_firefox, "-contentproc"},
-                          {{"PELLMARK_HELPER_COMM", "Isolated Web Co"}, {"PELLMARK_HELPER_ALLOC_MB", "40"}});
+        content = h.start(
+            "firefox-esr", {k_firefox, "-contentproc"},
+            {{"PELLMARK_HELPER_COMM", "Isolated Web Co"}, {"PELLMARK_HELPER_ALLOC_MB", "40"}});
         session = h.start("claude", {"claude", "--resume"},
-                          {{"PELLMARK_HELPER_DEPTH", "1"}, {"PELLMARK_HELPER_FANOUT", "2"}, {"PELLMARK_HELPER_ALLOC_MB", "20"}},
+                          {{"PELLMARK_HELPER_DEPTH", "1"},
+                           {"PELLMARK_HELPER_FANOUT", "2"},
+                           {"PELLMARK_HELPER_ALLOC_MB", "20"}},
                           3);
 
-        sessions_dir.write(std::to_string(session.spawned) + ".json",
-                           R"({"name":"real session )" + tok + R"(","cwd":"/home/me/proj","status":"busy"})");
+        sessions_dir.write(
+            std::to_string(session.spawned) + ".json",
+            R"({"name":"real session )" + tok + R"(","cwd":"/home/me/proj","status":"busy"})");
         // Files that must be skipped one by one.
         sessions_dir.write(tok + ".json", R"({"name":"the engine's own ancestor"})");
         std::filesystem::create_directory(sessions / (std::to_string(server.spawned) + ".json"));
@@ -87,13 +96,16 @@ struct Desktop {
 
     std::vector<std::int32_t> all_pids() const {
         std::vector<std::int32_t> out;
-        for (const auto* s : {&chrome_main, &renderer1, &renderer2, &kept, &agent_main, &agent_renderer, &server,
-                              &worker, &detached, &firefox, &content, &session}) {
+        for (const auto* s :
+             {&chrome_main, &renderer1, &renderer2, &kept, &agent_main, &agent_renderer, &server,
+              &worker, &detached, &firefox, &content, &session}) {
             for (auto p : s->pids()) out.push_back(p);
         }
         return out;
     }
-    bool main_adopted() const { return !chrome_main.ready.empty() && chrome_main.ready[0].second == 1; }
+    bool main_adopted() const {
+        return !chrome_main.ready.empty() && chrome_main.ready[0].second == 1;
+    }
 };
 
 std::vector<std::int32_t> sorted(std::vector<std::int32_t> v) {
@@ -114,7 +126,9 @@ Snapshot my_snapshot(const Desktop& d) {
     EXPECT_TRUE(taken.ok());
     Snapshot s = taken.ok() ? taken.value() : Snapshot{};
     const auto mine = d.all_pids();
-    std::erase_if(s.processes, [&](const ProcInfo& p) { return std::find(mine.begin(), mine.end(), p.pid) == mine.end(); });
+    std::erase_if(s.processes, [&](const ProcInfo& p) {
+        return std::find(mine.begin(), mine.end(), p.pid) == mine.end();
+    });
     return s;
 }
 
@@ -163,19 +177,22 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
     };
     std::vector<Want> want = {
         {"node", "app", node, std::nullopt,
-         "server-" + tok + " " + size_text(mb_of(s, d.server.pids())) + ", detached-api-" + tok + " " +
-             size_text(mb_of(s, d.detached.pids())),
+         "server-" + tok + " " + size_text(mb_of(s, d.server.pids())) + ", detached-api-" + tok +
+             " " + size_text(mb_of(s, d.detached.pids())),
          std::nullopt},
-        {"Google Chrome", "one_off_profile", one_off, "agent-runs/run-" + tok, std::nullopt, std::nullopt},
+        {"Google Chrome", "one_off_profile", one_off, "agent-runs/run-" + tok, std::nullopt,
+         std::nullopt},
         {"Google Chrome", "agent_profile", agent, "agents/work-" + tok, std::nullopt, std::nullopt},
         {"firefox-esr", "browser", firefox, std::nullopt, std::nullopt, std::nullopt},
         {"Google Chrome", "kept_profile", d.kept.pids(), "keep-" + tok, std::nullopt, std::nullopt},
-        {"python3", "app", d.worker.pids(), std::nullopt, "worker-" + tok + " " + size_text(mb_of(s, d.worker.pids())),
-         std::nullopt},
-        {"real session " + tok, "agent_session", d.session.pids(), std::nullopt, std::nullopt, d.session.spawned},
+        {"python3", "app", d.worker.pids(), std::nullopt,
+         "worker-" + tok + " " + size_text(mb_of(s, d.worker.pids())), std::nullopt},
+        {"real session " + tok, "agent_session", d.session.pids(), std::nullopt, std::nullopt,
+         d.session.spawned},
     };
-    std::stable_sort(want.begin(), want.end(),
-                     [&](const Want& a, const Want& b) { return mb_of(s, a.pids) > mb_of(s, b.pids); });
+    std::stable_sort(want.begin(), want.end(), [&](const Want& a, const Want& b) {
+        return mb_of(s, a.pids) > mb_of(s, b.pids);
+    });
     const auto list = consumers(c);
     ASSERT_EQ(list.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -189,9 +206,11 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
         if (want[i].kind == "agent_session") {
             const std::string detail = list[i].detail.value_or("");
             const std::string prefix = "proj · busy · up ";
-            const auto secs = std::string_view(detail).substr(std::min(prefix.size(), detail.size()));
+            const auto secs =
+                std::string_view(detail).substr(std::min(prefix.size(), detail.size()));
             EXPECT_TRUE(detail.starts_with(prefix) && secs.ends_with('s') && secs.size() >= 2 &&
-                        secs.substr(0, secs.size() - 1).find_first_not_of("0123456789") == std::string_view::npos)
+                        secs.substr(0, secs.size() - 1).find_first_not_of("0123456789") ==
+                            std::string_view::npos)
                 << detail;
         } else {
             EXPECT_EQ(list[i].detail, want[i].detail);
@@ -199,10 +218,11 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
     }
 
     const auto lines = breakdown(c.groups, s.browser_tabs);
-    const std::string one_off_line = "Google Chrome [one-off: agent-runs/run-" + tok + "]: " +
-                                     size_text(mb_of(s, one_off)) + " (3 procs, 2 renderers)";
-    const std::string agent_line = "Google Chrome [agent: agents/work-" + tok + "]: " + size_text(mb_of(s, agent)) +
-                                   " (2 procs, 1 renderers)";
+    const std::string one_off_line = "Google Chrome [one-off: agent-runs/run-" + tok +
+                                     "]: " + size_text(mb_of(s, one_off)) +
+                                     " (3 procs, 2 renderers)";
+    const std::string agent_line = "Google Chrome [agent: agents/work-" + tok +
+                                   "]: " + size_text(mb_of(s, agent)) + " (2 procs, 1 renderers)";
     EXPECT_NE(std::find(lines.begin(), lines.end(), one_off_line), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), agent_line), lines.end());
 
@@ -212,9 +232,12 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
     std::vector<std::string> labels;
     for (const auto& a : actions) labels.push_back(a.label);
     const std::vector<std::string> expected = {
-        "Close one-off browser profile agent-runs/run-" + tok + " (3 procs, ~" + size_text(mb_of(s, one_off)) + ")",
-        "Close detached detached-api-" + tok + " (parent exited, 3 procs, ~" + size_text(mb_of(s, d.detached.pids())) + ")",
-        "Close tabs in automation profile agents/work-" + tok + " (~1 tab processes, ~" + size_text(mb_of(s, agent)) + ")",
+        "Close one-off browser profile agent-runs/run-" + tok + " (3 procs, ~" +
+            size_text(mb_of(s, one_off)) + ")",
+        "Close detached detached-api-" + tok + " (parent exited, 3 procs, ~" +
+            size_text(mb_of(s, d.detached.pids())) + ")",
+        "Close tabs in automation profile agents/work-" + tok + " (~1 tab processes, ~" +
+            size_text(mb_of(s, agent)) + ")",
         "Close heavy firefox-esr tabs (~0 tab processes, ~" + size_text(mb_of(s, firefox)) + ")",
         "Stop server-" + tok + " (1 proc, ~" + size_text(mb_of(s, d.server.pids())) + ")",
         "Quit firefox-esr completely (~" + size_text(mb_of(s, firefox)) + ")",
@@ -230,14 +253,16 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
 
 nlohmann::json run_engine(const Desktop& d) {
     const auto run = run_program(TARNWICK_BINARY, {"--json"},
-                                 {{"TARNWICK_CLAUDE_SESSIONS_DIR", d.sessions.string()}, {"TARNWICK_KEEP_PROFILES", d.keep}});
+                                 {{"TARNWICK_CLAUDE_SESSIONS_DIR", d.sessions.string()},
+                                  {"TARNWICK_KEEP_PROFILES", d.keep}});
     EXPECT_EQ(run.status, 0) << run.err;
     auto doc = nlohmann::json::parse(run.out, nullptr, false);
     EXPECT_FALSE(doc.is_discarded()) << run.out;
     return doc;
 }
 
-const nlohmann::json* consumer_with(const nlohmann::json& doc, std::int32_t pid, const std::string& kind) {
+const nlohmann::json* consumer_with(const nlohmann::json& doc, std::int32_t pid,
+                                    const std::string& kind) {
     for (const auto& c : doc["consumers"]) {
         const auto& pids = c["pids"];
         if (c["kind"] == kind && std::find(pids.begin(), pids.end(), pid) != pids.end()) return &c;
@@ -268,7 +293,8 @@ TEST(AdviceOnRealProcesses, TheEnginesDocumentNamesThem) {
     ASSERT_NE(firefox, nullptr);
     EXPECT_EQ((*firefox)["name"], "firefox-esr");
     const auto& firefox_pids = (*firefox)["pids"];
-    EXPECT_NE(std::find(firefox_pids.begin(), firefox_pids.end(), d.firefox.spawned), firefox_pids.end());
+    EXPECT_NE(std::find(firefox_pids.begin(), firefox_pids.end(), d.firefox.spawned),
+              firefox_pids.end());
 
     const auto* node = consumer_with(doc, d.server.spawned, "app");
     ASSERT_NE(node, nullptr);
@@ -298,9 +324,11 @@ TEST(AdviceOnRealProcesses, TheEnginesDocumentNamesThem) {
     std::vector<std::string> labels;
     for (const auto& a : advice["actions"]) labels.push_back(a["label"]);
     const auto has_prefix = [&](const std::string& prefix) {
-        return std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](const std::string& l) { return l.starts_with(prefix); });
     };
-    EXPECT_TRUE(has_prefix("Close one-off browser profile agent-runs/run-" + d.tok + " (3 procs, ~"));
+    EXPECT_TRUE(
+        has_prefix("Close one-off browser profile agent-runs/run-" + d.tok + " (3 procs, ~"));
     EXPECT_TRUE(has_prefix("Close detached detached-api-" + d.tok + " (parent exited, 3 procs, ~"));
 }
 

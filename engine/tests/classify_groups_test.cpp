@@ -19,20 +19,44 @@ TEST(ProfileTag, MarkersFromTheUserDataFolder) {
         const char* label;
     };
     const Row rows[] = {
-        {"chrome --user-data-dir=/var/folders/xy/T/puppeteer_dev_profile-abc --headless", {}, ProfileMarker::OneOff,
+        {"chrome --user-data-dir=/var/folders/xy/T/puppeteer_dev_profile-abc --headless",
+         {},
+         ProfileMarker::OneOff,
          "T/puppeteer_dev_profile-abc"},
-        {"chrome --user-data-dir=/tmp/puppeteer_dev_profile-abc", {}, ProfileMarker::OneOff,
+        {"chrome --user-data-dir=/tmp/puppeteer_dev_profile-abc",
+         {},
+         ProfileMarker::OneOff,
          "puppeteer_dev_profile-abc"},
         {"chrome --user-data-dir=/private/tmp/run/p1", {}, ProfileMarker::OneOff, "run/p1"},
-        {"chrome --user-data-dir=/Users/me/.agent/profiles/work", {}, ProfileMarker::Agent, "profiles/work"},
-        {"chrome --user-data-dir=/Users/me/.agent/profiles/work", {"work"}, ProfileMarker::Kept, "work"},
-        {"chrome --user-data-dir=/Users/me/.agent/profiles/work", {"Work"}, ProfileMarker::Agent, "profiles/work"},
-        {"chrome --user-data-dir=/Users/me/.agent/work", {}, ProfileMarker::Agent, "work"},  // hidden parent
-        {"chrome --user-data-dir=/home/me/runs/x/ --no-first-run", {}, ProfileMarker::Agent, "runs/x"},
-        {"chrome --user-data-dir=\"/home/me/runs/y\" --no-first-run", {}, ProfileMarker::Agent, "runs/y"},
+        {"chrome --user-data-dir=/Users/me/.agent/profiles/work",
+         {},
+         ProfileMarker::Agent,
+         "profiles/work"},
+        {"chrome --user-data-dir=/Users/me/.agent/profiles/work",
+         {"work"},
+         ProfileMarker::Kept,
+         "work"},
+        {"chrome --user-data-dir=/Users/me/.agent/profiles/work",
+         {"Work"},
+         ProfileMarker::Agent,
+         "profiles/work"},
+        {"chrome --user-data-dir=/Users/me/.agent/work",
+         {},
+         ProfileMarker::Agent,
+         "work"},  // hidden parent
+        {"chrome --user-data-dir=/home/me/runs/x/ --no-first-run",
+         {},
+         ProfileMarker::Agent,
+         "runs/x"},
+        {"chrome --user-data-dir=\"/home/me/runs/y\" --no-first-run",
+         {},
+         ProfileMarker::Agent,
+         "runs/y"},
         {"chrome --user-data-dir=/w", {}, ProfileMarker::Agent, "w"},
         {"chrome --user-data-dir=rel", {}, ProfileMarker::Agent, "rel"},
-        {"Google Chrome --user-data-dir=/Users/me/Library/Application Support/Google/Chrome", {}, ProfileMarker::None,
+        {"Google Chrome --user-data-dir=/Users/me/Library/Application Support/Google/Chrome",
+         {},
+         ProfileMarker::None,
          ""},
         {"chrome --user-data-dir=", {}, ProfileMarker::None, ""},
         {"chrome --user-data-dir=/", {}, ProfileMarker::None, ""},
@@ -53,7 +77,8 @@ TEST(InstanceGroups, KeysMembersAndVersions) {
         Proc(21, "node-20", 100),
         Proc(22, "node-18", 50),
         Proc(30, "Google Chrome", 40).cmd("chrome --user-data-dir=/Users/me/.agent/profiles/run-7"),
-        Proc(31, "Google Chrome", 30).cmd("chrome --type=renderer --user-data-dir=/Users/me/.agent/profiles/run-7"),
+        Proc(31, "Google Chrome", 30)
+            .cmd("chrome --type=renderer --user-data-dir=/Users/me/.agent/profiles/run-7"),
         Proc(40, "mdworker_shared", 80).cmd("/System/Library/mdworker_shared"),
         Proc(50, "claimed-by-session", 70),
     });
@@ -72,7 +97,9 @@ TEST(InstanceGroups, KeysMembersAndVersions) {
 TEST(InstanceGroups, HeadlessAgentProfileIsOneOff) {
     const auto s = snapshot_of({
         Proc(30, "chrome", 40).cmd("chrome --user-data-dir=/home/me/.agent/profiles/run-7"),
-        Proc(31, "chrome", 30).cmd("chrome --type=gpu-process --user-data-dir=/home/me/.agent/profiles/run-7 --headless"),
+        Proc(31, "chrome", 30)
+            .cmd("chrome --type=gpu-process --user-data-dir=/home/me/.agent/profiles/run-7 "
+                 "--headless"),
         // The same label from a temporary folder: one key, so one group.
         Proc(32, "chrome", 20).cmd("chrome --user-data-dir=/tmp/profiles/run-7"),
         Proc(40, "chrome", 10).cmd("chrome --user-data-dir=/home/me/.agent/profiles/keep-me"),
@@ -90,7 +117,8 @@ TEST(InstanceGroups, HeadlessAgentProfileIsOneOff) {
 TEST(Consumers, KindsProfilesDetailsAndFloor) {
     const auto s = snapshot_of({
         Proc(1, "Google Chrome", 900),
-        Proc(2, "chrome", 300).cmd("chrome --user-data-dir=/tmp/puppeteer_dev_profile-1 --headless"),
+        Proc(2, "chrome", 300)
+            .cmd("chrome --user-data-dir=/tmp/puppeteer_dev_profile-1 --headless"),
         Proc(3, "chrome", 200).cmd("chrome --user-data-dir=/home/me/.agent/profiles/work"),
         Proc(4, "chrome", 150).cmd("chrome --user-data-dir=/home/me/.agent/profiles/mine"),
         Proc(5, "claude", 400),
@@ -117,7 +145,8 @@ TEST(Consumers, KindsProfilesDetailsAndFloor) {
         {"Google Chrome", "kept_profile", 150, "mine", std::nullopt},
         {"node", "app", 140, std::nullopt, "server 110 MB, mcp-server 30 MB"},
         {"Slack", "app", 120, std::nullopt, std::nullopt},
-        {"ruby", "app", 50, std::nullopt, "app.rb 50 MB"},  // 50 MB is kept, python3 at 49 MB is not
+        {"ruby", "app", 50, std::nullopt,
+         "app.rb 50 MB"},  // 50 MB is kept, python3 at 49 MB is not
     };
     ASSERT_EQ(list.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {

@@ -22,17 +22,22 @@ TEST(LinuxShapes, AdoptionRendererExtensionAndName) {
     };
     const Row rows[] = {
         {Proc(10, "node").ppid(1), true, false, false, "node"},
-        {Proc(10, "node").ppid(900).adopted(), true, false, false, "node"},  // the user's service manager
+        {Proc(10, "node").ppid(900).adopted(), true, false, false,
+         "node"},  // the user's service manager
         {Proc(10, "node").ppid(900), false, false, false, "node"},
-        {Proc(10, "Google Chrome Helper (Renderer)"), false, true, false, "Google Chrome Helper (Renderer)"},
+        {Proc(10, "Google Chrome Helper (Renderer)"), false, true, false,
+         "Google Chrome Helper (Renderer)"},
         {Proc(10, "chrome").renderer(), false, true, false, "chrome"},
         {Proc(10, "chrome").renderer().extension(), false, true, true, "chrome"},
-        {Proc(10, "Brave Browser Helper (Extension)"), false, false, true, "Brave Browser Helper (Extension)"},
+        {Proc(10, "Brave Browser Helper (Extension)"), false, false, true,
+         "Brave Browser Helper (Extension)"},
         {Proc(10, "Isolated Web Co").exe("firefox-esr"), false, false, false, "firefox-esr"},
         {Proc(10, "Web Content").exe("firefox"), false, false, false, "firefox"},
         {Proc(10, "chrome").exe("chrome"), false, false, false, "chrome"},
-        {Proc(10, "MainThread").exe("python3"), false, false, false, "MainThread"},  // not a browser: kept
-        {Proc(10, "chromium").exe("chrome"), false, false, false, "chromium"},        // already a browser name
+        {Proc(10, "MainThread").exe("python3"), false, false, false,
+         "MainThread"},  // not a browser: kept
+        {Proc(10, "chromium").exe("chrome"), false, false, false,
+         "chromium"},  // already a browser name
         {Proc(10, "").exe("worker"), false, false, false, "worker"},
         {Proc(10, ""), false, false, false, ""},
     };
@@ -49,14 +54,27 @@ TEST(LinuxShapes, AdoptionRendererExtensionAndName) {
 Snapshot linux_desktop() {
     return snapshot_of({
         Proc(100, "chrome", 400).exe("chrome").cmd("/opt/google/chrome/chrome"),
-        Proc(101, "chrome", 300).exe("chrome").renderer().cmd("/opt/google/chrome/chrome --type=renderer"),
-        Proc(102, "chrome", 200).exe("chrome").renderer().cmd("/opt/google/chrome/chrome --type=renderer"),
-        Proc(103, "chrome", 100).exe("chrome").renderer().extension().cmd(
-            "/opt/google/chrome/chrome --type=renderer --extension-process"),
+        Proc(101, "chrome", 300)
+            .exe("chrome")
+            .renderer()
+            .cmd("/opt/google/chrome/chrome --type=renderer"),
+        Proc(102, "chrome", 200)
+            .exe("chrome")
+            .renderer()
+            .cmd("/opt/google/chrome/chrome --type=renderer"),
+        Proc(103, "chrome", 100)
+            .exe("chrome")
+            .renderer()
+            .extension()
+            .cmd("/opt/google/chrome/chrome --type=renderer --extension-process"),
         Proc(104, "chrome", 80).exe("chrome").cmd("/opt/google/chrome/chrome --type=gpu-process"),
         Proc(200, "firefox-esr", 500).exe("firefox-esr").cmd("/usr/lib/firefox-esr/firefox-esr"),
-        Proc(201, "Isolated Web Co", 250).exe("firefox-esr").cmd("/usr/lib/firefox-esr/firefox-esr -contentproc"),
-        Proc(202, "Web Content", 100).exe("firefox-esr").cmd("/usr/lib/firefox-esr/firefox-esr -contentproc"),
+        Proc(201, "Isolated Web Co", 250)
+            .exe("firefox-esr")
+            .cmd("/usr/lib/firefox-esr/firefox-esr -contentproc"),
+        Proc(202, "Web Content", 100)
+            .exe("firefox-esr")
+            .cmd("/usr/lib/firefox-esr/firefox-esr -contentproc"),
     });
 }
 

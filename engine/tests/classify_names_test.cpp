@@ -34,8 +34,8 @@ TEST(DisplayName, NamesVersionsAndCanonicalBrowsers) {
         {"python3.11", "python3.11", nullptr},
         {"firefox-esr", "firefox-esr", nullptr},
         {"app-1.2-beta", "app-1.2-beta", nullptr},
-        {"tool-.", "tool-.", nullptr},            // a version needs a digit
-        {"-12", "-12", "12"},                     // nothing left: the whole name
+        {"tool-.", "tool-.", nullptr},  // a version needs a digit
+        {"-12", "-12", "12"},           // nothing left: the whole name
         {"  spaced  ", "spaced", nullptr},
         {"", "", nullptr},
     };
@@ -88,14 +88,17 @@ TEST(Predicates, AgentShell) {
         bool expected;
     };
     const Row rows[] = {
-        {"zsh", "/bin/zsh -c source /Users/me/.claude/shell-snapshots/snapshot-zsh-1.sh && npm test", true},
+        {"zsh",
+         "/bin/zsh -c source /Users/me/.claude/shell-snapshots/snapshot-zsh-1.sh && npm test",
+         true},
         {"bash", "bash -c source /home/me/.claude/shell-snapshots/snapshot-bash-2.sh", true},
         {"sh", "sh .claude/shell-snapshots/x", true},
         {"fish", "fish .claude/shell-snapshots/x", false},
         {"bash", "bash -c npm test", false},
         {"Bash", "bash .claude/shell-snapshots/x", false},
     };
-    for (const auto& r : rows) EXPECT_EQ(is_agent_shell(r.display, r.cmd), r.expected) << r.display << " " << r.cmd;
+    for (const auto& r : rows)
+        EXPECT_EQ(is_agent_shell(r.display, r.cmd), r.expected) << r.display << " " << r.cmd;
 }
 
 TEST(Predicates, SystemProcesses) {
@@ -105,11 +108,13 @@ TEST(Predicates, SystemProcesses) {
         bool expected;
     };
     const Row rows[] = {
-        {"mdworker_shared", "/System/Library/Frameworks/CoreServices.framework/mdworker_shared", true},
+        {"mdworker_shared", "/System/Library/Frameworks/CoreServices.framework/mdworker_shared",
+         true},
         {"mdworker_shared", "/usr/local/bin/mdworker_shared", false},
         {"mdworker_shared", "/opt/mdworker", false},
         {"mdworker_shared", "", true},
-        {"WindowServer", "/System/Library/PrivateFrameworks/SkyLight.framework/WindowServer -daemon", true},
+        {"WindowServer",
+         "/System/Library/PrivateFrameworks/SkyLight.framework/WindowServer -daemon", true},
         {"kernel_task", "", true},
         {"kworker/0:1", "", false},
         {"speech-dispatcher", "/usr/bin/speech-dispatcher -s -t 0", true},
@@ -118,7 +123,8 @@ TEST(Predicates, SystemProcesses) {
         {"node", "/usr/bin/node server.js", false},
         {"", "", false},
     };
-    for (const auto& r : rows) EXPECT_EQ(is_system_process(r.name, r.cmd), r.expected) << r.name << " | " << r.cmd;
+    for (const auto& r : rows)
+        EXPECT_EQ(is_system_process(r.name, r.cmd), r.expected) << r.name << " | " << r.cmd;
 }
 
 TEST(ScriptLabel, WhatARuntimeRuns) {
@@ -143,7 +149,8 @@ TEST(ScriptLabel, WhatARuntimeRuns) {
         {"node dist/index.mjs", "node", "index"},
         {"node a.cjs", "node", "a"},
         {"deno run main.ts", "deno", "run"},
-        {"npm exec --yes @modelcontextprotocol/server-filesystem /tmp", "node", "server-filesystem"},
+        {"npm exec --yes @modelcontextprotocol/server-filesystem /tmp", "node",
+         "server-filesystem"},
         {"npm exec npx", "node", "npm exec"},
         {"npx https://example.com/x.tgz tool", "node", "tool"},
         {"npx", "node", "npx"},
@@ -197,7 +204,8 @@ TEST(DurationText, SecondsMinutesHours) {
         std::uint64_t secs;
         const char* text;
     };
-    const Row rows[] = {{0, "0s"}, {59, "59s"}, {60, "1m"}, {3599, "59m"}, {3600, "1h0m"}, {7500, "2h5m"}, {90061, "25h1m"}};
+    const Row rows[] = {{0, "0s"},      {59, "59s"},    {60, "1m"},      {3599, "59m"},
+                        {3600, "1h0m"}, {7500, "2h5m"}, {90061, "25h1m"}};
     for (const auto& r : rows) EXPECT_EQ(duration_text(r.secs), r.text) << r.secs;
 }
 

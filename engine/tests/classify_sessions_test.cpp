@@ -27,7 +27,8 @@ Snapshot machine() {
         Proc(503, "cargo", 40).ppid(502).cmd("cargo build"),
         Proc(504, "sysmon", 60).ppid(500).service(),
         Proc(505, "child-of-service", 60).ppid(504),
-        Proc(600, "claude", 200).ppid(502).run(42),  // a session of its own, started from 500's shell
+        Proc(600, "claude", 200).ppid(502).run(42),  // a session of its own, started from 500's
+                                                     // shell
         Proc(601, "node", 20).ppid(600),
         Proc(700, "claude", 100).ppid(1).service(),
     });
@@ -42,7 +43,8 @@ EngineEnv env_for(const TempDir& dir) {
 
 TEST(AgentSessions, TreesNamesDetailsAndNesting) {
     TempDir dir;
-    dir.write("500.json", R"({"name":"fix the build","cwd":"/home/me/src/pellmark/","status":"busy"})");
+    dir.write("500.json",
+              R"({"name":"fix the build","cwd":"/home/me/src/pellmark/","status":"busy"})");
     dir.write("600.json", R"({"cwd":"/"})");
     const auto s = machine();
     const ProcessIndex index(s.processes);
@@ -70,25 +72,27 @@ TEST(AgentSessions, UnusableFilesAreSkippedOneByOne) {
     TempDir dir;
     dir.write("500.json", R"({"name":"good"})");
     std::filesystem::create_directory(dir.path() / "501.json");  // a directory
-    dir.write("502.json", "");                                    // empty
-    dir.write("503.json", "{not json");                           // malformed
-    dir.write("601.json", "[1, 2]");                              // JSON, but not a session
-    dir.write("4242.json", R"({"name":"gone"})");                 // not running
-    dir.write("899.json", R"({"name":"my own shell"})");          // the engine's ancestor
+    dir.write("502.json", "");                                   // empty
+    dir.write("503.json", "{not json");                          // malformed
+    dir.write("601.json", "[1, 2]");                             // JSON, but not a session
+    dir.write("4242.json", R"({"name":"gone"})");                // not running
+    dir.write("899.json", R"({"name":"my own shell"})");         // the engine's ancestor
     dir.write("900.json", R"({"name":"the engine itself"})");
-    dir.write("700.json", R"({"name":"a service"})");             // a service
+    dir.write("700.json", R"({"name":"a service"})");  // a service
     dir.write("1.json", R"({"name":"init"})");
     dir.write("-5.json", R"({"name":"negative"})");
     dir.write("abc.json", R"({"name":"not a pid"})");
     dir.write("600.txt", R"({"name":"wrong extension"})");
-    ::mkfifo((dir.path() / "898.json").c_str(), 0600);           // must not block the run
+    ::mkfifo((dir.path() / "898.json").c_str(), 0600);  // must not block the run
     const auto s = machine();
     const ProcessIndex index(s.processes);
     const auto sessions = agent_sessions(index, dir.path().string(), 900);
     ASSERT_EQ(sessions.consumers.size(), 1u);
     EXPECT_EQ(sessions.consumers[0].name, "good");
-    // Skipped sessions claim nothing: 600 (nested) belongs to the good one now that 601.json failed.
-    EXPECT_EQ(sessions.consumers[0].pids, (std::vector<std::int32_t>{500, 501, 502, 503, 600, 601}));
+    // Skipped sessions claim nothing: 600 (nested) belongs to the good one now that 601.json
+    // failed.
+    EXPECT_EQ(sessions.consumers[0].pids,
+              (std::vector<std::int32_t>{500, 501, 502, 503, 600, 601}));
 }
 
 TEST(AgentSessions, MissingFolderGivesNone) {
@@ -128,8 +132,9 @@ TEST(Consumers, SessionsJoinTheListAndClaimTheirProcesses) {
     // under the floor), and the service claude stands on its own.
     std::vector<std::string> names;
     for (const auto& c : list) names.push_back(c.name + "/" + c.kind + "/" + std::to_string(c.mb));
-    EXPECT_EQ(names, (std::vector<std::string>{"fix the build/agent_session/644", "claude/agent/100",
-                                               "sysmon/app/60", "child-of-service/app/60"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"fix the build/agent_session/644", "claude/agent/100",
+                                        "sysmon/app/60", "child-of-service/app/60"}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ constexpr auto kExecutable = fs::perms::owner_all;
 
 // Puts a folder of fake tools alone on PATH for the life of the guard.
 class FakeToolPath {
-  public:
+public:
     FakeToolPath() {
         if (const char* old = std::getenv("PATH")) old_ = old;
         ::setenv("PATH", tools.path().c_str(), 1);
@@ -24,7 +24,7 @@ class FakeToolPath {
     }
     TempDir tools;
 
-  private:
+private:
     std::string old_;
 };
 

@@ -64,7 +64,9 @@ std::vector<DaemonLine> daemon_lines(const std::string& text) {
     return out;
 }
 
-int level_rank(const std::string& level) { return level == "Critical" ? 2 : level == "Warn" ? 1 : 0; }
+int level_rank(const std::string& level) {
+    return level == "Critical" ? 2 : level == "Warn" ? 1 : 0;
+}
 
 TEST(DaemonBinary, NotifiesThroughNotifySendWhenTheLevelCallsForIt) {
     if (!can_fake_proc_files()) GTEST_SKIP() << "no private mount namespace here";
@@ -87,25 +89,30 @@ TEST(DaemonBinary, NotifiesThroughNotifySendWhenTheLevelCallsForIt) {
         {"memory tight", tight, false, nullptr},
         {"healthy memory", healthy, false, nullptr},
     };
-    const std::string titles[] = {"", "\xE2\x9A\xA0\xEF\xB8\x8F Memory Warning", "\xF0\x9F\x9A\xA8 Memory Critical"};
+    const std::string titles[] = {"", "\xE2\x9A\xA0\xEF\xB8\x8F Memory Warning",
+                                  "\xF0\x9F\x9A\xA8 Memory Critical"};
     const std::string urgencies[] = {"", "--urgency=normal", "--urgency=critical"};
     constexpr std::size_t kChecks = 20;
     for (const Row& r : rows) {
         FakeToolDir tools;
         const auto record = tools.file("record");
-        tools.add_script("notify-send", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " + record.string() +
-                                            "; done\necho END >> " + record.string() + "\n");
+        tools.add_script("notify-send", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " +
+                                            record.string() + "; done\necho END >> " +
+                                            record.string() + "\n");
         const auto err = tools.file("stderr");
         std::vector<std::string> command = {TARNWICK_BINARY, "--daemon", "--interval", "0"};
         if (r.critical_only) command.push_back("--critical-only");
         std::vector<DaemonLine> lines;
         {
-            ChildProcess daemon(with_proc_figures(tools.path(), r.figures, command), "/dev/null", err);
+            ChildProcess daemon(with_proc_figures(tools.path(), r.figures, command), "/dev/null",
+                                err);
             ASSERT_TRUE(eventually([&] { return lines_of(read_file(err)).size() >= kChecks; },
                                    std::chrono::seconds(60)))
                 << r.name << ": " << read_file(err);
             // Every notifier has been waited for: no thread is left for it, and no zombie.
-            EXPECT_TRUE(eventually([&] { return proc_status_field(daemon.pid(), "Threads") == "1"; })) << r.name;
+            EXPECT_TRUE(eventually([&] {
+                return proc_status_field(daemon.pid(), "Threads") == "1";
+            })) << r.name;
         }
         lines = daemon_lines(read_file(err));
         ASSERT_GE(lines.size(), kChecks) << r.name;
@@ -124,7 +131,8 @@ TEST(DaemonBinary, NotifiesThroughNotifySendWhenTheLevelCallsForIt) {
             last = rank;
         }
         // A notifier started just before the daemon was killed may lack its line.
-        ASSERT_TRUE(eventually([&] { return calls_in(record).size() >= notifying.size(); })) << r.name;
+        ASSERT_TRUE(eventually([&] { return calls_in(record).size() >= notifying.size(); }))
+            << r.name;
         const auto calls = calls_in(record);
         EXPECT_LE(calls.size(), notifying.size() + 1) << r.name;
         for (std::size_t i = 0; i < notifying.size(); ++i) {
@@ -135,7 +143,8 @@ TEST(DaemonBinary, NotifiesThroughNotifySendWhenTheLevelCallsForIt) {
                       (std::vector<std::string>{urgencies[rank], "--", titles[rank]}))
                 << r.name;
             const std::string& body = calls[i][3];
-            EXPECT_TRUE(body == headline || body.rfind(headline + " \xC2\xB7 ", 0) == 0) << r.name << ": " << body;
+            EXPECT_TRUE(body == headline || body.rfind(headline + " \xC2\xB7 ", 0) == 0)
+                << r.name << ": " << body;
         }
     }
 }
@@ -145,8 +154,10 @@ TEST(DaemonBinary, KeepsCheckingWithoutANotifier) {
     const auto err = empty.path() / "stderr";
     // Neither notify-send nor anything else on PATH: whatever the level, the daemon carries on.
     ScopedEnv path("PATH", empty.path().string());
-    ChildProcess daemon({TARNWICK_BINARY, "--daemon", "--interval", "0", "--renotify-mins", "0"}, "/dev/null", err);
-    ASSERT_TRUE(eventually([&] { return lines_of(read_file(err)).size() >= 5; }, std::chrono::seconds(60)))
+    ChildProcess daemon({TARNWICK_BINARY, "--daemon", "--interval", "0", "--renotify-mins", "0"},
+                        "/dev/null", err);
+    ASSERT_TRUE(
+        eventually([&] { return lines_of(read_file(err)).size() >= 5; }, std::chrono::seconds(60)))
         << read_file(err);
     EXPECT_FALSE(daemon.wait(milliseconds(0)).has_value()) << "the daemon ended";
 }

@@ -64,7 +64,8 @@ Advice judged(Level level, std::string headline, std::string first_action = {}) 
     Advice a;
     a.level = level;
     a.headline = std::move(headline);
-    if (!first_action.empty()) a.actions.push_back(AdviceAction{first_action, {}, {}, 0, ActionKind::Quit, false});
+    if (!first_action.empty())
+        a.actions.push_back(AdviceAction{first_action, {}, {}, 0, ActionKind::Quit, false});
     return a;
 }
 
@@ -118,11 +119,15 @@ TEST(DaemonCheck, NotifierThatCannotStartIsIgnored) {
 
 TEST(DaemonCheck, NotifierWithoutWaitingThreadEndsTheDaemon) {
     Script s;
-    s.notifier.answer = Error{"could not create the thread that waits for notify-send", {"Resource temporarily unavailable"}};
-    s.checks = {judged(Level::Ok, "fine"), judged(Level::Critical, "bad"), judged(Level::Critical, "never")};
+    s.notifier.answer = Error{"could not create the thread that waits for notify-send",
+                              {"Resource temporarily unavailable"}};
+    s.checks = {judged(Level::Ok, "fine"), judged(Level::Critical, "bad"),
+                judged(Level::Critical, "never")};
     const auto fatal = s.run(DaemonSettings{false, 900}, 0);
     ASSERT_TRUE(fatal.has_value());
-    EXPECT_EQ(fatal->chain(), "could not create the thread that waits for notify-send: Resource temporarily unavailable");
+    EXPECT_EQ(
+        fatal->chain(),
+        "could not create the thread that waits for notify-send: Resource temporarily unavailable");
     EXPECT_EQ(s.checks.size(), 1u);
 }
 

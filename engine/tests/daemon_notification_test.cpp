@@ -32,11 +32,12 @@ TEST(DaemonNotification, TitleAndBodyFromTheAdvice) {
         std::string body;
     };
     const std::vector<Row> rows = {
-        {advice(Level::Warn, "Swap is filling", {"Quit Slack", "Quit Zoom"}, {"Slack 900 MB"}), warn,
-         "Swap is filling · Quit Slack"},
-        {advice(Level::Critical, "Memory is nearly gone", {}, {"Chrome 4.1 GB", "Xcode 2 GB"}), critical,
-         "Memory is nearly gone · Chrome 4.1 GB"},
-        {advice(Level::Critical, "Memory is nearly gone", {}, {}), critical, "Memory is nearly gone"},
+        {advice(Level::Warn, "Swap is filling", {"Quit Slack", "Quit Zoom"}, {"Slack 900 MB"}),
+         warn, "Swap is filling · Quit Slack"},
+        {advice(Level::Critical, "Memory is nearly gone", {}, {"Chrome 4.1 GB", "Xcode 2 GB"}),
+         critical, "Memory is nearly gone · Chrome 4.1 GB"},
+        {advice(Level::Critical, "Memory is nearly gone", {}, {}), critical,
+         "Memory is nearly gone"},
         {advice(Level::Warn, "Quit \"Big App\" now", {"Quit \"Big App\""}, {}), warn,
          "Quit 'Big App' now · Quit 'Big App'"},
         {advice(Level::Warn, "line one\nline two\n", {"a\nb"}, {}), warn,
@@ -69,15 +70,17 @@ TEST(DaemonNotification, OsascriptOneLiner) {
     for (const Row& r : rows) {
         const Notification n{Level::Warn, warn, r.body};
         EXPECT_EQ(osascript_notification_script(n), r.script);
-        EXPECT_EQ(osascript_notification_command(n), (std::vector<std::string>{"osascript", "-e", r.script}));
+        EXPECT_EQ(osascript_notification_command(n),
+                  (std::vector<std::string>{"osascript", "-e", r.script}));
     }
 }
 
 TEST(DaemonNotification, QuotesInTheHeadlineNeverReachTheScriptUnescaped) {
     const Notification n = notification_for(advice(Level::Critical, "say \"hi\"\n\"bye\"", {}, {}));
-    EXPECT_EQ(osascript_notification_script(n),
-              "display notification \"say 'hi' · 'bye'\" with title \"\xF0\x9F\x9A\xA8 Memory Critical\" "
-              "sound name \"Basso\"");
+    EXPECT_EQ(
+        osascript_notification_script(n),
+        "display notification \"say 'hi' · 'bye'\" with title \"\xF0\x9F\x9A\xA8 Memory Critical\" "
+        "sound name \"Basso\"");
 }
 
 }  // namespace

@@ -13,15 +13,14 @@ namespace {
 using namespace testing;
 using std::chrono::milliseconds;
 
-bool no_children_left() {
-    return child_states().empty();
-}
+bool no_children_left() { return child_states().empty(); }
 
 // A fake notify-send that writes its arguments, one a line, and where its streams lead.
 std::string recording_notify_send(const std::filesystem::path& record) {
     return "out=" + record.string() + "\n" +
            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
-           "for fd in 0 1 2; do printf 'fd%s %s\\n' $fd \"$(readlink /proc/$$/fd/$fd)\" >> \"$out.tmp\"; done\n"
+           "for fd in 0 1 2; do printf 'fd%s %s\\n' $fd \"$(readlink /proc/$$/fd/$fd)\" >> "
+           "\"$out.tmp\"; done\n"
            "mv \"$out.tmp\" \"$out\"\n";
 }
 
@@ -32,7 +31,8 @@ TEST(LinuxNotifier, RunsNotifySendThroughPathWithTitleBodyAndUrgency) {
     };
     const std::vector<Row> rows = {
         {{Level::Critical, "\xF0\x9F\x9A\xA8 Memory Critical", "Swap is full · Quit 'Chrome'"},
-         "--urgency=critical\n--\n\xF0\x9F\x9A\xA8 Memory Critical\nSwap is full · Quit 'Chrome'\n"},
+         "--urgency=critical\n--\n\xF0\x9F\x9A\xA8 Memory Critical\nSwap is full · Quit "
+         "'Chrome'\n"},
         {{Level::Warn, "\xE2\x9A\xA0\xEF\xB8\x8F Memory Warning", "-u low"},
          "--urgency=normal\n--\n\xE2\x9A\xA0\xEF\xB8\x8F Memory Warning\n-u low\n"},
     };

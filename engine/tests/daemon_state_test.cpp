@@ -21,7 +21,8 @@ std::string notifications(const DaemonSettings& settings, const std::vector<Chec
     DaemonState state;
     std::string out;
     for (const Check& c : checks) {
-        const DaemonStep step = daemon_step(state, settings, c.level, start + milliseconds(c.at_ms));
+        const DaemonStep step =
+            daemon_step(state, settings, c.level, start + milliseconds(c.at_ms));
         out += step.notify ? 'N' : '-';
         EXPECT_EQ(step.next.last_level, c.level);
         state = step.next;
@@ -41,25 +42,44 @@ TEST(DaemonState, NotifiesOnRiseRenotifiesAfterIntervalAndClearsBelowThreshold) 
         const char* expected;
     };
     const std::vector<Row> rows = {
-        {"critical only: Warn, Critical, Critical within 15 min, Ok, Critical", critical_only,
-         {{W, 0}, {C, 1 * kMin}, {C, 2 * kMin}, {O, 3 * kMin}, {C, 4 * kMin}}, "-N--N"},
-        {"critical only: Warn never notifies nor starts the timer", critical_only,
-         {{W, 0}, {W, 20 * kMin}, {C, 21 * kMin}}, "--N"},
-        {"critical only: a fall to Warn clears the timer", critical_only,
-         {{C, 0}, {W, 1 * kMin}, {C, 2 * kMin}}, "N-N"},
-        {"unchanged Warn renotifies once the interval has passed", usual,
-         {{W, 0}, {W, 1 * kMin}, {W, 15 * kMin}, {W, 29 * kMin}, {W, 30 * kMin}}, "N-N-N"},
-        {"elapsed time counts in whole seconds", DaemonSettings{false, 60},
-         {{W, 0}, {W, 59'999}, {W, 60'000}}, "N-N"},
+        {"critical only: Warn, Critical, Critical within 15 min, Ok, Critical",
+         critical_only,
+         {{W, 0}, {C, 1 * kMin}, {C, 2 * kMin}, {O, 3 * kMin}, {C, 4 * kMin}},
+         "-N--N"},
+        {"critical only: Warn never notifies nor starts the timer",
+         critical_only,
+         {{W, 0}, {W, 20 * kMin}, {C, 21 * kMin}},
+         "--N"},
+        {"critical only: a fall to Warn clears the timer",
+         critical_only,
+         {{C, 0}, {W, 1 * kMin}, {C, 2 * kMin}},
+         "N-N"},
+        {"unchanged Warn renotifies once the interval has passed",
+         usual,
+         {{W, 0}, {W, 1 * kMin}, {W, 15 * kMin}, {W, 29 * kMin}, {W, 30 * kMin}},
+         "N-N-N"},
+        {"elapsed time counts in whole seconds",
+         DaemonSettings{false, 60},
+         {{W, 0}, {W, 59'999}, {W, 60'000}},
+         "N-N"},
         {"a rise from Warn to Critical notifies at once", usual, {{W, 0}, {C, 10'000}}, "NN"},
-        {"a fall from Critical to Warn waits for the interval", usual,
-         {{C, 0}, {W, 1 * kMin}, {W, 14 * kMin}, {W, 15 * kMin}}, "N--N"},
-        {"a fall from Critical to Warn after the interval notifies", usual, {{C, 0}, {W, 15 * kMin}}, "NN"},
-        {"falling to Ok clears the timer, so the next rise notifies", usual,
-         {{W, 0}, {O, 1'000}, {W, 2'000}}, "N-N"},
+        {"a fall from Critical to Warn waits for the interval",
+         usual,
+         {{C, 0}, {W, 1 * kMin}, {W, 14 * kMin}, {W, 15 * kMin}},
+         "N--N"},
+        {"a fall from Critical to Warn after the interval notifies",
+         usual,
+         {{C, 0}, {W, 15 * kMin}},
+         "NN"},
+        {"falling to Ok clears the timer, so the next rise notifies",
+         usual,
+         {{W, 0}, {O, 1'000}, {W, 2'000}},
+         "N-N"},
         {"Ok never notifies", usual, {{O, 0}, {O, 100 * kMin}}, "--"},
-        {"renotify 0 notifies at every notifying check", DaemonSettings{false, 0},
-         {{W, 0}, {W, 0}, {C, 0}, {C, 0}, {O, 0}}, "NNNN-"},
+        {"renotify 0 notifies at every notifying check",
+         DaemonSettings{false, 0},
+         {{W, 0}, {W, 0}, {C, 0}, {C, 0}, {O, 0}},
+         "NNNN-"},
         {"a clock that stands still never renotifies", usual, {{C, 0}, {C, 0}, {C, 0}}, "N--"},
     };
     for (const Row& r : rows) EXPECT_EQ(notifications(r.settings, r.checks), r.expected) << r.name;

@@ -83,7 +83,9 @@ struct ProcFigures {
 
 // Whether this machine lets a test bind-mount over /proc files in a private namespace.
 inline bool can_fake_proc_files() {
-    return std::system("/usr/bin/unshare -m sh -c 'mount --bind /proc/loadavg /proc/loadavg' >/dev/null 2>&1") == 0;
+    return std::system(
+               "/usr/bin/unshare -m sh -c 'mount --bind /proc/loadavg /proc/loadavg' >/dev/null "
+               "2>&1") == 0;
 }
 
 inline unsigned cpus_of_this_process() {
@@ -95,7 +97,8 @@ inline unsigned cpus_of_this_process() {
 
 // `command` run with /proc/meminfo, /proc/loadavg and /proc/pressure/memory replaced by files
 // written into `dir` from `figures` (no swap, no memory stalls).
-inline std::vector<std::string> with_proc_figures(const std::filesystem::path& dir, const ProcFigures& figures,
+inline std::vector<std::string> with_proc_figures(const std::filesystem::path& dir,
+                                                  const ProcFigures& figures,
                                                   const std::vector<std::string>& command) {
     const auto meminfo = dir / "meminfo", loadavg = dir / "loadavg", psi = dir / "psi";
     std::ofstream(meminfo) << "MemTotal:       " << figures.mem_total_kb << " kB\n"
@@ -106,10 +109,16 @@ inline std::vector<std::string> with_proc_figures(const std::filesystem::path& d
     std::ofstream(psi) << "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n"
                           "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n";
     std::vector<std::string> argv = {
-        "/usr/bin/unshare", "-m", "sh", "-c",
+        "/usr/bin/unshare",
+        "-m",
+        "sh",
+        "-c",
         "mount --bind \"$1\" /proc/meminfo && mount --bind \"$2\" /proc/loadavg && "
         "mount --bind \"$3\" /proc/pressure/memory && shift 3 && exec \"$@\"",
-        "sh", meminfo.string(), loadavg.string(), psi.string()};
+        "sh",
+        meminfo.string(),
+        loadavg.string(),
+        psi.string()};
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }

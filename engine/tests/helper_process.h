@@ -25,7 +25,7 @@
 namespace tarnwick {
 
 class HelperProcess {
-  public:
+public:
     // Starts `exe_path` with `argv` (argv[0] included) and the current environment plus
     // `extra_env`; returns once the helper (or, for PELLMARK_HELPER_DETACH, its grandchild) has
     // written its ready line.
@@ -67,7 +67,7 @@ class HelperProcess {
     std::int32_t pid() const { return pid_; }
     std::int32_t ppid() const { return ppid_; }
 
-  private:
+private:
     void stop() {
         if (spawned_ > 0) {
             ::kill(spawned_, SIGKILL);

@@ -41,7 +41,8 @@ struct Started {
 
 class HelperProcesses {
 public:
-    HelperProcesses() : token_("pellmark-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter())) {
+    HelperProcesses()
+        : token_("pellmark-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter())) {
         std::filesystem::create_directories(bin());
     }
     ~HelperProcesses() { stop_all(); }
@@ -54,10 +55,12 @@ public:
     // included) and extra PELLMARK_HELPER_* settings, and waits until `expected` processes of it
     // have reported ready.
     Started start(const std::string& program, const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& settings = {}, std::size_t expected = 1) {
+                  const std::map<std::string, std::string>& settings = {},
+                  std::size_t expected = 1) {
         const auto link = bin() / program;
         std::error_code ec;
-        if (!std::filesystem::exists(link, ec)) std::filesystem::create_symlink(PELLMARK_TEST_HELPER, link, ec);
+        if (!std::filesystem::exists(link, ec))
+            std::filesystem::create_symlink(PELLMARK_TEST_HELPER, link, ec);
         const auto ready_file = dir() / ("ready-" + std::to_string(started_.size()));
 
         std::map<std::string, std::string> env;
@@ -79,7 +82,9 @@ public:
         posix_spawnattr_setpgroup(&attr, 0);
         auto c_argv = c_strings(argv);
         auto c_env = c_strings(env_lines);
-        if (::posix_spawn(&s.spawned, link.c_str(), nullptr, &attr, c_argv.data(), c_env.data()) != 0) s.spawned = 0;
+        if (::posix_spawn(&s.spawned, link.c_str(), nullptr, &attr, c_argv.data(), c_env.data()) !=
+            0)
+            s.spawned = 0;
         posix_spawnattr_destroy(&attr);
         started_.push_back(s.spawned);
         ready_files_.push_back(ready_file);
@@ -125,7 +130,8 @@ private:
         return out;
     }
 
-    static std::vector<std::pair<std::int32_t, std::int32_t>> read_ready(const std::filesystem::path& f) {
+    static std::vector<std::pair<std::int32_t, std::int32_t>> read_ready(
+        const std::filesystem::path& f) {
         std::vector<std::pair<std::int32_t, std::int32_t>> out;
         std::ifstream in(f);
         std::int32_t pid = 0;

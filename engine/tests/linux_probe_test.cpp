@@ -46,9 +46,12 @@ TEST(LinuxMemory, PressureLevelFromPsi) {
         std::uint8_t level;
     };
     const Row rows[] = {
-        {0.0, 0.0, 100, 1000, 1},   {10.0, 0.0, 100, 1000, 2},  {9.99, 0.0, 100, 1000, 1},
-        {50.0, 10.0, 100, 1000, 4}, {50.0, 30.0, 500, 1000, 1},  // half of RAM available: always
-                                                                 // normal
+        {0.0, 0.0, 100, 1000, 1},
+        {10.0, 0.0, 100, 1000, 2},
+        {9.99, 0.0, 100, 1000, 1},
+        {50.0, 10.0, 100, 1000, 4},
+        {50.0, 30.0, 500, 1000, 1},  // half of RAM available: always
+                                     // normal
         {50.0, 30.0, 499, 1000, 4},
     };
     for (const auto& r : rows) {

@@ -11,7 +11,8 @@
 
 namespace tarnwick::testing {
 
-inline std::vector<AdviceAction> plan(const Snapshot& s, Level level, std::vector<std::string> kept = {},
+inline std::vector<AdviceAction> plan(const Snapshot& s, Level level,
+                                      std::vector<std::string> kept = {},
                                       const EngineEnv* env_override = nullptr) {
     const EngineEnv env = env_override ? *env_override : quiet_env(std::move(kept));
     const Classification c = classify(s, env);

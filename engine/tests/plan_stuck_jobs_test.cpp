@@ -13,7 +13,8 @@ using testing::quiet_env;
 using testing::snapshot_of;
 
 const char* k_tail =
-    ". It has used almost no CPU since it started, so it is waiting on something that will not come. Stopping it "
+    ". It has used almost no CPU since it started, so it is waiting on something that will not "
+    "come. Stopping it "
     "ends only this job, not the program that started it.";
 
 TEST(StuckJobs, CandidatesTreesAndThresholds) {
@@ -26,15 +27,11 @@ TEST(StuckJobs, CandidatesTreesAndThresholds) {
         {"idle cargo build",
          {Proc(10, "cargo", 50).run(7200).cpu(60).cmd("cargo build")},
          {"Stop stuck cargo build (running 2h0m, 0.8% CPU)"}},
-        {"busy enough",
-         {Proc(10, "cargo", 50).run(7200).cpu(150).cmd("cargo build")},
-         {}},
+        {"busy enough", {Proc(10, "cargo", 50).run(7200).cpu(150).cmd("cargo build")}, {}},
         {"just under 2 %",
          {Proc(10, "cargo", 50).run(7200).cpu(143).cmd("cargo build")},
          {"Stop stuck cargo build (running 2h0m, 2.0% CPU)"}},
-        {"too young",
-         {Proc(10, "cargo", 50).run(1799).cpu(0).cmd("cargo build")},
-         {}},
+        {"too young", {Proc(10, "cargo", 50).run(1799).cpu(0).cmd("cargo build")}, {}},
         {"rustc under cargo build counts with it",
          {Proc(10, "cargo", 50).run(7200).cpu(10).cmd("cargo build"),
           Proc(11, "rustc", 500).ppid(10).run(7000).cpu(100).cmd("rustc --crate-name x")},
@@ -50,9 +47,7 @@ TEST(StuckJobs, CandidatesTreesAndThresholds) {
          {Proc(10, "npm", 50).ppid(11).run(4000).cpu(0).cmd("npm install"),
           Proc(11, "pnpm", 50).ppid(10).run(4000).cpu(0).cmd("pnpm install")},
          {}},
-        {"no dev tool",
-         {Proc(10, "make", 50).run(7200).cpu(0).cmd("make -j2")},
-         {}},
+        {"no dev tool", {Proc(10, "make", 50).run(7200).cpu(0).cmd("make -j2")}, {}},
     };
     for (const auto& r : rows) {
         for (const auto level : {Level::Ok, Level::Warn}) {
@@ -80,8 +75,10 @@ TEST(StuckJobs, ActionFieldsAndWhoStartedIt) {
     EXPECT_EQ(actions[0].kind, ActionKind::Quit);
     EXPECT_FALSE(actions[0].auto_safe);
     EXPECT_EQ(actions[0].detail, "Started by: " + long_cmd.substr(0, 80) + k_tail);
-    EXPECT_EQ(actions[1].detail, std::string("Started by: sh") + k_tail);       // no command line: the name
-    EXPECT_EQ(actions[2].detail, std::string("Started by: unknown") + k_tail);  // parent not running
+    EXPECT_EQ(actions[1].detail,
+              std::string("Started by: sh") + k_tail);  // no command line: the name
+    EXPECT_EQ(actions[2].detail,
+              std::string("Started by: unknown") + k_tail);  // parent not running
 }
 
 TEST(StuckJobs, SessionProcessesAreLeftOut) {

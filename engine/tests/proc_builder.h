@@ -18,15 +18,42 @@ struct Proc {
         p.name = std::move(name);
         p.mb = mb;
     }
-    Proc& cmd(std::string c) { p.cmd = std::move(c); return *this; }
-    Proc& exe(std::string e) { p.exe = std::move(e); return *this; }
-    Proc& ppid(std::int32_t pp) { p.ppid = pp; return *this; }
-    Proc& adopted() { p.adopted = true; return *this; }
-    Proc& service() { p.in_launchd = true; return *this; }
-    Proc& renderer() { p.renderer_arg = true; return *this; }
-    Proc& extension() { p.extension_arg = true; return *this; }
-    Proc& run(std::uint64_t secs) { p.run_secs = secs; return *this; }
-    Proc& cpu(std::uint64_t secs) { p.cpu_secs = secs; return *this; }
+    Proc& cmd(std::string c) {
+        p.cmd = std::move(c);
+        return *this;
+    }
+    Proc& exe(std::string e) {
+        p.exe = std::move(e);
+        return *this;
+    }
+    Proc& ppid(std::int32_t pp) {
+        p.ppid = pp;
+        return *this;
+    }
+    Proc& adopted() {
+        p.adopted = true;
+        return *this;
+    }
+    Proc& service() {
+        p.in_launchd = true;
+        return *this;
+    }
+    Proc& renderer() {
+        p.renderer_arg = true;
+        return *this;
+    }
+    Proc& extension() {
+        p.extension_arg = true;
+        return *this;
+    }
+    Proc& run(std::uint64_t secs) {
+        p.run_secs = secs;
+        return *this;
+    }
+    Proc& cpu(std::uint64_t secs) {
+        p.cpu_secs = secs;
+        return *this;
+    }
     operator ProcInfo() const { return p; }
 };
 

@@ -11,7 +11,7 @@ extern char** environ;
 namespace tarnwick {
 
 class SpawnVectors {
-  public:
+public:
     // `argv` includes argv[0]; the environment is this process's with `extra_env` set on top.
     SpawnVectors(std::vector<std::string> argv, const std::map<std::string, std::string>& extra_env)
         : args_(std::move(argv)) {
@@ -31,7 +31,7 @@ class SpawnVectors {
     char* const* argv() { return argv_.data(); }
     char* const* envp() { return envp_.data(); }
 
-  private:
+private:
     std::vector<std::string> args_, env_;
     std::vector<char*> argv_, envp_;
 };

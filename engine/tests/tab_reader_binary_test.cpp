@@ -19,12 +19,17 @@ using namespace testing;
 std::string fake_osascript(const std::filesystem::path& calls) {
     std::string answer = "45\\035";
     for (int i = 0; i < 45; ++i) {
-        answer += (i == 0 ? std::string("Docs") : "Tab " + std::to_string(i)) + "\\036https://www.site" +
-                  std::to_string(i % 5) + ".org/page" + std::to_string(i) + "\\037";
+        answer += (i == 0 ? std::string("Docs") : "Tab " + std::to_string(i)) +
+                  "\\036https://www.site" + std::to_string(i % 5) + ".org/page" +
+                  std::to_string(i) + "\\037";
     }
     return "app=$(printf '%s' \"$2\" | sed -n 's/.*tell application \"\\(.*\\)\".*/\\1/p')\n"
-           "echo \"$app\" >> " + calls.string() + "\n"
-           "[ \"$app\" = 'Google Chrome' ] && printf '" + answer + "'\n"
+           "echo \"$app\" >> " +
+           calls.string() +
+           "\n"
+           "[ \"$app\" = 'Google Chrome' ] && printf '" +
+           answer +
+           "'\n"
            "exit 0\n";
 }
 
@@ -61,29 +66,38 @@ nlohmann::json action_starting(const nlohmann::json& document, const std::string
 
 TEST(TabReaderBinary, TabsOfARunningBrowserReachTheAdvice) {
     testing::HelperProcesses helpers;
-    ASSERT_EQ(helpers.start("Google Chrome", {"Google Chrome"}, {{"PELLMARK_HELPER_ALLOC_MB", "400"}}).ready.size(), 1u);
+    ASSERT_EQ(
+        helpers.start("Google Chrome", {"Google Chrome"}, {{"PELLMARK_HELPER_ALLOC_MB", "400"}})
+            .ready.size(),
+        1u);
 
     ScopedEnv inherited("TARNWICK_READ_TABS", std::nullopt);
     const EngineRun plain = run_engine({});
     EXPECT_EQ(plain.calls, "") << "tabs are read only when asked for";
-    EXPECT_TRUE(action_starting(plain.document, "Close heavy Google Chrome tabs (45 open").is_null());
+    EXPECT_TRUE(
+        action_starting(plain.document, "Close heavy Google Chrome tabs (45 open").is_null());
 
     const EngineRun with_tabs = run_engine({"--tabs"});
     EXPECT_EQ(with_tabs.calls, "Google Chrome\n");
-    const auto guide = action_starting(with_tabs.document, "Close heavy Google Chrome tabs (45 open, ~");
+    const auto guide =
+        action_starting(with_tabs.document, "Close heavy Google Chrome tabs (45 open, ~");
     ASSERT_FALSE(guide.is_null()) << with_tabs.document["advice"].dump(1);
     // The sample: one tab of each site first, in order.
-    EXPECT_EQ(guide["detail"].get<std::string>().rfind(
-                  "Open: Docs (site0.org) \xC2\xB7 Tab 1 (site1.org) \xC2\xB7 Tab 2 (site2.org) \xC2\xB7 "
-                  "Tab 3 (site3.org) \xC2\xB7 Tab 4 (site4.org) \xC2\xB7 Tab 5 (site0.org) \xC2\xB7 ",
-                  0),
-              0u)
+    EXPECT_EQ(
+        guide["detail"].get<std::string>().rfind(
+            "Open: Docs (site0.org) \xC2\xB7 Tab 1 (site1.org) \xC2\xB7 Tab 2 (site2.org) \xC2\xB7 "
+            "Tab 3 (site3.org) \xC2\xB7 Tab 4 (site4.org) \xC2\xB7 Tab 5 (site0.org) \xC2\xB7 ",
+            0),
+        0u)
         << guide.dump(1);
 }
 
 TEST(TabReaderBinary, AnInheritedVariableCountsOnlyWhenItIsExactlyOne) {
     testing::HelperProcesses helpers;
-    ASSERT_EQ(helpers.start("Google Chrome", {"Google Chrome"}, {{"PELLMARK_HELPER_ALLOC_MB", "400"}}).ready.size(), 1u);
+    ASSERT_EQ(
+        helpers.start("Google Chrome", {"Google Chrome"}, {{"PELLMARK_HELPER_ALLOC_MB", "400"}})
+            .ready.size(),
+        1u);
     {
         ScopedEnv flag("TARNWICK_READ_TABS", "true");
         EXPECT_EQ(run_engine({}).calls, "");

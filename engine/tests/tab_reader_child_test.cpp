@@ -56,7 +56,8 @@ TEST(TimedChild, EndsAndOutputs) {
         {"no-such-tool", End::NotStarted, -1, ""},
     };
     for (const Row& r : rows) {
-        const ChildOutcome out = run_timed_child({r.tool}, ChildLimits{milliseconds(5), milliseconds(10'000)});
+        const ChildOutcome out =
+            run_timed_child({r.tool}, ChildLimits{milliseconds(5), milliseconds(10'000)});
         EXPECT_EQ(out.end, r.end) << r.tool;
         EXPECT_EQ(out.exit_status, r.exit_status) << r.tool;
         EXPECT_EQ(out.output, r.output) << r.tool;
@@ -67,7 +68,8 @@ TEST(TimedChild, EndsAndOutputs) {
 TEST(TimedChild, PassesArgumentsUntouched) {
     FakeToolDir tools;
     tools.add_script("echo-args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
-    const ChildOutcome out = run_timed_child({"echo-args", "-e", "two words", "\"q\" $HOME *"}, ChildLimits{});
+    const ChildOutcome out =
+        run_timed_child({"echo-args", "-e", "two words", "\"q\" $HOME *"}, ChildLimits{});
     EXPECT_EQ(out.end, End::Exited);
     EXPECT_EQ(out.output, "[-e][two words][\"q\" $HOME *]");
 }
@@ -76,7 +78,8 @@ TEST(TimedChild, ChildThatNeverEndsIsKilledAndReapedAtTheDeadline) {
     FakeToolDir tools;
     tools.add_script("hang", "printf started\nexec sleep 1000\n");
     const auto before = std::chrono::steady_clock::now();
-    const ChildOutcome out = run_timed_child({"hang"}, ChildLimits{milliseconds(40), milliseconds(300)});
+    const ChildOutcome out =
+        run_timed_child({"hang"}, ChildLimits{milliseconds(40), milliseconds(300)});
     EXPECT_EQ(out.end, End::TimedOut);
     EXPECT_GE(std::chrono::steady_clock::now() - before, milliseconds(300));
     EXPECT_TRUE(child_states().empty()) << "the killed child must be reaped before returning";
@@ -86,8 +89,10 @@ TEST(TimedChild, OutputHeldOpenByAGrandchildCountsAsATimeOut) {
     FakeToolDir tools;
     const auto pids = tools.file("pids");
     KillListed cleanup(pids);
-    tools.add_script("leaves-a-child", "sleep 1000 &\necho $! > " + pids.string() + "\necho done\n");
-    const ChildOutcome out = run_timed_child({"leaves-a-child"}, ChildLimits{milliseconds(10), milliseconds(300)});
+    tools.add_script("leaves-a-child",
+                     "sleep 1000 &\necho $! > " + pids.string() + "\necho done\n");
+    const ChildOutcome out =
+        run_timed_child({"leaves-a-child"}, ChildLimits{milliseconds(10), milliseconds(300)});
     EXPECT_EQ(out.end, End::TimedOut);
     EXPECT_TRUE(child_states().empty());
 }

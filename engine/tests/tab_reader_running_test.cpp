@@ -49,12 +49,18 @@ TEST(TabReader, WhichBrowsersRun) {
 }
 
 // A fake osascript that answers per browser and notes each browser it was asked about.
-std::string fake_osascript(const std::filesystem::path& calls, const std::filesystem::path& last_script) {
+std::string fake_osascript(const std::filesystem::path& calls,
+                           const std::filesystem::path& last_script) {
     return "app=$(printf '%s' \"$2\" | sed -n 's/.*tell application \"\\(.*\\)\".*/\\1/p')\n"
-           "echo \"$app\" >> " + calls.string() + "\n"
-           "printf '%s' \"$2\" > " + last_script.string() + "\n"
+           "echo \"$app\" >> " +
+           calls.string() +
+           "\n"
+           "printf '%s' \"$2\" > " +
+           last_script.string() +
+           "\n"
            "case \"$app\" in\n"
-           "  'Brave Browser') printf '3\\035Docs\\036https://docs.rs/x\\037\\037\\036https://www.b.com\\037\\n' ;;\n"
+           "  'Brave Browser') printf "
+           "'3\\035Docs\\036https://docs.rs/x\\037\\037\\036https://www.b.com\\037\\n' ;;\n"
            "  'Google Chrome') printf '  12\\n' ;;\n"
            "  'Microsoft Edge') printf '5\\035T\\036\\037'; exit 1 ;;\n"
            "  'Safari') printf '0\\035' ;;\n"
@@ -68,9 +74,10 @@ TEST(TabReader, ReadsEachRunningBrowserAndSkipsTheOnesThatFail) {
     const auto calls = tools.file("calls");
     const auto last_script = tools.file("last-script");
     tools.add_script("osascript", fake_osascript(calls, last_script));
-    const std::vector<std::string> names = {"Dia", "Arc", "Safari", "Microsoft Edge", "bash",
-                                            "Google Chrome", "Brave Browser"};
-    const auto tabs = read_running_browser_tabs(names, ChildLimits{milliseconds(10), milliseconds(500)});
+    const std::vector<std::string> names = {
+        "Dia", "Arc", "Safari", "Microsoft Edge", "bash", "Google Chrome", "Brave Browser"};
+    const auto tabs =
+        read_running_browser_tabs(names, ChildLimits{milliseconds(10), milliseconds(500)});
 
     EXPECT_EQ(read_file(calls), "Brave Browser\nGoogle Chrome\nMicrosoft Edge\nSafari\nArc\nDia\n");
     EXPECT_EQ(read_file(last_script), tab_script("Dia"));
@@ -84,7 +91,9 @@ TEST(TabReader, ReadsEachRunningBrowserAndSkipsTheOnesThatFail) {
     // Bytes that are not UTF-8 are replaced, and the unreadable count falls back to the entries.
     EXPECT_EQ(tabs[2].app, "Dia");
     EXPECT_EQ(tabs[2].count, 1u);
-    EXPECT_EQ(tabs[2].tabs, (std::vector<TabEntry>{{"A\xEF\xBF\xBD" "b", ""}}));
+    EXPECT_EQ(tabs[2].tabs, (std::vector<TabEntry>{{"A\xEF\xBF\xBD"
+                                                    "b",
+                                                    ""}}));
     EXPECT_TRUE(eventually([] { return child_states().empty(); }));
 }
 
@@ -93,8 +102,9 @@ TEST(TabReader, ReadsNothingUnlessTheVariableIsExactlyOne) {
     const auto calls = tools.file("calls");
     tools.add_script("osascript", fake_osascript(calls, tools.file("last-script")));
     const std::vector<std::string> names = {"Google Chrome"};
-    for (const std::optional<std::string>& value : {std::optional<std::string>{}, std::optional<std::string>{"true"},
-                                                    std::optional<std::string>{"1 "}, std::optional<std::string>{""}}) {
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>{}, std::optional<std::string>{"true"},
+          std::optional<std::string>{"1 "}, std::optional<std::string>{""}}) {
         ScopedEnv flag("TARNWICK_READ_TABS", value);
         EXPECT_TRUE(read_browser_tabs(names).empty()) << value.value_or("(unset)");
     }

@@ -38,9 +38,7 @@ const char* const kChromeScript = R"(
         end try
         )";
 
-TEST(TabScript, ByteForByte) {
-    EXPECT_EQ(tab_script("Google Chrome"), kChromeScript);
-}
+TEST(TabScript, ByteForByte) { EXPECT_EQ(tab_script("Google Chrome"), kChromeScript); }
 
 TEST(TabScript, DoubleQuotesAreRemovedFromTheName) {
     std::string expected = kChromeScript;

@@ -81,8 +81,8 @@ void DBusNotifier::notify(const QString& requestId, const QString& title, const 
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
     QDBusMessage call = methodCall(QStringLiteral("Notify"));
-    call << QStringLiteral("Pellmark") << uint(0) << QString() << title << body << actions
-         << hints << int(-1);
+    call << QStringLiteral("Pellmark") << uint(0) << QString() << title << body << actions << hints
+         << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, requestId](QDBusPendingCallWatcher* w) {

@@ -48,7 +48,8 @@ std::optional<QString> XdgAutostart::setEnabled(bool enabled) {
         return std::nullopt;
     }
     const auto exec = desktopExecValue(executablePath_);
-    if (!exec) return QStringLiteral("the application path cannot be started from an autostart entry");
+    if (!exec)
+        return QStringLiteral("the application path cannot be started from an autostart entry");
     const QString text = QStringLiteral(
                              "[Desktop Entry]\n"
                              "Type=Application\n"

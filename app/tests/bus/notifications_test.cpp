@@ -25,7 +25,8 @@ protected:
     test::ReceivedNotification riseWith(const std::vector<Pid>& pids) {
         h.serve(Document().level("Ok", "Fine"));
         EXPECT_TRUE(h.startAndWait());
-        h.serve(Document().level("Warn", "Memory is getting tight").action("Quit helpers", pids, 1536));
+        h.serve(
+            Document().level("Warn", "Memory is getting tight").action("Quit helpers", pids, 1536));
         h.refreshAndWait();
         EXPECT_TRUE(test::waitUntil([&] { return server.received().size() == 1; }));
         return server.received().empty() ? test::ReceivedNotification{} : server.received().back();
@@ -59,7 +60,9 @@ TEST_F(BusNotifications, FreeEndsOnlyThePidsAFreshSnapshotStillOffers) {
     const auto n = riseWith({stillOffered, noLongerOffered});
 
     // By the time the button is pressed the advice has changed.
-    h.serve(Document().level("Warn", "Memory is getting tight").action("Quit one helper", {stillOffered}, 700));
+    h.serve(Document()
+                .level("Warn", "Memory is getting tight")
+                .action("Quit one helper", {stillOffered}, 700));
     h.clock().advance(std::chrono::seconds(60));
     server.invoke(n.id, QStringLiteral("FREE"));
 
@@ -116,19 +119,23 @@ TEST_F(BusNotifications, ClickingTheBodyOpensTheDashboardAndUnknownIdsAreIgnored
 
 TEST_F(BusNotifications, TheAutopilotAsksWithCloseAndNotNowAndNotNowSnoozesTheSet) {
     h.app().settings().setAutopilotMode(AutopilotMode::askFirst);
-    h.serve(Document().level("Warn", "Tight").action("Close one-off browser profile Scratch", {4010, 4009},
-                                                     600, "quit", true));
+    h.serve(Document()
+                .level("Warn", "Tight")
+                .action("Close one-off browser profile Scratch", {4010, 4009}, 600, "quit", true));
     ASSERT_TRUE(h.startAndWait());
     ASSERT_TRUE(test::waitUntil([&] { return server.received().size() == 2; }));
     const auto ask = server.received()[1];
     EXPECT_EQ(ask.summary, QStringLiteral("Close Close one-off browser profile Scratch?"));
     EXPECT_EQ(ask.body, QStringLiteral("Frees about 600 MB. Nothing closes unless you tap Close."));
-    EXPECT_EQ(ask.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open Pellmark"),
-                                        QStringLiteral("AUTOPILOT_CLOSE"), QStringLiteral("Close"),
-                                        QStringLiteral("AUTOPILOT_NOT_NOW"), QStringLiteral("Not now")}));
+    EXPECT_EQ(ask.actions,
+              (QStringList{QStringLiteral("default"), QStringLiteral("Open Pellmark"),
+                           QStringLiteral("AUTOPILOT_CLOSE"), QStringLiteral("Close"),
+                           QStringLiteral("AUTOPILOT_NOT_NOW"), QStringLiteral("Not now")}));
     server.invoke(ask.id, QStringLiteral("AUTOPILOT_NOT_NOW"));
-    ASSERT_TRUE(test::waitUntil([&] { return !h.app().autopilot().snoozedUntilByPidSet().empty(); }));
-    EXPECT_EQ(h.app().autopilot().snoozedUntilByPidSet().at("4009,4010"), h.clock().now() + std::chrono::hours(1));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !h.app().autopilot().snoozedUntilByPidSet().empty(); }));
+    EXPECT_EQ(h.app().autopilot().snoozedUntilByPidSet().at("4009,4010"),
+              h.clock().now() + std::chrono::hours(1));
     EXPECT_TRUE(h.signals().sent().empty());
 }
 

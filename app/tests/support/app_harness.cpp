@@ -47,7 +47,8 @@ void AppHarness::build(Notifications notifications) {
                                                  QStringLiteral("/opt/pellmark/bin/Tarnwick"));
     s.instances = std::make_unique<LocalInstanceChannel>(dir_.filePath(QStringLiteral("run")));
     s.trace = std::make_shared<ActionTrace>(
-        std::filesystem::path(dir_.filePath(QStringLiteral("Tarn Wick/action-trace.jsonl")).toStdString()),
+        std::filesystem::path(
+            dir_.filePath(QStringLiteral("Tarn Wick/action-trace.jsonl")).toStdString()),
         log_, [clock = clock_] { return clock->now(); });
     s.store.tools = ProcessTools::system();
     s.store.tools.signals = signals_;

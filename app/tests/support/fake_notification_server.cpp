@@ -52,7 +52,8 @@ QString FakeNotificationService::GetServerInformation(QString& vendor, QString& 
 }
 
 bool FakeNotificationService::start() {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
     if (!bus.isConnected()) return false;
     if (!bus.registerObject(kPath, this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
@@ -87,8 +88,10 @@ FakeNotificationServer::FakeNotificationServer(bool withActions) {
 }
 
 FakeNotificationServer::~FakeNotificationServer() {
-    QMetaObject::invokeMethod(service_, [this] { service_->leave(); }, Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(service_, [this] { delete service_; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        service_, [this] { service_->leave(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        service_, [this] { delete service_; }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
@@ -104,7 +107,8 @@ void FakeNotificationServer::invoke(uint id, const QString& actionKey) {
 }
 
 void FakeNotificationServer::vanish() {
-    QMetaObject::invokeMethod(service_, [this] { service_->leave(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        service_, [this] { service_->leave(); }, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace tarnwick::test

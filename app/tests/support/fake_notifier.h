@@ -21,13 +21,19 @@ public:
     std::vector<Post> posts;
 
     bool isAvailable() const override { return available; }
-    void requestAuthorization(std::function<void(QString, bool)> done) override { done({}, available); }
+    void requestAuthorization(std::function<void(QString, bool)> done) override {
+        done({}, available);
+    }
     void post(const QString& requestId, const QString& title, const QString& body,
               const QList<NotificationButton>& buttons) override {
         posts.push_back({requestId, title, body, buttons});
     }
-    void answer(const QString& requestId, const QString& action) { Q_EMIT responded(requestId, action); }
-    void fail(const QString& requestId, const QString& message) { Q_EMIT deliveryFailed(requestId, message); }
+    void answer(const QString& requestId, const QString& action) {
+        Q_EMIT responded(requestId, action);
+    }
+    void fail(const QString& requestId, const QString& message) {
+        Q_EMIT deliveryFailed(requestId, message);
+    }
 };
 
 }  // namespace tarnwick::test

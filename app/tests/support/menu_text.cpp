@@ -17,7 +17,8 @@ QStringList menuText(const QMenu& menu) {
                 continue;
             }
             static const char* names[] = {"[plain] ", "[bold] ", "[secondary] "};
-            lines << QString::fromLatin1(names[a->property(kInfoStyleProperty).toInt()]) + a->text();
+            lines << QString::fromLatin1(names[a->property(kInfoStyleProperty).toInt()]) +
+                         a->text();
         } else {
             QString line = a->text();
             if (!a->shortcut().isEmpty()) {

@@ -69,9 +69,13 @@ Document& Document::breakdown(std::vector<std::string> lines) {
 }
 
 Document& Document::action(const std::string& label, std::vector<Pid> pids, int reclaimMB,
-                           const std::string& kind, bool autoSafe, std::optional<std::string> detail) {
-    nlohmann::json a = {{"auto_safe", autoSafe}, {"kind", kind}, {"label", label},
-                        {"pids", pids},          {"reclaim_mb", reclaimMB}};
+                           const std::string& kind, bool autoSafe,
+                           std::optional<std::string> detail) {
+    nlohmann::json a = {{"auto_safe", autoSafe},
+                        {"kind", kind},
+                        {"label", label},
+                        {"pids", pids},
+                        {"reclaim_mb", reclaimMB}};
     if (detail) a["detail"] = *detail;
     json_["advice"]["actions"].push_back(std::move(a));
     return *this;

@@ -14,7 +14,9 @@ public:
     TempSettings();
 
     // A new file name for every replaced file: QSettings caches files per name within a process.
-    QString path() const { return dir_.filePath(QStringLiteral("Tarnwick-%1.json").arg(generation_)); }
+    QString path() const {
+        return dir_.filePath(QStringLiteral("Tarnwick-%1.json").arg(generation_));
+    }
     QSettings& settings() { return *settings_; }
     UserDefaults& defaults() { return *defaults_; }
     // Writes `text` as the file's contents and reopens it, as a later run would read it.

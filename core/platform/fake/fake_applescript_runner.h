@@ -14,8 +14,8 @@ namespace tarnwick {
 // answered from a table (or by a callback), and every script that was run is recorded.
 class FakeAppleScriptRunner : public AppleScriptRunner {
 public:
-    std::set<std::string> running;                      // bundle identifiers
-    std::map<std::string, AppleScriptResult> answers;   // by exact script text
+    std::set<std::string> running;                     // bundle identifiers
+    std::map<std::string, AppleScriptResult> answers;  // by exact script text
     // Asked for scripts with no entry in `answers`; without it such scripts fail with no number.
     std::function<AppleScriptResult(const std::string&)> fallback;
 

@@ -11,7 +11,9 @@ std::optional<typename Map::mapped_type> lookup(const Map& map, Pid pid) {
 
 }  // namespace
 
-std::optional<std::string> FakeProcessFacts::executablePath(Pid pid) const { return lookup(executables, pid); }
+std::optional<std::string> FakeProcessFacts::executablePath(Pid pid) const {
+    return lookup(executables, pid);
+}
 
 std::optional<std::vector<std::string>> FakeProcessFacts::arguments(Pid pid) const {
     return lookup(argumentVectors, pid);
@@ -21,9 +23,13 @@ std::optional<std::string> FakeProcessFacts::workingDirectory(Pid pid) const {
     return lookup(workingDirectories, pid);
 }
 
-std::optional<std::uint64_t> FakeProcessFacts::footprintBytes(Pid pid) const { return lookup(footprints, pid); }
+std::optional<std::uint64_t> FakeProcessFacts::footprintBytes(Pid pid) const {
+    return lookup(footprints, pid);
+}
 
-Pid FakeProcessFacts::responsiblePid(Pid pid) const { return lookup(responsible, pid).value_or(pid); }
+Pid FakeProcessFacts::responsiblePid(Pid pid) const {
+    return lookup(responsible, pid).value_or(pid);
+}
 
 std::uint32_t FakeProcessFacts::currentUserId() const { return userId; }
 

@@ -14,8 +14,8 @@ public:
     std::map<Pid, std::string> executables;
     std::map<Pid, std::vector<std::string>> argumentVectors;
     std::map<Pid, std::string> workingDirectories;
-    std::map<Pid, std::uint64_t> footprints;   // bytes
-    std::map<Pid, Pid> responsible;            // pids missing here are their own
+    std::map<Pid, std::uint64_t> footprints;  // bytes
+    std::map<Pid, Pid> responsible;           // pids missing here are their own
     std::uint32_t userId = 501;
 
     std::optional<std::string> executablePath(Pid pid) const override;

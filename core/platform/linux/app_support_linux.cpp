@@ -7,7 +7,8 @@
 
 namespace tarnwick {
 
-std::optional<std::filesystem::path> applicationSupportFolder(const EnvironmentLookup& environment) {
+std::optional<std::filesystem::path> applicationSupportFolder(
+    const EnvironmentLookup& environment) {
     // The XDG rules ignore a relative XDG_DATA_HOME.
     if (auto xdg = environment("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/') {
         return std::filesystem::path(*xdg);

@@ -97,7 +97,8 @@ public:
         argv.push_back(nullptr);
 
         pid_t child = -1;
-        int spawnError = ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
+        int spawnError =
+            ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         outWrite.reset();

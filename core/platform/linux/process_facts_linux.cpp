@@ -31,11 +31,13 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
 
 // The number of kB in a status line's value ("    1234 kB"); nullopt when it is not one.
 std::optional<std::uint64_t> kilobytes(std::string_view value) {
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
     std::uint64_t n = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec != std::errc{} || end == value.data()) return std::nullopt;
-    if (std::string_view(end, static_cast<std::size_t>(value.data() + value.size() - end)) != " kB") {
+    if (std::string_view(end, static_cast<std::size_t>(value.data() + value.size() - end)) !=
+        " kB") {
         return std::nullopt;
     }
     return n;
@@ -43,7 +45,8 @@ std::optional<std::uint64_t> kilobytes(std::string_view value) {
 
 }  // namespace
 
-LinuxProcessFacts::LinuxProcessFacts(std::filesystem::path procRoot) : procRoot_(std::move(procRoot)) {}
+LinuxProcessFacts::LinuxProcessFacts(std::filesystem::path procRoot)
+    : procRoot_(std::move(procRoot)) {}
 
 std::filesystem::path LinuxProcessFacts::entry(Pid pid, const char* name) const {
     return procRoot_ / std::to_string(pid) / name;
@@ -75,7 +78,9 @@ std::optional<std::uint64_t> LinuxProcessFacts::footprintBytes(Pid pid) const {
 
 Pid LinuxProcessFacts::responsiblePid(Pid pid) const { return pid; }
 
-std::uint32_t LinuxProcessFacts::currentUserId() const { return static_cast<std::uint32_t>(::getuid()); }
+std::uint32_t LinuxProcessFacts::currentUserId() const {
+    return static_cast<std::uint32_t>(::getuid());
+}
 
 std::optional<std::vector<std::string>> parseCmdline(std::string_view bytes) {
     if (bytes.empty()) return std::nullopt;

@@ -13,9 +13,8 @@ namespace tarnwick {
 //   executable path    readlink PROC/PID/exe
 //   argument vector    PROC/PID/cmdline, split at NUL bytes
 //   working directory  readlink PROC/PID/cwd
-//   footprint          RssAnon + VmSwap from PROC/PID/status (anonymous memory, resident or swapped)
-//   responsible pid    the pid itself (Linux has no such notion)
-//   user id            getuid()
+//   footprint          RssAnon + VmSwap from PROC/PID/status (anonymous memory, resident or
+//   swapped) responsible pid    the pid itself (Linux has no such notion) user id getuid()
 class LinuxProcessFacts final : public ProcessFacts {
 public:
     explicit LinuxProcessFacts(std::filesystem::path procRoot = "/proc");

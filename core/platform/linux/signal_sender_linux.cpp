@@ -15,9 +15,15 @@ protected:
         if (pid < kFirstSignallablePid) return EPERM;
         int number = SIGTERM;
         switch (signal) {
-            case ProcessSignal::terminate: number = SIGTERM; break;
-            case ProcessSignal::kill: number = SIGKILL; break;
-            case ProcessSignal::stop: number = SIGSTOP; break;
+            case ProcessSignal::terminate:
+                number = SIGTERM;
+                break;
+            case ProcessSignal::kill:
+                number = SIGKILL;
+                break;
+            case ProcessSignal::stop:
+                number = SIGSTOP;
+                break;
         }
         return ::kill(static_cast<pid_t>(pid), number) == 0 ? 0 : errno;
     }

@@ -27,9 +27,11 @@ TEST(ActionTrace, WritesSortedCompactLinesAndCreatesTheFolder) {
     auto log = std::make_shared<FakeSystemLog>();
     ActionTrace trace(file, log, [] { return kAt; });
 
-    nlohmann::json details = {{"path", "removeApp"},   {"label", "Some/App"}, {"force", true},
-                              {"requested", {700, 701}}, {"event", "ignored"}, {"bootout", {"org.example/a"}}};
-    auto line = trace.record("end", details, CallSite{"actions/store.cpp", 42, "void removeApp(int)"});
+    nlohmann::json details = {{"path", "removeApp"}, {"label", "Some/App"},
+                              {"force", true},       {"requested", {700, 701}},
+                              {"event", "ignored"},  {"bootout", {"org.example/a"}}};
+    auto line =
+        trace.record("end", details, CallSite{"actions/store.cpp", 42, "void removeApp(int)"});
     const std::string expected =
         R"x({"at":"2024-05-01T12:34:56.789Z","bootout":["org.example\/a"],"caller":"actions\/store.cpp:42 void removeApp(int)",)x"
         R"x("event":"end","force":true,"label":"Some\/App","path":"removeApp","requested":[700,701]})x";
@@ -77,42 +79,69 @@ TEST(ActionTrace, InputRecords) {
     const std::vector<Row> rows = {
         {"none", std::nullopt, R"({"kind":"none"})"},
         {"left click", InputEvent{1, 9.8764, 0, {}}, R"({"ageSec":0.124,"kind":"mouse","type":1})"},
-        {"right click is other", InputEvent{3, 10, 0, {}}, R"({"ageSec":0.0,"kind":"other","type":3})"},
-        {"key", InputEvent{10, 9.5, 36, {}}, R"({"ageSec":0.5,"keyCode":36,"kind":"key","type":10})"},
+        {"right click is other", InputEvent{3, 10, 0, {}},
+         R"({"ageSec":0.0,"kind":"other","type":3})"},
+        {"key", InputEvent{10, 9.5, 36, {}},
+         R"({"ageSec":0.5,"keyCode":36,"kind":"key","type":10})"},
         {"window-server event", InputEvent{2, 11, 0, EventSource{812, 1}},
          R"({"ageSec":-1.0,"kind":"mouse","sourcePid":812,"sourceState":1,"type":2})"},
     };
-    for (const auto& row : rows) EXPECT_EQ(ActionTrace::trigger(row.event, 10).dump(), row.expected) << row.name;
+    for (const auto& row : rows)
+        EXPECT_EQ(ActionTrace::trigger(row.event, 10).dump(), row.expected) << row.name;
 }
 
 TEST(ActionTrace, TimestampsAndDefaultLocation) {
     EXPECT_EQ(ActionTrace::timestamp(kAt), "2024-05-01T12:34:56.789Z");
-    EXPECT_EQ(ActionTrace::timestamp(WallTime{} - std::chrono::milliseconds(1)), "1969-12-31T23:59:59.999Z");
+    EXPECT_EQ(ActionTrace::timestamp(WallTime{} - std::chrono::milliseconds(1)),
+              "1969-12-31T23:59:59.999Z");
     auto env = [](const std::string& name) -> std::optional<std::string> {
         if (name == "XDG_DATA_HOME") return "/data";
         return std::nullopt;
     };
-    EXPECT_EQ(ActionTrace::defaultFile(env), std::filesystem::path("/data/Tarn Wick/action-trace.jsonl"));
+    EXPECT_EQ(ActionTrace::defaultFile(env),
+              std::filesystem::path("/data/Tarn Wick/action-trace.jsonl"));
 }
 
 TEST(ActionTrace, DetailsOfEndAndSheetLines) {
-    EndTraceDetails perform{"perform", "notification", "Quit Slack", false, {30, 0, 31}, {30}, {}, {}, {}};
-    EXPECT_EQ(perform.toJson().dump(),
-              R"({"force":false,"label":"Quit Slack","path":"perform","requested":[30,0,31],"signaled":[30],)"
-              R"("source":"notification"})");
-    EndTraceDetails removal{"removeApp", "dashboard", "Slack", true, {70}, {70, 71},
-                            std::nullopt, std::vector<Pid>{72}, std::vector<std::string>{"a.b"}};
-    EXPECT_EQ(removal.toJson().dump(),
-              R"({"bootout":["a.b"],"force":true,"label":"Slack","path":"removeApp","requested":[70],)"
-              R"("signaled":[70,71],"skipped":[72],"source":"dashboard"})");
-    EndTraceDetails session{"stopAgentSession", "dashboard", "Stop Claude session x", std::nullopt, {9}, {}, {}, {}, {}};
+    EndTraceDetails perform{
+        "perform", "notification", "Quit Slack", false, {30, 0, 31}, {30}, {}, {}, {}};
+    EXPECT_EQ(
+        perform.toJson().dump(),
+        R"({"force":false,"label":"Quit Slack","path":"perform","requested":[30,0,31],"signaled":[30],)"
+        R"("source":"notification"})");
+    EndTraceDetails removal{"removeApp",
+                            "dashboard",
+                            "Slack",
+                            true,
+                            {70},
+                            {70, 71},
+                            std::nullopt,
+                            std::vector<Pid>{72},
+                            std::vector<std::string>{"a.b"}};
+    EXPECT_EQ(
+        removal.toJson().dump(),
+        R"({"bootout":["a.b"],"force":true,"label":"Slack","path":"removeApp","requested":[70],)"
+        R"("signaled":[70,71],"skipped":[72],"source":"dashboard"})");
+    EndTraceDetails session{"stopAgentSession",
+                            "dashboard",
+                            "Stop Claude session x",
+                            std::nullopt,
+                            {9},
+                            {},
+                            {},
+                            {},
+                            {}};
     EXPECT_FALSE(session.toJson().contains("force"));
 
     EXPECT_EQ(sheetOpenDetails(DashboardConfirm::removeApp, "Delete?", true).dump(),
               R"({"app":{"active":true},"sheet":"removeApp","title":"Delete?"})");
-    EXPECT_EQ(sheetResponseDetails(DashboardConfirm::closeAction, "Quit?", 1002, ActionTrace::trigger({}, 0)).dump(),
-              R"({"choice":"Force quit","response":1002,"sheet":"closeAction","title":"Quit?","trigger":{"kind":"none"}})");
-    EXPECT_EQ(sheetResponseDetails(DashboardConfirm::closeAction, "Quit?", 1000, {}).at("choice"), "Cancel");
+    EXPECT_EQ(
+        sheetResponseDetails(DashboardConfirm::closeAction, "Quit?", 1002,
+                             ActionTrace::trigger({}, 0))
+            .dump(),
+        R"({"choice":"Force quit","response":1002,"sheet":"closeAction","title":"Quit?","trigger":{"kind":"none"}})");
+    EXPECT_EQ(sheetResponseDetails(DashboardConfirm::closeAction, "Quit?", 1000, {}).at("choice"),
+              "Cancel");
 }
 
 }  // namespace

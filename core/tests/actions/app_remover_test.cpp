@@ -16,26 +16,71 @@ TEST(AppRemover, Plans) {
         AppRemover::Plan expected;
     };
     const std::vector<Row> rows = {
-        {"an Apple job is left alone", {50}, {{50, 1}}, {{50, "com.apple.Safari"}}, {1}, {{}, {}, {50}}},
-        {"a child's own job is booted out", {50}, {{50, 1}, {60, 50}}, {{60, "org.example.agent"}}, {1},
+        {"an Apple job is left alone",
+         {50},
+         {{50, 1}},
+         {{50, "com.apple.Safari"}},
+         {1},
+         {{}, {}, {50}}},
+        {"a child's own job is booted out",
+         {50},
+         {{50, 1}, {60, 50}},
+         {{60, "org.example.agent"}},
+         {1},
          {{50, 60}, {"org.example.agent"}, {}}},
-        {"app instances are killed, not booted out", {50}, {{50, 1}}, {{50, "application.com.example.App.1"}}, {1},
+        {"app instances are killed, not booted out",
+         {50},
+         {{50, 1}},
+         {{50, "application.com.example.App.1"}},
+         {1},
          {{50}, {}, {}}},
-        {"the whole tree, in order", {70}, {{70, 1}, {71, 70}, {72, 71}, {73, 70}}, {}, {1}, {{70, 71, 72, 73}, {}, {}}},
-        {"a protected child is skipped with its subtree", {70}, {{70, 1}, {71, 70}, {72, 71}}, {}, {1, 71},
+        {"the whole tree, in order",
+         {70},
+         {{70, 1}, {71, 70}, {72, 71}, {73, 70}},
+         {},
+         {1},
+         {{70, 71, 72, 73}, {}, {}}},
+        {"a protected child is skipped with its subtree",
+         {70},
+         {{70, 1}, {71, 70}, {72, 71}},
+         {},
+         {1, 71},
          {{70}, {}, {71}}},
-        {"below an Apple job nothing is planned", {70}, {{70, 1}, {71, 70}, {72, 71}}, {{71, "com.apple.x"}}, {1},
+        {"below an Apple job nothing is planned",
+         {70},
+         {{70, 1}, {71, 70}, {72, 71}},
+         {{71, "com.apple.x"}},
+         {1},
          {{70}, {}, {71}}},
-        {"hostile pids: 0, 1, negatives, repeats", {0, 1, -1, INT32_MIN, 80, 80}, {{80, 1}}, {}, {1}, {{80}, {}, {}}},
-        {"a table that claims init is a child", {90}, {{90, 5}, {1, 90}, {0, 90}, {91, 90}}, {}, {},
+        {"hostile pids: 0, 1, negatives, repeats",
+         {0, 1, -1, INT32_MIN, 80, 80},
+         {{80, 1}},
+         {},
+         {1},
+         {{80}, {}, {}}},
+        {"a table that claims init is a child",
+         {90},
+         {{90, 5}, {1, 90}, {0, 90}, {91, 90}},
+         {},
+         {},
          {{90, 91}, {}, {}}},
-        {"self-parent entries are ignored", {95}, {{95, 95}, {96, 95}}, {}, {1}, {{95, 96}, {}, {}}},
+        {"self-parent entries are ignored",
+         {95},
+         {{95, 95}, {96, 95}},
+         {},
+         {1},
+         {{95, 96}, {}, {}}},
         {"a requested protected pid", {5}, {{5, 1}}, {}, {1, 5}, {{}, {}, {5}}},
-        {"duplicate labels are booted out once", {40}, {{40, 1}, {41, 40}, {42, 40}}, {{41, "a.b"}, {42, "a.b"}}, {1},
+        {"duplicate labels are booted out once",
+         {40},
+         {{40, 1}, {41, 40}, {42, 40}},
+         {{41, "a.b"}, {42, "a.b"}},
+         {1},
          {{40, 41, 42}, {"a.b"}, {}}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(AppRemover::plan(row.pids, row.parents, row.jobs, row.protectedSet), row.expected) << row.name;
+        EXPECT_EQ(AppRemover::plan(row.pids, row.parents, row.jobs, row.protectedSet), row.expected)
+            << row.name;
     }
 }
 
@@ -68,7 +113,8 @@ TEST_F(AppRemoverRemove, FreezesThenKillsAndReturnsAfterOnePoll) {
     EXPECT_EQ(table.clock.sleeps(), (std::vector<double>{0.05}));
     auto calls = table.runner.calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(),
-                        FakeCommandRunner::CommandLine{"/bin/launchctl", "bootout", "gui/501/org.example.helper"}),
+                        FakeCommandRunner::CommandLine{"/bin/launchctl", "bootout",
+                                                       "gui/501/org.example.helper"}),
               calls.end());
 }
 
@@ -82,9 +128,11 @@ TEST_F(AppRemoverRemove, ASurvivorIsReportedAfterTwoSeconds) {
 
 TEST_F(AppRemoverRemove, NeverSignalsInitSelfAncestorsOrKeptPids) {
     table.add(704, 700);
-    auto result = AppRemover::remove(table.tools(), {0, 1, -1, 300, 400, 500, 700, 704, 704}, {704}, 500);
+    auto result =
+        AppRemover::remove(table.tools(), {0, 1, -1, 300, 400, 500, 700, 704, 704}, {704}, 500);
     for (const auto& sent : table.signals.sent()) {
-        EXPECT_TRUE(sent.pid >= 700 && sent.pid != 704) << sent.pid << " got " << signalName(sent.signal);
+        EXPECT_TRUE(sent.pid >= 700 && sent.pid != 704)
+            << sent.pid << " got " << signalName(sent.signal);
     }
     EXPECT_EQ(result.skipped, (std::vector<Pid>{300, 400, 500, 704}));
     EXPECT_TRUE(table.alive(704));

@@ -25,7 +25,8 @@ double secondsSince(Clock::time_point start) {
 // two CPUs happened to schedule the members.
 class SerialisingSender : public SignalSender {
 public:
-    SerialisingSender(const testing::HelperProcesses& helpers) : real_(makeSignalSender()), helpers_(helpers) {}
+    SerialisingSender(const testing::HelperProcesses& helpers)
+        : real_(makeSignalSender()), helpers_(helpers) {}
 
 protected:
     int deliver(Pid pid, ProcessSignal signal) override {
@@ -72,7 +73,8 @@ TEST(RealProcesses, SessionStopperTermsDeepestFirstThenTheRoot) {
         if (depth[a] != depth[b]) return depth[a] > depth[b];
         return a < b;
     });
-    EXPECT_EQ(order, expected) << "members recorded SIGTERM deepest first, ascending pid within a level";
+    EXPECT_EQ(order, expected)
+        << "members recorded SIGTERM deepest first, ascending pid within a level";
     EXPECT_EQ(order.back(), root);
     EXPECT_EQ(ended, expected);
     for (auto pid : pids) EXPECT_FALSE(testing::HelperProcesses::isRunning(pid)) << pid;
@@ -101,7 +103,8 @@ TEST(RealProcesses, SessionStopperKillsAMemberThatIgnoresTermAfterThreeSeconds) 
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), stubborn), 0) << "it never took SIGTERM";
     EXPECT_GE(seconds, 2.9) << "the stopper waits its three seconds";
     EXPECT_LT(seconds, 5.0) << "and not much more";
-    std::cout << "[ timing   ] session with a SIGTERM-ignoring member stopped in " << seconds << " s\n";
+    std::cout << "[ timing   ] session with a SIGTERM-ignoring member stopped in " << seconds
+              << " s\n";
 }
 
 TEST(RealProcesses, AppRemoverFreezesThenKillsARespawningTree) {

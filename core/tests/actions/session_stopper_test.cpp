@@ -15,18 +15,33 @@ TEST(SessionStopper, TerminationOrder) {
         std::vector<Pid> expected;
     };
     const std::vector<Row> rows = {
-        {"deepest first, root last", {100, 101, 102, 103}, 100, {{101, 100}, {102, 100}, {103, 101}},
+        {"deepest first, root last",
+         {100, 101, 102, 103},
+         100,
+         {{101, 100}, {102, 100}, {103, 101}},
          {103, 101, 102, 100}},
-        {"a re-parented pid goes after the connected ones, before the root", {100, 101, 150, 103}, 100,
-         {{101, 100}, {103, 101}, {150, 1}}, {103, 101, 150, 100}},
-        {"a chain through a non-candidate has no depth", {100, 101, 103}, 100, {{101, 100}, {103, 102}, {102, 101}},
+        {"a re-parented pid goes after the connected ones, before the root",
+         {100, 101, 150, 103},
+         100,
+         {{101, 100}, {103, 101}, {150, 1}},
+         {103, 101, 150, 100}},
+        {"a chain through a non-candidate has no depth",
+         {100, 101, 103},
+         100,
+         {{101, 100}, {103, 102}, {102, 101}},
          {101, 103, 100}},
         {"pids without a parent entry, ascending", {100, 9, 8}, 100, {}, {8, 9, 100}},
-        {"a cycle below the root has no depth", {100, 201, 202}, 100, {{201, 202}, {202, 201}}, {201, 202, 100}},
+        {"a cycle below the root has no depth",
+         {100, 201, 202},
+         100,
+         {{201, 202}, {202, 201}},
+         {201, 202, 100}},
         {"root alone", {100}, 100, {{100, 1}}, {100}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(SessionStopper::terminationOrder(row.candidates, row.root, row.parents), row.expected) << row.name;
+        EXPECT_EQ(SessionStopper::terminationOrder(row.candidates, row.root, row.parents),
+                  row.expected)
+            << row.name;
     }
 }
 
@@ -48,7 +63,8 @@ protected:
 TEST_F(SessionStopperStop, TermsDeepestFirstAndReturnsAtOnceWhenAllExit) {
     auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500);
     EXPECT_EQ(ended, (std::vector<Pid>{103, 101, 102, 100}));
-    EXPECT_EQ(table.signals.pidsSent(ProcessSignal::terminate), (std::vector<Pid>{103, 101, 102, 100}));
+    EXPECT_EQ(table.signals.pidsSent(ProcessSignal::terminate),
+              (std::vector<Pid>{103, 101, 102, 100}));
     EXPECT_TRUE(table.signals.pidsSent(ProcessSignal::kill).empty());
     EXPECT_TRUE(table.clock.sleeps().empty());
 }
@@ -87,15 +103,18 @@ TEST_F(SessionStopperStop, LeavesProtectedRootsAlone) {
         {"root is negative", {-1, 101}, -1, {}},
     };
     for (const auto& row : rows) {
-        EXPECT_TRUE(SessionStopper::stop(table.tools(), row.pids, row.root, 500, row.kept).empty()) << row.name;
+        EXPECT_TRUE(SessionStopper::stop(table.tools(), row.pids, row.root, 500, row.kept).empty())
+            << row.name;
     }
     EXPECT_TRUE(table.signals.sent().empty());
 }
 
 TEST_F(SessionStopperStop, HostilePidListsSignalOnlyTheSession) {
-    auto ended = SessionStopper::stop(table.tools(), {0, 1, -1, INT32_MIN, 400, 500, 90, 101, 101, 103, 101, 102},
+    auto ended = SessionStopper::stop(table.tools(),
+                                      {0, 1, -1, INT32_MIN, 400, 500, 90, 101, 101, 103, 101, 102},
                                       101, 500, {102});
-    EXPECT_EQ(ended, (std::vector<Pid>{103, 90, 101})) << "90 is outside the session's chain but was listed";
+    EXPECT_EQ(ended, (std::vector<Pid>{103, 90, 101}))
+        << "90 is outside the session's chain but was listed";
     for (const auto& sent : table.signals.sent()) {
         EXPECT_TRUE(sent.pid == 103 || sent.pid == 90 || sent.pid == 101) << sent.pid;
     }

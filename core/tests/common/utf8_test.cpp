@@ -15,13 +15,20 @@ TEST(Utf8, ValidatesAndReplacesMaximalSubparts) {
     const std::string fffd = "\xEF\xBF\xBD";
     const std::vector<Row> rows = {
         {"ascii", "abc", true, "abc"},
-        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        {"stray continuation", "a\x80" "b", false, "a" + fffd + "b"},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true,
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         false, "a" + fffd + "b"},
         {"overlong slash", "\xC0\xAF", false, fffd + fffd},
         {"surrogate", "\xED\xA0\x80", false, fffd + fffd + fffd},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd},
         {"truncated at the end", "a\xE2\x82", false, "a" + fffd},
-        {"truncated before ascii", "\xF0\x9F\x98" "x", false, fffd + "x"},
+        {"truncated before ascii",
+         "\xF0\x9F\x98"
+         "x",
+         false, fffd + "x"},
         {"0xFF", "\xFF", false, fffd},
         {"empty", "", true, ""},
     };

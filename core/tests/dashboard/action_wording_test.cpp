@@ -13,9 +13,9 @@ using testing::consumer;
 
 TEST(SizeFormat, FmtMB) {
     const std::vector<std::pair<double, std::string>> rows = {
-        {0, "0 MB"},          {0.5, "1 MB"},        {2.5, "3 MB"},        {1023.4, "1023 MB"},
-        {1023.6, "1024 MB"},  {1024, "1.0 GB"},     {1536, "1.5 GB"},     {2048, "2.0 GB"},
-        {-0.4, "0 MB"},       {-2.5, "-3 MB"},      {1e6, "976.6 GB"},    
+        {0, "0 MB"},         {0.5, "1 MB"},    {2.5, "3 MB"},     {1023.4, "1023 MB"},
+        {1023.6, "1024 MB"}, {1024, "1.0 GB"}, {1536, "1.5 GB"},  {2048, "2.0 GB"},
+        {-0.4, "0 MB"},      {-2.5, "-3 MB"},  {1e6, "976.6 GB"},
     };
     for (const auto& [mb, text] : rows) EXPECT_EQ(fmtMB(mb), text) << mb;
     // The largest sizes still print whole: no cut-off digits, no overflow.
@@ -53,11 +53,13 @@ TEST(ActionWording, FreeUpSummary) {
     EXPECT_EQ(freeUpSummary({}), "Nothing is safe to close without asking you first.");
     EXPECT_EQ(freeUpSummary({action("Quit Slack", {1}, 900), action("Stop x", {2}, 0)}),
               "Nothing is safe to close without asking you first.");
-    EXPECT_EQ(freeUpSummary({action("Stop x", {2}, 1000), action("Close one-off browser profile y", {3}, 536),
+    EXPECT_EQ(freeUpSummary({action("Stop x", {2}, 1000),
+                             action("Close one-off browser profile y", {3}, 536),
                              action("Quit Slack", {1}, 900)}),
               "Closing everything marked safe gives back about 1.5 GB.");
     const std::int64_t huge = INT64_MAX;
-    EXPECT_NE(freeUpSummary({action("Stop a", {1}, huge), action("Stop b", {2}, huge)}).find("GB"), std::string::npos);
+    EXPECT_NE(freeUpSummary({action("Stop a", {1}, huge), action("Stop b", {2}, huge)}).find("GB"),
+              std::string::npos);
 }
 
 TEST(ActionWording, Target) {
@@ -79,7 +81,8 @@ TEST(ActionWording, Target) {
         {"duplicate pids count once", action("x", {6, 6, 6, 8}), consumers, 2},
         {"no shared pid", action("x", {99}), consumers, std::nullopt},
         {"no consumers", action("x", {1}), {}, std::nullopt},
-        {"label names a profile", action("Close tabs in automation profile puppeteer_x", {}), consumers, 1},
+        {"label names a profile", action("Close tabs in automation profile puppeteer_x", {}),
+         consumers, 1},
         {"label names an app", action("Close heavy tabs in Slack", {}), consumers, 2},
         {"profile wins over names", action("Google Chrome profile Default", {}), consumers, 0},
         {"nothing named", action("Close heavy tabs in Firefox", {}), consumers, std::nullopt},
@@ -108,31 +111,67 @@ TEST(ActionWording, Copy) {
         ActionCopy copy;
     };
     const std::vector<Row> rows = {
-        {"one-off with target", action("Close one-off browser profile tmp-1 (Brave Browser)", {1, 2}), brave,
+        {"one-off with target",
+         action("Close one-off browser profile tmp-1 (Brave Browser)", {1, 2}),
+         brave,
          {"Brave \u00B7 tmp-1", "Leftover browser, 2 processes"}},
-        {"one-off without target", action("Close one-off browser profile tmp-1 (Brave Browser)", {1}), std::nullopt,
+        {"one-off without target",
+         action("Close one-off browser profile tmp-1 (Brave Browser)", {1}),
+         std::nullopt,
          {"tmp-1", "Leftover browser, 1 process"}},
-        {"detached", action("Close detached (node) (12 min)", {1, 2, 3}), std::nullopt, {"node", "Parent exited, 3 processes"}},
-        {"stop", action("Stop  vite dev server  (idle)", {4}), node, {"vite dev server", "Background worker, 1 process"}},
-        {"duplicate", action("Quit duplicate Slack (older copy)", {5}), std::nullopt, {"Slack", "Older copy still running, 1 process"}},
+        {"detached",
+         action("Close detached (node) (12 min)", {1, 2, 3}),
+         std::nullopt,
+         {"node", "Parent exited, 3 processes"}},
+        {"stop",
+         action("Stop  vite dev server  (idle)", {4}),
+         node,
+         {"vite dev server", "Background worker, 1 process"}},
+        {"duplicate",
+         action("Quit duplicate Slack (older copy)", {5}),
+         std::nullopt,
+         {"Slack", "Older copy still running, 1 process"}},
         {"quit", action("Quit Slack (3 windows)", {5, 6}), std::nullopt, {"Slack", "2 processes"}},
-        {"quit completely", action("Quit Claude completely (idle 3 h)", {5}), std::nullopt, {"Claude", "1 process"}},
-        {"quit an agent", action("Quit claude", {5}, 0, std::nullopt, "An AI coding tool that may be working"),
-         std::nullopt, {"claude", "AI coding tool, probably in use"}},
-        {"head cut at the last remark, then trimmed of parentheses", action("Quit Foo (bar) (baz)", {5}), std::nullopt,
+        {"quit completely",
+         action("Quit Claude completely (idle 3 h)", {5}),
+         std::nullopt,
+         {"Claude", "1 process"}},
+        {"quit an agent",
+         action("Quit claude", {5}, 0, std::nullopt, "An AI coding tool that may be working"),
+         std::nullopt,
+         {"claude", "AI coding tool, probably in use"}},
+        {"head cut at the last remark, then trimmed of parentheses",
+         action("Quit Foo (bar) (baz)", {5}),
+         std::nullopt,
          {"Foo (bar", "1 process"}},
-        {"automation tabs with target", action("Close tabs in automation profile tmp-1 (3 tabs)", {}), brave,
+        {"automation tabs with target",
+         action("Close tabs in automation profile tmp-1 (3 tabs)", {}),
+         brave,
          {"Tabs in Brave \u00B7 tmp-1", "Agent profile, never quit it"}},
-        {"automation tabs without target", action("Close tabs in automation profile x", {}), std::nullopt,
+        {"automation tabs without target",
+         action("Close tabs in automation profile x", {}),
+         std::nullopt,
          {"Tabs in agent browser", "Agent profile, never quit it"}},
-        {"heavy tabs with profile target", action("Close heavy tabs in Google Chrome (41 tabs)", {}), chrome,
+        {"heavy tabs with profile target",
+         action("Close heavy tabs in Google Chrome (41 tabs)", {}),
+         chrome,
          {"Tabs in Google Chrome \u00B7 Default", "Shift+Esc opens Google Chrome's task manager"}},
-        {"heavy tabs with plain target", action("Close heavy tabs", {}), node,
+        {"heavy tabs with plain target",
+         action("Close heavy tabs", {}),
+         node,
          {"Tabs in Node.js tools", "Shift+Esc opens Node.js tools's task manager"}},
-        {"heavy tabs without target", action("Close heavy tabs", {}), std::nullopt,
+        {"heavy tabs without target",
+         action("Close heavy tabs", {}),
+         std::nullopt,
          {"Tabs in your browser", "Shift+Esc opens the browser's task manager"}},
-        {"anything else", action("Restart your Mac (uptime 40 days)", {}), node, {"Restart your Mac", std::nullopt}},
-        {"label without a remark", action("Empty the trash", {}), std::nullopt, {"Empty the trash", std::nullopt}},
+        {"anything else",
+         action("Restart your Mac (uptime 40 days)", {}),
+         node,
+         {"Restart your Mac", std::nullopt}},
+        {"label without a remark",
+         action("Empty the trash", {}),
+         std::nullopt,
+         {"Empty the trash", std::nullopt}},
     };
     for (const auto& row : rows) EXPECT_EQ(ActionCopy(row.a, row.target), row.copy) << row.name;
 }
@@ -141,18 +180,21 @@ TEST(ActionWording, CloseConfirmation) {
     const auto one = action("Quit Slack (3 windows)", {977}, 640);
     EXPECT_EQ(closeConfirmTitle(one), "Close Slack?");
     EXPECT_EQ(closeConfirmMessage(one),
-              "Asks 1 process to quit and gives back about 640 MB. Force quit skips their cleanup. Closing apps this "
+              "Asks 1 process to quit and gives back about 640 MB. Force quit skips their cleanup. "
+              "Closing apps this "
               "way may cause unexpected behaviour.");
     const auto two = action("Close one-off browser profile tmp-1 (Brave Browser)", {1, 2}, 2048);
     EXPECT_EQ(closeConfirmTitle(two), "Close tmp-1?");
-    EXPECT_EQ(closeConfirmMessage(two).substr(0, 62), "Asks 2 processes to quit and gives back about 2.0 GB. Force qu");
+    EXPECT_EQ(closeConfirmMessage(two).substr(0, 62),
+              "Asks 2 processes to quit and gives back about 2.0 GB. Force qu");
 }
 
 TEST(ProcessEndRequest, Titles) {
     const ProcessRow node{812, 1, 100, 0, "01:00", "/usr/bin/node", "node"};
     const ProcessRow helper{813, 812, 50, 0, "01:00", "helper", "helper"};
     const std::vector<std::pair<ProcessEndRequest, std::string>> rows = {
-        {{{node, helper, helper}, "Google Chrome", true}, "End the 3 heaviest tabs in \"Google Chrome\"?"},
+        {{{node, helper, helper}, "Google Chrome", true},
+         "End the 3 heaviest tabs in \"Google Chrome\"?"},
         {{{node}, "Google Chrome", true}, "End the 1 heaviest tabs in \"Google Chrome\"?"},
         {{{node}, "Node.js tools", false}, "End \"node\" (pid 812)?"},
         {{{node, helper}, "Node.js tools", false}, "End 2 processes in \"Node.js tools\"?"},

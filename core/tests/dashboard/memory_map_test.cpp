@@ -32,7 +32,8 @@ TEST(MemoryMap, DisplayNames) {
 
 TEST(MemoryMap, GroupsSortsAndMergesSessions) {
     const std::vector<EngineConsumer> consumers = {
-        consumer("claude", "agent_session", 300, {40, 12, 7}, std::nullopt, "claude \u00B7 busy", 40),
+        consumer("claude", "agent_session", 300, {40, 12, 7}, std::nullopt, "claude \u00B7 busy",
+                 40),
         consumer("Slack", "app", 500, {977}),
         consumer("claude", "agent_session", 200, {12, 55}, std::nullopt, std::nullopt, 55),
         consumer("Zed", "app", 500, {3}),
@@ -41,7 +42,8 @@ TEST(MemoryMap, GroupsSortsAndMergesSessions) {
     };
     const auto groups = MemoryMap::visibleConsumers(consumers, true, {});
     // 600 MB of sessions first; equal sizes by name: "Brave · Work" < "Slack" < "Zed".
-    EXPECT_EQ(ids(groups), (std::vector<std::string>{"agent_sessions", "Brave Browser|Work", "Slack|", "Zed|"}));
+    EXPECT_EQ(ids(groups),
+              (std::vector<std::string>{"agent_sessions", "Brave Browser|Work", "Slack|", "Zed|"}));
     const ConsumerGroup& sessions = groups[0];
     EXPECT_EQ(sessions.displayName, "Claude Code");
     EXPECT_EQ(sessions.mb, 600);
@@ -59,7 +61,8 @@ TEST(MemoryMap, GroupsSortsAndMergesSessions) {
 
 TEST(MemoryMap, ShortList) {
     std::vector<EngineConsumer> consumers;
-    for (int i = 0; i < 10; ++i) consumers.push_back(consumer("app" + std::to_string(i), "app", 1000.0 - i, {i + 10}));
+    for (int i = 0; i < 10; ++i)
+        consumers.push_back(consumer("app" + std::to_string(i), "app", 1000.0 - i, {i + 10}));
     consumers.push_back(consumer("Chrome", "browser", 5, {99}, "Default"));
     consumers.push_back(consumer("Chromium", "kept_profile", 4, {98}, "agent"));
     consumers.push_back(consumer("tail", "app", 3, {97}));
@@ -79,21 +82,31 @@ TEST(MemoryMap, ShortList) {
     };
     const std::vector<Row> rows = {
         {"short list keeps browsers", false, {}, plus({"Chrome|Default", "Chromium|agent"})},
-        {"pinned tenth group stays", false, {"app9|"}, plus({"app9|", "Chrome|Default", "Chromium|agent"})},
-        {"pin of a group in the first nine changes nothing", false, {"app0|", "nothing"},
+        {"pinned tenth group stays",
+         false,
+         {"app9|"},
+         plus({"app9|", "Chrome|Default", "Chromium|agent"})},
+        {"pin of a group in the first nine changes nothing",
+         false,
+         {"app0|", "nothing"},
          plus({"Chrome|Default", "Chromium|agent"})},
         {"show all", true, {}, plus({"app9|", "Chrome|Default", "Chromium|agent", "tail|"})},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(ids(MemoryMap::visibleConsumers(consumers, row.showAll, row.pinned)), row.expected) << row.name;
+        EXPECT_EQ(ids(MemoryMap::visibleConsumers(consumers, row.showAll, row.pinned)),
+                  row.expected)
+            << row.name;
     }
 }
 
 TEST(MemoryMap, Tags) {
-    const auto group = [](EngineConsumer c) { return MemoryMap::visibleConsumers({c}, true, {}).at(0); };
+    const auto group = [](EngineConsumer c) {
+        return MemoryMap::visibleConsumers({c}, true, {}).at(0);
+    };
     const std::vector<std::pair<ConsumerGroup, std::string>> rows = {
         {group(consumer("claude", "agent_session", 1, {1})), "1 sessions"},
-        {group(consumer("Chrome", "one_off_profile", 1, {1}, "p", "12 tabs")), "leftover automation browser"},
+        {group(consumer("Chrome", "one_off_profile", 1, {1}, "p", "12 tabs")),
+         "leftover automation browser"},
         {group(consumer("Chrome", "kept_profile", 1, {1}, "p")), "agent browser, kept"},
         {group(consumer("Chrome", "agent_profile", 1, {1}, "p")), "agent browser, in use"},
         {group(consumer("Chrome", "browser", 1, {1}, "p", "(12 tabs)")), "your browser"},
@@ -107,8 +120,8 @@ TEST(MemoryMap, Tags) {
     for (const auto& [g, text] : rows) EXPECT_EQ(MemoryMap::tag(g), text) << g.id;
 }
 
-EngineSnapshot snapshot(double ramUsed, double ramTotal, std::optional<double> compressed, double swapUsed,
-                        std::optional<std::vector<EngineConsumer>> consumers) {
+EngineSnapshot snapshot(double ramUsed, double ramTotal, std::optional<double> compressed,
+                        double swapUsed, std::optional<std::vector<EngineConsumer>> consumers) {
     EngineSnapshot s;
     s.ram_used_mb = ramUsed;
     s.ram_total_mb = ramTotal;
@@ -132,26 +145,35 @@ std::vector<Piece> pieces(const std::vector<Segment>& segments) {
 }
 
 TEST(MemoryMap, SegmentSizes) {
-    const std::vector<EngineConsumer> two = {consumer("A", "app", 3000, {1}), consumer("B", "app", 1000, {2})};
+    const std::vector<EngineConsumer> two = {consumer("A", "app", 3000, {1}),
+                                             consumer("B", "app", 1000, {2})};
     struct Row {
         const char* name;
         EngineSnapshot snap;
         std::vector<Piece> expected;
     };
     const std::vector<Row> rows = {
-        {"no consumers: all app memory is other", snapshot(8000, 16000, 2000, 500, std::vector<EngineConsumer>{}),
+        {"no consumers: all app memory is other",
+         snapshot(8000, 16000, 2000, 500, std::vector<EngineConsumer>{}),
          {{"other", 6000}, {"compressor", 2000}, {"free", 8000}, {"swap", 500}}},
-        {"consumers absent", snapshot(8000, 16000, std::nullopt, 0, std::nullopt), {{"other", 8000}, {"free", 8000}}},
-        {"consumers fit", snapshot(8000, 16000, 1000, 0, two),
+        {"consumers absent",
+         snapshot(8000, 16000, std::nullopt, 0, std::nullopt),
+         {{"other", 8000}, {"free", 8000}}},
+        {"consumers fit",
+         snapshot(8000, 16000, 1000, 0, two),
          {{"A|", 3000}, {"B|", 1000}, {"other", 3000}, {"compressor", 1000}, {"free", 8000}}},
-        {"consumers scaled down to app memory", snapshot(6000, 8000, 4000, 0, two),
+        {"consumers scaled down to app memory",
+         snapshot(6000, 8000, 4000, 0, two),
          {{"A|", 1500}, {"B|", 500}, {"compressor", 4000}, {"free", 2000}}},
-        {"compressor beyond used RAM is clamped", snapshot(6000, 8000, 9000, 0, two),
+        {"compressor beyond used RAM is clamped",
+         snapshot(6000, 8000, 9000, 0, two),
          {{"A|", 0}, {"B|", 0}, {"compressor", 6000}, {"free", 2000}}},
-        {"used beyond total: no free piece", snapshot(9000, 8000, std::nullopt, 100, two),
+        {"used beyond total: no free piece",
+         snapshot(9000, 8000, std::nullopt, 100, two),
          {{"A|", 3000}, {"B|", 1000}, {"other", 5000}, {"swap", 100}}},
     };
-    for (const auto& row : rows) EXPECT_EQ(pieces(MemoryMap::segments(row.snap)), row.expected) << row.name;
+    for (const auto& row : rows)
+        EXPECT_EQ(pieces(MemoryMap::segments(row.snap)), row.expected) << row.name;
 }
 
 TEST(MemoryMap, SegmentRolesColoursAndPids) {
@@ -159,10 +181,12 @@ TEST(MemoryMap, SegmentRolesColoursAndPids) {
         consumer("Chrome", "one_off_profile", 900, {5, 6}, "tmp"),
         consumer("Chrome", "browser", 800, {7}, "Default"),
     };
-    for (int i = 0; i < 10; ++i) consumers.push_back(consumer("app" + std::to_string(i), "app", 500.0 - i, {100 + i}));
+    for (int i = 0; i < 10; ++i)
+        consumers.push_back(consumer("app" + std::to_string(i), "app", 500.0 - i, {100 + i}));
     consumers.push_back(consumer("claude", "agent_session", 1, {300, 301}));
     const auto segs = MemoryMap::segments(snapshot(20000, 32000, 100, 10, consumers));
-    // Two browser pieces, nine ordinary groups (the tenth and the sessions fall off the short list).
+    // Two browser pieces, nine ordinary groups (the tenth and the sessions fall off the short
+    // list).
     ASSERT_EQ(segs.size(), 2u + 7u + 4u);
     EXPECT_EQ(segs[0].color, Palette::close);
     EXPECT_EQ(segs[0].role, Segment::Role::consumer);
@@ -189,7 +213,8 @@ TEST(MemoryMap, SegmentRolesColoursAndPids) {
 
     // Past the ninth ordinary piece the ramp holds its last value.
     std::vector<EngineConsumer> many;
-    for (int i = 0; i < 12; ++i) many.push_back(consumer("c" + std::to_string(i), "agent_profile", 100.0 - i, {i}, "p"));
+    for (int i = 0; i < 12; ++i)
+        many.push_back(consumer("c" + std::to_string(i), "agent_profile", 100.0 - i, {i}, "p"));
     const auto rampSegs = MemoryMap::segments(snapshot(20000, 32000, std::nullopt, 0, many));
     EXPECT_EQ(rampSegs[8].color, DashboardColor::label(0.16));
     EXPECT_EQ(rampSegs[11].color, DashboardColor::label(0.16));

@@ -16,20 +16,32 @@ TEST(GrowthTracker, FitsOneGroup) {
     struct Row {
         const char* name;
         std::vector<std::pair<double, double>> samples;  // seconds from start, MB
-        std::optional<GrowthReading> reading;             // read at the last sample's time
+        std::optional<GrowthReading> reading;            // read at the last sample's time
     };
     const std::vector<Row> rows = {
-        {"steady 600 MB over 5 min", {{0, 100}, {150, 400}, {300, 700}}, GrowthReading{"g", 600, 5, 120}},
+        {"steady 600 MB over 5 min",
+         {{0, 100}, {150, 400}, {300, 700}},
+         GrowthReading{"g", 600, 5, 120}},
         {"same growth over 299 s", {{0, 100}, {150, 400}, {299, 700}}, std::nullopt},
         {"499 MB over 10 min", {{0, 1000}, {600, 1499}}, std::nullopt},
         {"500 MB over 10 min", {{0, 1000}, {600, 1500}}, GrowthReading{"g", 500, 10, 50}},
         {"flat", {{0, 800}, {200, 800}, {400, 800}}, std::nullopt},
         {"falling", {{0, 1800}, {200, 1500}, {400, 1200}}, std::nullopt},
         {"noisy rise explaining too little",
-         {{0, 4500}, {60, 3590}, {120, 4680}, {180, 3770}, {240, 4860}, {300, 3950}, {360, 5040}, {420, 4130}, {480, 5220}},
+         {{0, 4500},
+          {60, 3590},
+          {120, 4680},
+          {180, 3770},
+          {240, 4860},
+          {300, 3950},
+          {360, 5040},
+          {420, 4130},
+          {480, 5220}},
          std::nullopt},
         {"one sample", {{0, 1000}}, std::nullopt},
-        {"older than the window does not count", {{0, 10}, {1000, 1000}, {2000, 1400}, {2100, 1440}}, std::nullopt},
+        {"older than the window does not count",
+         {{0, 10}, {1000, 1000}, {2000, 1400}, {2100, 1440}},
+         std::nullopt},
     };
     for (const auto& row : rows) {
         GrowthTracker tracker = appTracker();
@@ -48,11 +60,12 @@ TEST(GrowthTracker, FitsOneGroup) {
 }
 
 TEST(GrowthTracker, NoisyRiseIsBelowTheFitThreshold) {
-    // Values swing by less than half, so no sample restarts the history. The same series passes once the required fit is loose enough, so it is the R² test
-    // that holds it back above.
+    // Values swing by less than half, so no sample restarts the history. The same series passes
+    // once the required fit is loose enough, so it is the R² test that holds it back above.
     GrowthTracker loose(1800, 300, 500, 0.0);
-    const std::vector<std::pair<double, double>> samples = {{0, 4500}, {60, 3590}, {120, 4680}, {180, 3770}, {240, 4860},
-                                                           {300, 3950}, {360, 5040}, {420, 4130}, {480, 5220}};
+    const std::vector<std::pair<double, double>> samples = {{0, 4500},   {60, 3590},  {120, 4680},
+                                                            {180, 3770}, {240, 4860}, {300, 3950},
+                                                            {360, 5040}, {420, 4130}, {480, 5220}};
     for (const auto& [seconds, mb] : samples) loose.record({{"g", mb}}, at(seconds));
     const auto readings = loose.growing(at(480));
     ASSERT_EQ(readings.size(), 1u);
@@ -96,7 +109,8 @@ TEST(GrowthTracker, HistoriesRestartMissAndAge) {
 
 TEST(GrowthTracker, FastestFirst) {
     GrowthTracker tracker = appTracker();
-    for (int i = 0; i <= 5; ++i) tracker.record({{"slow", 100.0 + 120 * i}, {"fast", 100.0 + 500 * i}}, at(60 * i));
+    for (int i = 0; i <= 5; ++i)
+        tracker.record({{"slow", 100.0 + 120 * i}, {"fast", 100.0 + 500 * i}}, at(60 * i));
     const auto readings = tracker.growing(at(300));
     ASSERT_EQ(readings.size(), 2u);
     EXPECT_EQ(readings[0].id, "fast");
@@ -116,11 +130,14 @@ TEST(GrowthTracker, Describe) {
 
 TEST(GrowthTracker, ShouldNotify) {
     const WallTime now = at(10'000);
-    const std::map<std::string, WallTime> last = {
-        {"recent", now - 1799s}, {"due", now - 1800s}, {"future", now + 60s}, {"ancient", WallTime::min()}};
+    const std::map<std::string, WallTime> last = {{"recent", now - 1799s},
+                                                  {"due", now - 1800s},
+                                                  {"future", now + 60s},
+                                                  {"ancient", WallTime::min()}};
     const std::vector<std::pair<const char*, bool>> rows = {
         {"never", true}, {"recent", false}, {"due", true}, {"future", false}, {"ancient", true}};
-    for (const auto& [id, expected] : rows) EXPECT_EQ(GrowthTracker::shouldNotify(id, now, last, 1800), expected) << id;
+    for (const auto& [id, expected] : rows)
+        EXPECT_EQ(GrowthTracker::shouldNotify(id, now, last, 1800), expected) << id;
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ using Result = BackgroundActions::Result;
 const CommandResult kSuccess{true, 0, "", ""};
 const CommandResult kFailure{true, 1, "", "Boot-out failed: 5: Input/output error"};
 
-BackgroundJob job(std::string label, LaunchScope scope, std::optional<std::int32_t> pid = std::nullopt) {
+BackgroundJob job(std::string label, LaunchScope scope,
+                  std::optional<std::int32_t> pid = std::nullopt) {
     BackgroundJob j;
     j.plist.label = std::move(label);
     j.plist.scope = scope;
@@ -29,31 +30,39 @@ BackgroundJob job(std::string label, LaunchScope scope, std::optional<std::int32
 }
 
 TEST(BackgroundActions, AcceptsOnlyPlainLabels) {
-    for (const char* safe : {"com.example.agent", "homebrew.mxcl.redis", "a", "A-b_c@d+e.1", "x-"}) {
+    for (const char* safe :
+         {"com.example.agent", "homebrew.mxcl.redis", "a", "A-b_c@d+e.1", "x-"}) {
         EXPECT_TRUE(BackgroundActions::isSafeLabel(safe)) << safe;
     }
-    for (const char* unsafe : {"", "-x", "--help", "a b", "a\"b", "a'b", "a;b", "a/b", "a\\b", "a$b", "a`b`",
-                               "a\nb", "a\tb", "café", "a|b", "a&b", "a(b)", "a*", "a~", "a,b", "a=b"}) {
+    for (const char* unsafe :
+         {"",     "-x",   "--help", "a b", "a\"b", "a'b",  "a;b", "a/b", "a\\b", "a$b", "a`b`",
+          "a\nb", "a\tb", "café",   "a|b", "a&b",  "a(b)", "a*",  "a~",  "a,b",  "a=b"}) {
         EXPECT_FALSE(BackgroundActions::isSafeLabel(unsafe)) << unsafe;
     }
 }
 
 TEST(BackgroundActions, BuildsLaunchctlArguments) {
-    EXPECT_EQ(BackgroundActions::arguments(Verb::bootout, "com.example.agent", LaunchScope::userAgent, 501),
+    EXPECT_EQ(BackgroundActions::arguments(Verb::bootout, "com.example.agent",
+                                           LaunchScope::userAgent, 501),
               (std::vector<std::string>{"bootout", "gui/501/com.example.agent"}));
-    EXPECT_EQ(BackgroundActions::arguments(Verb::disable, "com.example.agent", LaunchScope::systemAgent, 0),
+    EXPECT_EQ(BackgroundActions::arguments(Verb::disable, "com.example.agent",
+                                           LaunchScope::systemAgent, 0),
               (std::vector<std::string>{"disable", "gui/0/com.example.agent"}));
-    EXPECT_EQ(BackgroundActions::arguments(Verb::enable, "com.example.d", LaunchScope::systemDaemon, 501),
-              (std::vector<std::string>{"enable", "system/com.example.d"}));
+    EXPECT_EQ(
+        BackgroundActions::arguments(Verb::enable, "com.example.d", LaunchScope::systemDaemon, 501),
+        (std::vector<std::string>{"enable", "system/com.example.d"}));
     EXPECT_FALSE(BackgroundActions::arguments(Verb::bootout, "a b", LaunchScope::userAgent, 501));
 }
 
 TEST(BackgroundActions, WritesTheAdministratorScript) {
-    EXPECT_EQ(BackgroundActions::administratorScript({Verb::bootout, Verb::disable}, "com.example.d"),
-              testing::fixture("jobs/admin_stop_and_disable.applescript"));
+    EXPECT_EQ(
+        BackgroundActions::administratorScript({Verb::bootout, Verb::disable}, "com.example.d"),
+        testing::fixture("jobs/admin_stop_and_disable.applescript"));
     EXPECT_EQ(BackgroundActions::administratorScript({Verb::enable}, "com.example.d"),
-              "do shell script \"/bin/launchctl enable system/com.example.d\" with administrator privileges");
-    EXPECT_FALSE(BackgroundActions::administratorScript({Verb::bootout}, "x\" & do shell script \"rm"));
+              "do shell script \"/bin/launchctl enable system/com.example.d\" with administrator "
+              "privileges");
+    EXPECT_FALSE(
+        BackgroundActions::administratorScript({Verb::bootout}, "x\" & do shell script \"rm"));
 }
 
 TEST(BackgroundActions, ExplainsHowTheAdministratorScriptEnded) {
@@ -65,7 +74,8 @@ TEST(BackgroundActions, ExplainsHowTheAdministratorScriptEnded) {
     const std::vector<Row> rows = {
         {"osascript missing", std::nullopt, "Could not ask macOS for administrator rights"},
         {"success", kSuccess, std::nullopt},
-        {"cancelled", CommandResult{true, 1, "", "0:80: execution error: User canceled. (-128)\n"}, "Cancelled"},
+        {"cancelled", CommandResult{true, 1, "", "0:80: execution error: User canceled. (-128)\n"},
+         "Cancelled"},
         {"refused", CommandResult{true, 1, "", "execution error: not authorized (-60005)\n"},
          "macOS refused administrator rights"},
         {"-128 only on standard output does not count", CommandResult{true, 1, "-128", ""},
@@ -74,8 +84,11 @@ TEST(BackgroundActions, ExplainsHowTheAdministratorScriptEnded) {
     for (const auto& row : rows) {
         FakeCommandRunner runner;
         if (row.result) runner.serveAny("/usr/bin/osascript", *row.result);
-        EXPECT_EQ(BackgroundActions::runAdministratorScript("return 1", runner), row.expected) << row.name;
-        EXPECT_EQ(runner.calls(), (std::vector<CommandLine>{{"/usr/bin/osascript", "-e", "return 1"}})) << row.name;
+        EXPECT_EQ(BackgroundActions::runAdministratorScript("return 1", runner), row.expected)
+            << row.name;
+        EXPECT_EQ(runner.calls(),
+                  (std::vector<CommandLine>{{"/usr/bin/osascript", "-e", "return 1"}}))
+            << row.name;
     }
 }
 
@@ -89,8 +102,10 @@ TEST(BackgroundActions, RefusesAppleJobsAndUnsafeLabelsBeforeAnyCommand) {
         {"com.apple.Finder", true, "Apple's own job, managed by macOS"},
         {"-bad", false, "Its label has characters Pellmark will not pass to launchctl"},
         {"com.example.a b", false, "Its label has characters Pellmark will not pass to launchctl"},
-        {"x\"; do shell script \"rm -rf ~", false, "Its label has characters Pellmark will not pass to launchctl"},
-        {"com.example.$(reboot)", false, "Its label has characters Pellmark will not pass to launchctl"},
+        {"x\"; do shell script \"rm -rf ~", false,
+         "Its label has characters Pellmark will not pass to launchctl"},
+        {"com.example.$(reboot)", false,
+         "Its label has characters Pellmark will not pass to launchctl"},
     };
     for (const auto& row : rows) {
         for (LaunchScope scope : kLaunchScopes) {
@@ -107,13 +122,15 @@ TEST(BackgroundActions, RefusesAppleJobsAndUnsafeLabelsBeforeAnyCommand) {
             for (bool disable : {false, true}) {
                 EXPECT_EQ(BackgroundActions::stop(j, disable, {}, 501, runner, processes),
                           (Result{{}, false, row.text}));
-                EXPECT_EQ(BackgroundActions::setDisabled(j, disable, 501, runner), (Result{{}, true, row.text}));
+                EXPECT_EQ(BackgroundActions::setDisabled(j, disable, 501, runner),
+                          (Result{{}, true, row.text}));
             }
             EXPECT_TRUE(runner.calls().empty());
             EXPECT_TRUE(processes.removals.empty());
         }
     }
-    EXPECT_EQ(BackgroundActions::refusal(job("com.example.fine", LaunchScope::userAgent)), std::nullopt);
+    EXPECT_EQ(BackgroundActions::refusal(job("com.example.fine", LaunchScope::userAgent)),
+              std::nullopt);
 }
 
 TEST(BackgroundActions, StopsASystemDaemonThroughOneAdministratorScript) {
@@ -127,7 +144,10 @@ TEST(BackgroundActions, StopsASystemDaemonThroughOneAdministratorScript) {
     const std::vector<Row> rows = {
         {"stop and disable", true, kSuccess, {{701, 702}, true, std::nullopt}},
         {"stop only", false, kSuccess, {{701, 702}, false, std::nullopt}},
-        {"cancelled", true, CommandResult{true, 1, "", "User canceled. (-128)"}, {{701, 702}, false, "Cancelled"}},
+        {"cancelled",
+         true,
+         CommandResult{true, 1, "", "User canceled. (-128)"},
+         {{701, 702}, false, "Cancelled"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -135,15 +155,16 @@ TEST(BackgroundActions, StopsASystemDaemonThroughOneAdministratorScript) {
         runner.serveAny("/usr/bin/osascript", row.osascript);
         FakeJobProcesses processes;
         processes.stateMap = {{1, "Ss"}, {700, "S"}, {702, "Z"}};
-        EXPECT_EQ(BackgroundActions::stop(job("com.example.d", LaunchScope::systemDaemon, 700), row.disable, {}, 501,
-                                          runner, processes),
+        EXPECT_EQ(BackgroundActions::stop(job("com.example.d", LaunchScope::systemDaemon, 700),
+                                          row.disable, {}, 501, runner, processes),
                   row.expected);
         const std::string shellLine = row.disable ? "/bin/launchctl bootout system/com.example.d; "
                                                     "/bin/launchctl disable system/com.example.d"
                                                   : "/bin/launchctl bootout system/com.example.d";
-        EXPECT_EQ(runner.calls(), (std::vector<CommandLine>{{"/usr/bin/osascript", "-e",
-                                                             "do shell script \"" + shellLine +
-                                                                 "\" with administrator privileges"}}));
+        EXPECT_EQ(runner.calls(),
+                  (std::vector<CommandLine>{
+                      {"/usr/bin/osascript", "-e",
+                       "do shell script \"" + shellLine + "\" with administrator privileges"}}));
         EXPECT_TRUE(processes.removals.empty());
     }
 }
@@ -152,8 +173,8 @@ TEST(BackgroundActions, ReportsNothingEndedWhenTheProcessTableCannotBeRead) {
     FakeCommandRunner runner;
     runner.serveAny("/usr/bin/osascript", kSuccess);
     FakeJobProcesses processes;  // empty state map
-    auto result = BackgroundActions::stop(job("com.example.d", LaunchScope::systemDaemon, 700), false, {}, 0, runner,
-                                          processes);
+    auto result = BackgroundActions::stop(job("com.example.d", LaunchScope::systemDaemon, 700),
+                                          false, {}, 0, runner, processes);
     EXPECT_EQ(result, (Result{{}, false, std::nullopt}));
 }
 
@@ -169,14 +190,31 @@ TEST(BackgroundActions, StopsAnAgentInTheUsersDomain) {
         bool removed;
     };
     const std::vector<Row> rows = {
-        {"loaded but not running", LaunchScope::userAgent, std::nullopt, false, kSuccess, {{}, false, std::nullopt},
-         {{"/bin/launchctl", "bootout", "gui/501/com.example.a"}}, false},
-        {"running, stop and disable", LaunchScope::systemAgent, 400, true, kSuccess, {{400, 401}, true, std::nullopt},
-         {{"/bin/launchctl", "disable", "gui/501/com.example.a"}, {"/bin/launchctl", "bootout", "gui/501/com.example.a"}},
+        {"loaded but not running",
+         LaunchScope::userAgent,
+         std::nullopt,
+         false,
+         kSuccess,
+         {{}, false, std::nullopt},
+         {{"/bin/launchctl", "bootout", "gui/501/com.example.a"}},
+         false},
+        {"running, stop and disable",
+         LaunchScope::systemAgent,
+         400,
+         true,
+         kSuccess,
+         {{400, 401}, true, std::nullopt},
+         {{"/bin/launchctl", "disable", "gui/501/com.example.a"},
+          {"/bin/launchctl", "bootout", "gui/501/com.example.a"}},
          true},
-        {"disable fails but the stop goes on", LaunchScope::userAgent, 400, true, kFailure,
+        {"disable fails but the stop goes on",
+         LaunchScope::userAgent,
+         400,
+         true,
+         kFailure,
          {{400, 401}, false, std::nullopt},
-         {{"/bin/launchctl", "disable", "gui/501/com.example.a"}, {"/bin/launchctl", "bootout", "gui/501/com.example.a"}},
+         {{"/bin/launchctl", "disable", "gui/501/com.example.a"},
+          {"/bin/launchctl", "bootout", "gui/501/com.example.a"}},
          true},
     };
     for (const auto& row : rows) {
@@ -187,8 +225,8 @@ TEST(BackgroundActions, StopsAnAgentInTheUsersDomain) {
         FakeJobProcesses processes;
         processes.endedByRemoval = {400, 401};
         const std::set<std::int32_t> kept{402};
-        EXPECT_EQ(BackgroundActions::stop(job("com.example.a", row.scope, row.pid), row.disable, kept, 501, runner,
-                                          processes),
+        EXPECT_EQ(BackgroundActions::stop(job("com.example.a", row.scope, row.pid), row.disable,
+                                          kept, 501, runner, processes),
                   row.expected);
         EXPECT_EQ(runner.calls(), row.calls);
         if (row.removed) {
@@ -212,21 +250,52 @@ TEST(BackgroundActions, DisablesAndEnablesAtLogin) {
         CommandLine call;
     };
     const std::vector<Row> rows = {
-        {"agent disabled", LaunchScope::userAgent, false, true, kSuccess, {{}, true, std::nullopt},
+        {"agent disabled",
+         LaunchScope::userAgent,
+         false,
+         true,
+         kSuccess,
+         {{}, true, std::nullopt},
          {"/bin/launchctl", "disable", "gui/501/com.example.j"}},
-        {"agent enabled", LaunchScope::systemAgent, true, false, kSuccess, {{}, false, std::nullopt},
+        {"agent enabled",
+         LaunchScope::systemAgent,
+         true,
+         false,
+         kSuccess,
+         {{}, false, std::nullopt},
          {"/bin/launchctl", "enable", "gui/501/com.example.j"}},
-        {"agent disable fails", LaunchScope::userAgent, false, true, kFailure,
-         {{}, false, "launchctl disable failed"}, {"/bin/launchctl", "disable", "gui/501/com.example.j"}},
-        {"agent enable cannot start", LaunchScope::userAgent, true, false, std::nullopt,
-         {{}, true, "launchctl enable failed"}, {"/bin/launchctl", "enable", "gui/501/com.example.j"}},
-        {"daemon disabled", LaunchScope::systemDaemon, false, true, kSuccess, {{}, true, std::nullopt},
+        {"agent disable fails",
+         LaunchScope::userAgent,
+         false,
+         true,
+         kFailure,
+         {{}, false, "launchctl disable failed"},
+         {"/bin/launchctl", "disable", "gui/501/com.example.j"}},
+        {"agent enable cannot start",
+         LaunchScope::userAgent,
+         true,
+         false,
+         std::nullopt,
+         {{}, true, "launchctl enable failed"},
+         {"/bin/launchctl", "enable", "gui/501/com.example.j"}},
+        {"daemon disabled",
+         LaunchScope::systemDaemon,
+         false,
+         true,
+         kSuccess,
+         {{}, true, std::nullopt},
          {"/usr/bin/osascript", "-e",
-          "do shell script \"/bin/launchctl disable system/com.example.j\" with administrator privileges"}},
-        {"daemon cancelled", LaunchScope::systemDaemon, true, false, CommandResult{true, 1, "", "(-128)"},
+          "do shell script \"/bin/launchctl disable system/com.example.j\" with administrator "
+          "privileges"}},
+        {"daemon cancelled",
+         LaunchScope::systemDaemon,
+         true,
+         false,
+         CommandResult{true, 1, "", "(-128)"},
          {{}, true, "Cancelled"},
          {"/usr/bin/osascript", "-e",
-          "do shell script \"/bin/launchctl enable system/com.example.j\" with administrator privileges"}},
+          "do shell script \"/bin/launchctl enable system/com.example.j\" with administrator "
+          "privileges"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -22,18 +22,22 @@ LaunchState withPid(std::int32_t pid, std::optional<std::int64_t> runs = std::nu
     return s;
 }
 
-ProcessRow row(Pid pid, double rssMB, double cpu) { return testing::FakeJobProcesses::row(pid, rssMB, cpu); }
+ProcessRow row(Pid pid, double rssMB, double cpu) {
+    return testing::FakeJobProcesses::row(pid, rssMB, cpu);
+}
 
 JobOrigin anyOrigin(const JobPlist& p) { return JobOrigin::binary(p.program, std::nullopt); }
 
 TEST(BackgroundJoin, WalksTreesBreadthFirst) {
-    ChildMap children = childMapFromParents({{10, 1}, {30, 10}, {20, 10}, {40, 20}, {25, 30}, {5, 5}, {1, 0}});
+    ChildMap children =
+        childMapFromParents({{10, 1}, {30, 10}, {20, 10}, {40, 20}, {25, 30}, {5, 5}, {1, 0}});
     EXPECT_EQ(breadthFirstTree(10, children), (std::vector<std::int32_t>{10, 20, 30, 40, 25}));
     EXPECT_EQ(children.count(5), 0u);
     EXPECT_TRUE(breadthFirstTree(1, children).empty());
     EXPECT_TRUE(breadthFirstTree(0, children).empty());
     // A parent cycle is walked once.
-    EXPECT_EQ(breadthFirstTree(7, childMapFromParents({{7, 8}, {8, 7}})), (std::vector<std::int32_t>{7, 8}));
+    EXPECT_EQ(breadthFirstTree(7, childMapFromParents({{7, 8}, {8, 7}})),
+              (std::vector<std::int32_t>{7, 8}));
 }
 
 TEST(BackgroundJoin, SumsLiveProcessesAndCountsZombies) {
@@ -59,36 +63,36 @@ TEST(BackgroundJoin, SumsLiveProcessesAndCountsZombies) {
 
 TEST(BackgroundJoin, LooksUpDisabledInTheJobsDomain) {
     BackgroundSources sources;
-    sources.plists = {plist("u"), plist("s", LaunchScope::systemAgent), plist("d", LaunchScope::systemDaemon),
-                      plist("x", LaunchScope::systemDaemon)};
+    sources.plists = {plist("u"), plist("s", LaunchScope::systemAgent),
+                      plist("d", LaunchScope::systemDaemon), plist("x", LaunchScope::systemDaemon)};
     sources.userDisabled = {"u", "s", "x"};
     sources.systemDisabled = {"d", "u"};
     auto jobs = joinBackgroundJobs(sources, anyOrigin);
     std::map<std::string, bool> disabled;
     for (const auto& job : jobs) disabled[job.plist.label] = job.disabled;
-    EXPECT_EQ(disabled, (std::map<std::string, bool>{{"u", true}, {"s", true}, {"d", true}, {"x", false}}));
+    EXPECT_EQ(disabled,
+              (std::map<std::string, bool>{{"u", true}, {"s", true}, {"d", true}, {"x", false}}));
 }
 
 TEST(BackgroundJoin, SortsHeaviestThenZombiesThenRunningThenLoadedThenLabel) {
     BackgroundSources sources;
     sources.uid = 7;
-    sources.plists = {plist("z-idle"),        plist("b-unloaded"),    plist("a-unloaded"), plist("loaded-only"),
-                      plist("running-light"), plist("two-zombies"),   plist("heavy"),      plist("no-zombies")};
+    sources.plists = {plist("z-idle"),      plist("b-unloaded"),    plist("a-unloaded"),
+                      plist("loaded-only"), plist("running-light"), plist("two-zombies"),
+                      plist("heavy"),       plist("no-zombies")};
     LaunchState loadedOnly;
     loadedOnly.state = "not running";
-    sources.states = {{"gui/7/loaded-only", loadedOnly},
-                      {"gui/7/running-light", withPid(50)},
-                      {"gui/7/two-zombies", withPid(60)},
-                      {"gui/7/heavy", withPid(70)},
-                      {"gui/7/no-zombies", withPid(80)},
-                      {"gui/7/z-idle", loadedOnly}};
+    sources.states = {{"gui/7/loaded-only", loadedOnly},  {"gui/7/running-light", withPid(50)},
+                      {"gui/7/two-zombies", withPid(60)}, {"gui/7/heavy", withPid(70)},
+                      {"gui/7/no-zombies", withPid(80)},  {"gui/7/z-idle", loadedOnly}};
     sources.parents = {{50, 1}, {60, 1}, {61, 60}, {62, 60}, {70, 1}, {80, 1}};
     sources.processStates = {{61, "Z"}, {62, "Z"}};
     sources.rows = {{60, row(60, 5, 0)}, {70, row(70, 900, 0)}, {80, row(80, 5, 0)}};
     std::vector<std::string> order;
     for (const auto& job : joinBackgroundJobs(sources, anyOrigin)) order.push_back(job.plist.label);
-    EXPECT_EQ(order, (std::vector<std::string>{"heavy", "two-zombies", "no-zombies", "running-light", "loaded-only",
-                                               "z-idle", "a-unloaded", "b-unloaded"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"heavy", "two-zombies", "no-zombies", "running-light",
+                                        "loaded-only", "z-idle", "a-unloaded", "b-unloaded"}));
 }
 
 TEST(BackgroundJoin, CountsRestarts) {
@@ -96,7 +100,8 @@ TEST(BackgroundJoin, CountsRestarts) {
         std::optional<std::int64_t> runs;
         std::int64_t restarts;
     };
-    for (const Row& row : std::vector<Row>{{std::nullopt, 0}, {0, 0}, {1, 0}, {2, 1}, {10, 9}, {-5, 0}}) {
+    for (const Row& row :
+         std::vector<Row>{{std::nullopt, 0}, {0, 0}, {1, 0}, {2, 1}, {10, 9}, {-5, 0}}) {
         BackgroundJob job;
         job.state.runs = row.runs;
         EXPECT_EQ(job.restarts(), row.restarts);

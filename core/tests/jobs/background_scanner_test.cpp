@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "jobs/background_scanner.h"
 #include "fake_job_processes.h"
+#include "jobs/background_scanner.h"
+#include "platform/fake/fake_command_runner.h"
 #include "plist_bytes.h"
 #include "scratch_folder.h"
-#include "platform/fake/fake_command_runner.h"
 
 namespace tarnwick {
 namespace {
@@ -48,7 +48,8 @@ struct ScanFixture {
 
 TEST(BackgroundScanner, ReadsBothFormatsFolderByFolderSkippingTheRest) {
     ScanFixture f;
-    f.folder.write("user/b.plist", binaryJob("com.example.binary", {"/Users/u/bin/b", "--x"}, true));
+    f.folder.write("user/b.plist",
+                   binaryJob("com.example.binary", {"/Users/u/bin/b", "--x"}, true));
     f.folder.write("user/a.plist", xmlJob("com.example.xml", "/opt/a"));
     f.folder.write("user/c.plist.bak", xmlJob("com.example.backup", "/opt/c"));
     f.folder.write("user/d.plist", "not a property list");
@@ -63,7 +64,8 @@ TEST(BackgroundScanner, ReadsBothFormatsFolderByFolderSkippingTheRest) {
     EXPECT_EQ(plists[1].label, "com.example.binary");
     EXPECT_EQ(plists[1].program, "/Users/u/bin/b");
     EXPECT_TRUE(plists[1].keepAlive);
-    EXPECT_EQ(plists[1].triggers(), (std::vector<std::string>{"Kept alive", "Every 2 h", "Sun 23:05"}));
+    EXPECT_EQ(plists[1].triggers(),
+              (std::vector<std::string>{"Kept alive", "Every 2 h", "Sun 23:05"}));
     EXPECT_EQ(plists[2].label, "com.example.daemon");
     EXPECT_EQ(plists[2].scope, LaunchScope::systemDaemon);
 }
@@ -80,28 +82,36 @@ TEST(BackgroundScanner, UsesTheStandardFoldersByDefault) {
 
 TEST(BackgroundScanner, JoinsLaunchctlProcessesAndSigners) {
     ScanFixture f;
-    f.folder.write("user/agent.plist", xmlJob("com.example.agent", "/Applications/Foo.app/Contents/MacOS/Foo"));
+    f.folder.write("user/agent.plist",
+                   xmlJob("com.example.agent", "/Applications/Foo.app/Contents/MacOS/Foo"));
     f.folder.write("user/idle.plist", xmlJob("com.example.idle", "/Users/u/bin/idle"));
     f.folder.write("user/off.plist", xmlJob("com.example.off", "/opt/off"));
     f.folder.write("daemons/daemon.plist", xmlJob("com.example.daemon", "/opt/example/daemon"));
     f.folder.write("daemons/apple.plist", xmlJob("com.apple.thing", "/usr/libexec/thing"));
 
     f.runner.serve({"/bin/launchctl", "list"}, answered(fixture("jobs/list.txt")));
-    f.runner.serve({"/bin/launchctl", "print-disabled", "gui/501"}, answered(fixture("jobs/print_disabled.txt")));
-    f.runner.serve({"/bin/launchctl", "print-disabled", "system"}, answered("\t\"com.example.daemon\" => disabled\n"));
-    f.runner.serve({"/bin/launchctl", "print", "gui/501/com.example.agent"}, answered(fixture("jobs/print_running.txt")));
+    f.runner.serve({"/bin/launchctl", "print-disabled", "gui/501"},
+                   answered(fixture("jobs/print_disabled.txt")));
+    f.runner.serve({"/bin/launchctl", "print-disabled", "system"},
+                   answered("\t\"com.example.daemon\" => disabled\n"));
+    f.runner.serve({"/bin/launchctl", "print", "gui/501/com.example.agent"},
+                   answered(fixture("jobs/print_running.txt")));
     f.runner.serve({"/bin/launchctl", "print", "gui/501/com.example.idle"},
                    answered(fixture("jobs/print_never_exited.txt")));
-    f.runner.serve({"/bin/launchctl", "print", "system/com.example.daemon"}, answered(fixture("jobs/print_killed.txt")));
-    f.runner.serve({"/bin/launchctl", "print", "system/com.apple.thing"}, CommandResult{true, 113, "", ""});
+    f.runner.serve({"/bin/launchctl", "print", "system/com.example.daemon"},
+                   answered(fixture("jobs/print_killed.txt")));
+    f.runner.serve({"/bin/launchctl", "print", "system/com.apple.thing"},
+                   CommandResult{true, 113, "", ""});
     f.runner.serve({"/usr/bin/codesign", "-dvv", "/Applications/Foo.app"},
                    CommandResult{true, 0, "", fixture("jobs/codesign_developer_id.txt")});
     f.runner.serve({"/usr/bin/codesign", "-dvv", "/opt/example/daemon"},
                    CommandResult{true, 1, "", fixture("jobs/codesign_unsigned.txt")});
-    f.runner.serve({"/usr/bin/codesign", "-dvv", "/opt/off"}, CommandResult{true, 0, "", fixture("jobs/codesign_adhoc.txt")});
+    f.runner.serve({"/usr/bin/codesign", "-dvv", "/opt/off"},
+                   CommandResult{true, 0, "", fixture("jobs/codesign_adhoc.txt")});
     f.processes.parentMap = {{4242, 1}, {4243, 4242}, {4244, 4243}, {9000, 1}};
     f.processes.stateMap = {{4242, "Ss"}, {4243, "S"}, {4244, "Z"}, {9000, "S"}};
-    f.processes.rowMap = {{4242, FakeJobProcesses::row(4242, 100, 1)}, {4243, FakeJobProcesses::row(4243, 50, 2)},
+    f.processes.rowMap = {{4242, FakeJobProcesses::row(4242, 100, 1)},
+                          {4243, FakeJobProcesses::row(4243, 50, 2)},
                           {9000, FakeJobProcesses::row(9000, 1000, 0)}};
 
     BackgroundScanner scanner(f.runner, f.processes, f.home, 501, f.directories());
@@ -109,9 +119,10 @@ TEST(BackgroundScanner, JoinsLaunchctlProcessesAndSigners) {
     ASSERT_EQ(jobs.size(), 5u);
     std::vector<std::string> order;
     for (const auto& job : jobs) order.push_back(job.id());
-    EXPECT_EQ(order, (std::vector<std::string>{"userAgent:com.example.agent", "systemDaemon:com.example.daemon",
-                                               "userAgent:com.example.idle", "systemDaemon:com.apple.thing",
-                                               "userAgent:com.example.off"}));
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "userAgent:com.example.agent", "systemDaemon:com.example.daemon",
+                         "userAgent:com.example.idle", "systemDaemon:com.apple.thing",
+                         "userAgent:com.example.off"}));
     const BackgroundJob& agent = jobs[0];
     EXPECT_EQ(agent.tree, (std::vector<std::int32_t>{4242, 4243, 4244}));
     EXPECT_EQ(agent.zombies, std::vector<std::int32_t>{4244});
@@ -137,8 +148,12 @@ TEST(BackgroundScanner, JoinsLaunchctlProcessesAndSigners) {
     // The daemons are queried although "launchctl list" (the user's domain) does not show them;
     // the unloaded agent is not.
     auto prints = f.callsTo("/bin/launchctl");
-    EXPECT_EQ(std::count(prints.begin(), prints.end(), CommandLine{"/bin/launchctl", "print", "system/com.apple.thing"}), 1);
-    EXPECT_EQ(std::count(prints.begin(), prints.end(), CommandLine{"/bin/launchctl", "print", "gui/501/com.example.off"}), 0);
+    EXPECT_EQ(std::count(prints.begin(), prints.end(),
+                         CommandLine{"/bin/launchctl", "print", "system/com.apple.thing"}),
+              1);
+    EXPECT_EQ(std::count(prints.begin(), prints.end(),
+                         CommandLine{"/bin/launchctl", "print", "gui/501/com.example.off"}),
+              0);
     // Apple's and home programs are never checked; every answer, unsigned included, is cached.
     EXPECT_EQ(f.callsTo("/usr/bin/codesign").size(), 3u);
     scanner.scan();
@@ -179,7 +194,8 @@ TEST(BackgroundScanner, WithoutLaunchdListsThePlistsWithNothingLoaded) {
         EXPECT_FALSE(job.running());
         EXPECT_FALSE(job.disabled);
         EXPECT_TRUE(job.tree.empty());
-        EXPECT_EQ(job.origin.summary(), job.plist.label == "com.example.a" ? "a, unsigned" : "d, unsigned");
+        EXPECT_EQ(job.origin.summary(),
+                  job.plist.label == "com.example.a" ? "a, unsigned" : "d, unsigned");
     }
     EXPECT_TRUE(f.processes.rowRequests.empty());
 }
@@ -191,8 +207,10 @@ TEST(BackgroundScanner, NeverPutsUnsafeLabelsOrNonAbsolutePathsOnACommandLine) {
     f.folder.write("user/3.plist", xmlJob("com.example.x;reboot", "/opt/x"));
     f.folder.write("daemons/4.plist", xmlJob("com.example.$(id)", "/opt/x"));
     f.folder.write("daemons/5.plist", xmlJob("com.example.relative", "--remove-signature"));
-    f.runner.serve({"/bin/launchctl", "list"},
-                   answered("PID\tStatus\tLabel\n1\t0\t-bad\n2\t0\tcom.example.a b\n3\t0\tcom.example.x;reboot\n"));
+    f.runner.serve(
+        {"/bin/launchctl", "list"},
+        answered(
+            "PID\tStatus\tLabel\n1\t0\t-bad\n2\t0\tcom.example.a b\n3\t0\tcom.example.x;reboot\n"));
     BackgroundScanner scanner(f.runner, f.processes, f.home, 501, f.directories());
     auto jobs = scanner.scan();
     EXPECT_EQ(jobs.size(), 5u);

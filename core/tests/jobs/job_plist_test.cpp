@@ -13,7 +13,8 @@ std::string xmlPlist(const std::string& dictBody) {
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
-)" + dictBody + R"(
+)" + dictBody +
+           R"(
 </dict>
 </plist>
 )";
@@ -30,14 +31,15 @@ TEST(JobPlist, RejectsFilesThatDescribeNoJob) {
     const std::vector<Row> rows = {
         {"empty file", ""},
         {"not a property list", "hello, world"},
-        {"array at the top", R"(<?xml version="1.0"?><plist version="1.0"><array><string>x</string></array></plist>)"},
+        {"array at the top",
+         R"(<?xml version="1.0"?><plist version="1.0"><array><string>x</string></array></plist>)"},
         {"no label", xmlPlist(kProgram)},
         {"empty label", xmlPlist("<key>Label</key><string></string>" + kProgram)},
         {"label not text", xmlPlist("<key>Label</key><integer>5</integer>" + kProgram)},
         {"nothing to run", xmlPlist(kLabel)},
         {"empty arguments", xmlPlist(kLabel + "<key>ProgramArguments</key><array/>")},
-        {"arguments not all text",
-         xmlPlist(kLabel + "<key>ProgramArguments</key><array><string>/bin/x</string><integer>1</integer></array>")},
+        {"arguments not all text", xmlPlist(kLabel + "<key>ProgramArguments</key><array><string>/"
+                                                     "bin/x</string><integer>1</integer></array>")},
         {"program not text", xmlPlist(kLabel + "<key>Program</key><true/>")},
     };
     for (const auto& row : rows) {
@@ -49,7 +51,8 @@ TEST(JobPlist, SurvivesEveryTruncationOfABinaryFile) {
     const std::string whole = testing::binaryJob("com.example.cut", {"/opt/cut", "--x"}, true);
     ASSERT_TRUE(JobPlist::parse(whole, "/x.plist", LaunchScope::userAgent));
     for (size_t length = 0; length < whole.size(); ++length) {
-        auto plist = JobPlist::parse(std::string_view(whole).substr(0, length), "/x.plist", LaunchScope::userAgent);
+        auto plist = JobPlist::parse(std::string_view(whole).substr(0, length), "/x.plist",
+                                     LaunchScope::userAgent);
         if (plist) {
             EXPECT_EQ(plist->label, "com.example.cut");
         }
@@ -70,7 +73,8 @@ TEST(JobPlist, ReadsEachFieldAndTreatsWrongTypesAsAbsent) {
     };
     const std::vector<Row> rows = {
         {"only ProgramArguments gives the program",
-         kLabel + "<key>ProgramArguments</key><array><string>/usr/bin/python3</string><string>-m</string></array>",
+         kLabel + "<key>ProgramArguments</key><array><string>/usr/bin/python3</string><string>-m</"
+                  "string></array>",
          [](const JobPlist& p) {
              EXPECT_EQ(p.program, "/usr/bin/python3");
              EXPECT_EQ(p.arguments, (std::vector<std::string>{"/usr/bin/python3", "-m"}));
@@ -82,7 +86,8 @@ TEST(JobPlist, ReadsEachFieldAndTreatsWrongTypesAsAbsent) {
              EXPECT_EQ(p.arguments, std::vector<std::string>{"job"});
          }},
         {"mixed arguments beside Program count as none",
-         kLabel + kProgram + "<key>ProgramArguments</key><array><string>a</string><real>1</real></array>",
+         kLabel + kProgram +
+             "<key>ProgramArguments</key><array><string>a</string><real>1</real></array>",
          [](const JobPlist& p) { EXPECT_TRUE(p.arguments.empty()); }},
         {"defaults", kLabel + kProgram,
          [](const JobPlist& p) {
@@ -108,51 +113,67 @@ TEST(JobPlist, ReadsEachFieldAndTreatsWrongTypesAsAbsent) {
          [](const JobPlist& p) { EXPECT_FALSE(p.keepAlive); }},
         {"RunAtLoad text", kLabel + kProgram + "<key>RunAtLoad</key><string>yes</string>",
          [](const JobPlist& p) { EXPECT_FALSE(p.runAtLoad); }},
-        {"StartInterval integer", kLabel + kProgram + "<key>StartInterval</key><integer>3600</integer>",
+        {"StartInterval integer",
+         kLabel + kProgram + "<key>StartInterval</key><integer>3600</integer>",
          [](const JobPlist& p) { EXPECT_EQ(p.startIntervalSeconds, 3600); }},
         {"StartInterval whole real", kLabel + kProgram + "<key>StartInterval</key><real>90</real>",
          [](const JobPlist& p) { EXPECT_EQ(p.startIntervalSeconds, 90); }},
         {"StartInterval text", kLabel + kProgram + "<key>StartInterval</key><string>60</string>",
          [](const JobPlist& p) { EXPECT_FALSE(p.startIntervalSeconds); }},
         {"negative numbers stay negative",
-         kLabel + kProgram + "<key>StartCalendarInterval</key><dict><key>Weekday</key><integer>-1</integer>"
-                             "<key>Minute</key><integer>30</integer></dict>",
-         [](const JobPlist& p) { EXPECT_EQ(p.calendar, std::vector<std::string>{"every hour at :30"}); }},
+         kLabel + kProgram +
+             "<key>StartCalendarInterval</key><dict><key>Weekday</key><integer>-1</integer>"
+             "<key>Minute</key><integer>30</integer></dict>",
+         [](const JobPlist& p) {
+             EXPECT_EQ(p.calendar, std::vector<std::string>{"every hour at :30"});
+         }},
         {"calendar as one dictionary",
-         kLabel + kProgram + "<key>StartCalendarInterval</key><dict><key>Weekday</key><integer>1</integer>"
-                             "<key>Hour</key><integer>9</integer><key>Minute</key><integer>5</integer></dict>",
+         kLabel + kProgram +
+             "<key>StartCalendarInterval</key><dict><key>Weekday</key><integer>1</integer>"
+             "<key>Hour</key><integer>9</integer><key>Minute</key><integer>5</integer></dict>",
          [](const JobPlist& p) { EXPECT_EQ(p.calendar, std::vector<std::string>{"Mon 09:05"}); }},
         {"calendar as a list, non-dictionaries skipped",
-         kLabel + kProgram + "<key>StartCalendarInterval</key><array><dict><key>Minute</key><integer>30</integer></dict>"
-                             "<string>noise</string><dict/></array>",
+         kLabel + kProgram +
+             "<key>StartCalendarInterval</key><array><dict><key>Minute</key><integer>30</integer></"
+             "dict>"
+             "<string>noise</string><dict/></array>",
          [](const JobPlist& p) {
-             EXPECT_EQ(p.calendar, (std::vector<std::string>{"every hour at :30", "On a schedule"}));
+             EXPECT_EQ(p.calendar,
+                       (std::vector<std::string>{"every hour at :30", "On a schedule"}));
          }},
         {"calendar values of the wrong type",
-         kLabel + kProgram + "<key>StartCalendarInterval</key><dict><key>Hour</key><string>9</string>"
-                             "<key>Minute</key><real>7.5</real></dict>",
-         [](const JobPlist& p) { EXPECT_EQ(p.calendar, std::vector<std::string>{"On a schedule"}); }},
-        {"watch paths", kLabel + kProgram + "<key>WatchPaths</key><array><string>/tmp/a</string></array>",
+         kLabel + kProgram +
+             "<key>StartCalendarInterval</key><dict><key>Hour</key><string>9</string>"
+             "<key>Minute</key><real>7.5</real></dict>",
+         [](const JobPlist& p) {
+             EXPECT_EQ(p.calendar, std::vector<std::string>{"On a schedule"});
+         }},
+        {"watch paths",
+         kLabel + kProgram + "<key>WatchPaths</key><array><string>/tmp/a</string></array>",
          [](const JobPlist& p) { EXPECT_EQ(p.watchPaths, std::vector<std::string>{"/tmp/a"}); }},
-        {"watch paths with a number", kLabel + kProgram + "<key>WatchPaths</key><array><string>/a</string><integer>1</integer></array>",
+        {"watch paths with a number",
+         kLabel + kProgram +
+             "<key>WatchPaths</key><array><string>/a</string><integer>1</integer></array>",
          [](const JobPlist& p) { EXPECT_TRUE(p.watchPaths.empty()); }},
         {"on demand kinds in their order",
-         kLabel + kProgram + "<key>QueueDirectories</key><array/><key>StartOnMount</key><true/>"
-                             "<key>Sockets</key><dict/>",
+         kLabel + kProgram +
+             "<key>QueueDirectories</key><array/><key>StartOnMount</key><true/>"
+             "<key>Sockets</key><dict/>",
          [](const JobPlist& p) {
-             EXPECT_EQ(p.onDemand, (std::vector<std::string>{"On connection", "On disk mount", "On queue files"}));
+             EXPECT_EQ(p.onDemand, (std::vector<std::string>{"On connection", "On disk mount",
+                                                             "On queue files"}));
          }},
         {"StartOnMount false", kLabel + kProgram + "<key>StartOnMount</key><false/>",
          [](const JobPlist& p) { EXPECT_TRUE(p.onDemand.empty()); }},
         {"log path prefers standard output",
-         kLabel + kProgram + "<key>StandardErrorPath</key><string>/tmp/err</string>"
-                             "<key>StandardOutPath</key><string>/tmp/out</string>",
+         kLabel + kProgram +
+             "<key>StandardErrorPath</key><string>/tmp/err</string>"
+             "<key>StandardOutPath</key><string>/tmp/out</string>",
          [](const JobPlist& p) { EXPECT_EQ(p.logPath(), "/tmp/out"); }},
         {"log path falls back to standard error",
          kLabel + kProgram + "<key>StandardErrorPath</key><string>/tmp/err</string>",
          [](const JobPlist& p) { EXPECT_EQ(p.logPath(), "/tmp/err"); }},
-        {"non-ASCII text survives",
-         "<key>Label</key><string>com.example.café</string>" + kProgram,
+        {"non-ASCII text survives", "<key>Label</key><string>com.example.café</string>" + kProgram,
          [](const JobPlist& p) { EXPECT_EQ(p.label, "com.example.café"); }},
     };
     for (const auto& row : rows) {
@@ -188,10 +209,11 @@ TEST(JobPlist, FormatsCalendarEntries) {
 
 TEST(JobPlist, WritesDurations) {
     const std::vector<std::pair<std::int64_t, const char*>> rows = {
-        {90, "90 s"}, {120, "2 min"}, {7200, "2 h"}, {2 * 86400, "2 d"}, {0, "0 d"},
-        {59, "59 s"}, {3600, "1 h"}, {5400, "90 min"}, {86400 + 3600, "25 h"},
+        {90, "90 s"}, {120, "2 min"}, {7200, "2 h"},    {2 * 86400, "2 d"},     {0, "0 d"},
+        {59, "59 s"}, {3600, "1 h"},  {5400, "90 min"}, {86400 + 3600, "25 h"},
     };
-    for (const auto& [seconds, expected] : rows) EXPECT_EQ(JobPlist::duration(seconds), expected) << seconds;
+    for (const auto& [seconds, expected] : rows)
+        EXPECT_EQ(JobPlist::duration(seconds), expected) << seconds;
 }
 
 TEST(JobPlist, ListsTriggersInOrder) {
@@ -203,8 +225,9 @@ TEST(JobPlist, ListsTriggersInOrder) {
     agent.calendar = {"Mon 09:05", "12/25"};
     agent.watchPaths = {"/tmp"};
     agent.onDemand = {"On connection"};
-    EXPECT_EQ(agent.triggers(), (std::vector<std::string>{"Kept alive", "At login", "Every 5 min", "Mon 09:05",
-                                                           "12/25", "On file change", "On connection"}));
+    EXPECT_EQ(agent.triggers(),
+              (std::vector<std::string>{"Kept alive", "At login", "Every 5 min", "Mon 09:05",
+                                        "12/25", "On file change", "On connection"}));
     JobPlist daemon;
     daemon.scope = LaunchScope::systemDaemon;
     daemon.runAtLoad = true;

@@ -8,7 +8,8 @@
 namespace tarnwick::testing {
 
 // A job property list in the binary format, written by libplist itself.
-inline std::string binaryJob(const std::string& label, const std::vector<std::string>& arguments, bool keepAlive) {
+inline std::string binaryJob(const std::string& label, const std::vector<std::string>& arguments,
+                             bool keepAlive) {
     plist_t dict = plist_new_dict();
     plist_dict_set_item(dict, "Label", plist_new_string(label.c_str()));
     plist_t args = plist_new_array();

@@ -24,7 +24,8 @@ private:
 };
 
 inline std::string fixture(std::string_view relative) {
-    return readWholeFile(std::filesystem::path(CORE_FIXTURES_DIR) / relative).value_or("<missing fixture>");
+    return readWholeFile(std::filesystem::path(CORE_FIXTURES_DIR) / relative)
+        .value_or("<missing fixture>");
 }
 
 }  // namespace tarnwick::testing

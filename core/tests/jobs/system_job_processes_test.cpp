@@ -85,13 +85,16 @@ TEST(SystemJobProcesses, BootsOutOnlySafeLabelsFoundInTheTree) {
 
 TEST(BackgroundScanner, OnLinuxListsThePlistsWithNothingLoaded) {
     testing::ScratchFolder folder;
-    folder.write("agents/a.plist",
-                 "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key><string>com.example.a</string>"
-                 "<key>Program</key><string>/opt/a</string><key>RunAtLoad</key><true/></dict></plist>");
+    folder.write(
+        "agents/a.plist",
+        "<?xml version=\"1.0\"?><plist "
+        "version=\"1.0\"><dict><key>Label</key><string>com.example.a</string>"
+        "<key>Program</key><string>/opt/a</string><key>RunAtLoad</key><true/></dict></plist>");
     auto tools = ProcessTools::system();
     SystemJobProcesses processes(tools, ::getpid());
-    BackgroundScanner scanner(*tools.commands, processes, "/home/nobody", ::getuid(),
-                              std::vector<BackgroundScanner::Directory>{{LaunchScope::userAgent, folder / "agents"}});
+    BackgroundScanner scanner(
+        *tools.commands, processes, "/home/nobody", ::getuid(),
+        std::vector<BackgroundScanner::Directory>{{LaunchScope::userAgent, folder / "agents"}});
     auto jobs = scanner.scan();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].plist.label, "com.example.a");

@@ -13,10 +13,20 @@ TEST(TextPieces, ParsesSignedDecimalsExactly) {
         std::optional<std::int32_t> expected;
     };
     const std::vector<Row> rows = {
-        {"0", 0}, {"+12", 12}, {"-12", -12}, {"2147483647", 2147483647},
-        {"-2147483648", std::numeric_limits<std::int32_t>::min()}, {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt}, {"+-1", std::nullopt},
-        {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1x", std::nullopt}, {"0x10", std::nullopt},
+        {"0", 0},
+        {"+12", 12},
+        {"-12", -12},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1x", std::nullopt},
+        {"0x10", std::nullopt},
         {"99999999999999999999999", std::nullopt},
     };
     for (const auto& row : rows) EXPECT_EQ(parseInt32(row.text), row.expected) << row.text;

@@ -16,7 +16,8 @@ std::string fixture(const std::string& name) {
     return text.value_or("");
 }
 
-LedgerAction sampleAction(double at, std::optional<ActionCause> cause, std::optional<double> measured) {
+LedgerAction sampleAction(double at, std::optional<ActionCause> cause,
+                          std::optional<double> measured) {
     LedgerAction a;
     a.id = Uuid::random();
     a.at = at;
@@ -31,8 +32,10 @@ LedgerAction sampleAction(double at, std::optional<ActionCause> cause, std::opti
 }
 
 StallLedger sampleLedger() {
-    const ActionCause sheet{ActionCause::Trigger::sheetButton, 1001, "Close", "mouse age 0.12s", "org.mozilla.firefox"};
-    const ActionCause autopilot{ActionCause::Trigger::autopilot, std::nullopt, std::nullopt, "none", "none"};
+    const ActionCause sheet{ActionCause::Trigger::sheetButton, 1001, "Close", "mouse age 0.12s",
+                            "org.mozilla.firefox"};
+    const ActionCause autopilot{ActionCause::Trigger::autopilot, std::nullopt, std::nullopt, "none",
+                                "none"};
     StallLedger ledger;
     StallIncident closed;
     closed.id = Uuid::random();
@@ -129,8 +132,9 @@ TEST(LedgerFileFormat, ReadsTheOlderLayoutWithoutTopLevelActions) {
     EXPECT_EQ(ledger.okSince, 786300030);
     std::vector<std::string> labels;
     for (const auto& a : ledger.actions) labels.push_back(a.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Quit Zoom", "Quit Slack (3 windows)", "Stop node worker",
-                                                "Close one-off browser profile x (Google Chrome)"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Quit Zoom", "Quit Slack (3 windows)", "Stop node worker",
+                                        "Close one-off browser profile x (Google Chrome)"}));
     EXPECT_EQ(ledger.actions[0], ledger.active->actions[0]);
     EXPECT_EQ(ledger.actions[1].id.toString(), "0F8FAD5B-D9CB-469F-A165-70867728950E");
     EXPECT_EQ(ledger.actions[1].measuredFreedMB, 512.5);
@@ -147,7 +151,8 @@ TEST(LedgerFileFormat, ReadsTheOlderLayoutWithoutTopLevelActions) {
 
 // A valid single-action ledger; each row changes one place of it.
 json validDocument() {
-    return json::parse(R"({"incidents":[{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","start":786100000,"end":786100060,
+    return json::parse(
+        R"({"incidents":[{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","start":786100000,"end":786100060,
         "peakLevel":"Warn","peakSwapPct":76,"actions":[]}],
         "actions":[{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","at":786000100,"label":"Quit Slack","source":"menu",
         "pids":[977],"estimatedReclaimMB":640,"heldAtActionMB":20000,
@@ -204,15 +209,16 @@ TEST(LedgerFileFormat, DecidesWhatIsALedger) {
         EXPECT_EQ(bool(decoded), row.reads) << row.name << ": " << decoded.error;
     }
     const std::string valid = validDocument().dump();
-    for (const std::string& text : {std::string(), std::string("null"), std::string("[]"), valid.substr(0, valid.size() - 3),
-                                    valid + "x"}) {
+    for (const std::string& text : {std::string(), std::string("null"), std::string("[]"),
+                                    valid.substr(0, valid.size() - 3), valid + "x"}) {
         EXPECT_FALSE(decodeLedger(text)) << text;
     }
 }
 
 TEST(LedgerFileFormat, AHundredThousandActions) {
-    const std::string one = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","at":786000000,"label":"Stop x",)"
-                            R"("source":"autopilot","pids":[4211],"estimatedReclaimMB":8,"heldAtActionMB":2})";
+    const std::string one =
+        R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","at":786000000,"label":"Stop x",)"
+        R"("source":"autopilot","pids":[4211],"estimatedReclaimMB":8,"heldAtActionMB":2})";
     std::string text = R"({"actions":[)" + one;
     for (int i = 1; i < 100'000; ++i) text += "," + one;
     text += "]}";
@@ -226,7 +232,8 @@ TEST(LedgerFileFormat, AHundredThousandActions) {
 
 TEST(LedgerFileFormat, NonFiniteAmountsStayReadable) {
     StallLedger ledger;
-    ledger.actions = {sampleAction(1, std::nullopt, std::nan("")), sampleAction(2, std::nullopt, HUGE_VAL)};
+    ledger.actions = {sampleAction(1, std::nullopt, std::nan("")),
+                      sampleAction(2, std::nullopt, HUGE_VAL)};
     ledger.actions[1].heldAtActionMB = -HUGE_VAL;
     auto decoded = decodeLedger(encodeLedger(ledger));
     ASSERT_TRUE(decoded) << decoded.error;

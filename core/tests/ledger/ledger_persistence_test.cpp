@@ -79,14 +79,24 @@ TEST_F(LedgerFolder, SavesOnlyWhenTheLedgerChanged) {
     };
     const std::vector<Step> steps = {
         {"same warn reading", [&] { ledger.ingest("Warn", kReading, kNow + 5s); }, false},
-        {"higher swap", [&] { ledger.ingest("Warn", {8000, 1000, 50, 40}, kNow + 10s); }, true},
-        {"unknown level without a healthy run", [&] { ledger.ingest("Unknown", kReading, kNow + 15s); }, false},
-        {"first ok starts the healthy run", [&] { ledger.ingest("Ok", kReading, kNow + 20s); }, true},
-        {"lower-case level is no level: forgets the run", [&] { ledger.ingest("ok", kReading, kNow + 25s); }, true},
+        {"higher swap",
+         [&] {
+             ledger.ingest("Warn", {8000, 1000, 50, 40}, kNow + 10s);
+         },
+         true},
+        {"unknown level without a healthy run",
+         [&] { ledger.ingest("Unknown", kReading, kNow + 15s); }, false},
+        {"first ok starts the healthy run", [&] { ledger.ingest("Ok", kReading, kNow + 20s); },
+         true},
+        {"lower-case level is no level: forgets the run",
+         [&] { ledger.ingest("ok", kReading, kNow + 25s); }, true},
         {"markUnknown without a run", [&] { ledger.markUnknown(); }, false},
-        {"recording an action", [&] { ledger.recordAction(kNow + 30s, "Quit Slack", "menu", {977}, 640, kReading, {}); }, true},
+        {"recording an action",
+         [&] { ledger.recordAction(kNow + 30s, "Quit Slack", "menu", {977}, 640, kReading, {}); },
+         true},
         {"the action is measured", [&] { ledger.ingest("Ok", kReading, kNow + 40s); }, true},
-        {"a warn reading breaks the healthy run", [&] { ledger.ingest("Warn", kReading, kNow + 45s); }, true},
+        {"a warn reading breaks the healthy run",
+         [&] { ledger.ingest("Warn", kReading, kNow + 45s); }, true},
     };
     for (const auto& step : steps) {
         step.run();
@@ -102,8 +112,9 @@ TEST_F(LedgerFolder, SavesOnlyWhenTheLedgerChanged) {
 
 TEST_F(LedgerFolder, UnreadableFileIsPreservedByteForByte) {
     const std::vector<std::pair<const char*, std::string>> rows = {
-        {"lower-case level", R"({"incidents":[{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","start":1,"peakLevel":"warn",)"
-                             R"("peakSwapPct":76,"actions":[]}]})"},
+        {"lower-case level",
+         R"({"incidents":[{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","start":1,"peakLevel":"warn",)"
+         R"("peakSwapPct":76,"actions":[]}]})"},
         {"empty", ""},
         {"truncated", R"({"incidents":[{"id":"7C9E6679-7425-40DE)"},
         {"not JSON", std::string("\x00\x01\xff garbage", 12)},
@@ -121,7 +132,9 @@ TEST_F(LedgerFolder, UnreadableFileIsPreservedByteForByte) {
     }
     const auto lines = log_.lines();
     ASSERT_EQ(lines.size(), rows.size());
-    EXPECT_EQ(lines[0].text.rfind("[tarnwick] could not read stall ledger, preserving the existing file: ", 0), 0u)
+    EXPECT_EQ(lines[0].text.rfind(
+                  "[tarnwick] could not read stall ledger, preserving the existing file: ", 0),
+              0u)
         << lines[0].text;
     EXPECT_NE(lines[0].text.find("peakLevel"), std::string::npos);
 }
@@ -156,7 +169,8 @@ TEST_F(LedgerFolder, AFailedSaveKeepsTheChangeInMemory) {
     EXPECT_TRUE(ledger.value().active);
     const auto lines = log_.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text.rfind("[tarnwick] could not save stall ledger: ", 0), 0u) << lines[0].text;
+    EXPECT_EQ(lines[0].text.rfind("[tarnwick] could not save stall ledger: ", 0), 0u)
+        << lines[0].text;
     // Saving stays switched on: the next change is tried again.
     ledger.recordAction(kNow + 1s, "Quit Slack", "menu", {977}, 640, kReading, {});
     EXPECT_EQ(log_.lines().size(), 2u);
@@ -177,7 +191,8 @@ TEST(LedgerPersistence, DefaultLocation) {
             return it == env.end() ? std::nullopt : std::optional(it->second);
         };
     };
-    EXPECT_EQ(LedgerPersistence::defaultFileURL(lookup({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/u"}})),
+    EXPECT_EQ(LedgerPersistence::defaultFileURL(
+                  lookup({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/u"}})),
               fs::path("/data/Tarn Wick/ledger.json"));
     EXPECT_EQ(LedgerPersistence::defaultFileURL(lookup({{"HOME", "/home/u"}})),
               fs::path("/home/u/.local/share/Tarn Wick/ledger.json"));

@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 using testing::at;
 double stored(double seconds) { return secondsSince2001(at(seconds)); }
 
-LedgerReading reading(double ramMB, double swapMB = 0, double swapPct = 0, std::optional<double> freePct = {}) {
+LedgerReading reading(double ramMB, double swapMB = 0, double swapPct = 0,
+                      std::optional<double> freePct = {}) {
     return {ramMB, swapMB, swapPct, freePct};
 }
 
@@ -20,8 +21,10 @@ constexpr double kDay = 86'400;
 TEST(StallLedger, IncidentClosesAfterSixtySecondsOfOk) {
     StallLedger ledger;
     const std::vector<std::pair<double, StallLevel>> readings = {
-        {0, StallLevel::warn}, {5, StallLevel::ok},  {64, StallLevel::ok},   // 59 s of ok: still open
-        {70, StallLevel::warn}, {75, StallLevel::ok}, {135, StallLevel::ok},  // 60 s of ok: closed
+        {0, StallLevel::warn},  {5, StallLevel::ok},
+        {64, StallLevel::ok},  // 59 s of ok: still open
+        {70, StallLevel::warn}, {75, StallLevel::ok},
+        {135, StallLevel::ok},  // 60 s of ok: closed
     };
     for (const auto& [seconds, level] : readings) {
         ledger.ingest(level, reading(1000), at(seconds));
@@ -47,7 +50,8 @@ TEST(StallLedger, TracksPeaksAndBreaksTheHealthyRun) {
     EXPECT_EQ(ledger.active->minimumPressureFreePct, std::nullopt);
     ledger.ingest(StallLevel::critical, reading(1000, 100, 80, 20), at(2));
     ledger.ingest(StallLevel::warn, reading(1000, 100, 60, 30), at(3));
-    ledger.ingest(StallLevel::warn, reading(1000, 100, 60), at(4));  // no free percentage: minimum unchanged
+    ledger.ingest(StallLevel::warn, reading(1000, 100, 60),
+                  at(4));  // no free percentage: minimum unchanged
     EXPECT_EQ(ledger.active->peakLevel, StallLevel::critical);
     EXPECT_EQ(ledger.active->peakSwapPct, 80);
     EXPECT_EQ(ledger.active->minimumPressureFreePct, 20);
@@ -78,8 +82,9 @@ TEST(StallLedger, RecordsAndMeasuresActions) {
     EXPECT_EQ(ledger.actions[0].heldAtActionMB, 10000);
     EXPECT_FALSE(ledger.actions[0].measuredFreedMB);  // 1 s old
 
-    const auto& recorded = ledger.recordAction(at(20), "Close one-off browser profile x", "autopilot", {5, 6}, 800,
-                                               reading(9000, 1000), cause);
+    const auto& recorded =
+        ledger.recordAction(at(20), "Close one-off browser profile x", "autopilot", {5, 6}, 800,
+                            reading(9000, 1000), cause);
     EXPECT_EQ(recorded.cause, cause);
     ASSERT_EQ(ledger.active->actions.size(), 1u);
     EXPECT_EQ(ledger.active->actions[0], ledger.actions[1]);
@@ -94,7 +99,8 @@ TEST(StallLedger, RecordsAndMeasuresActions) {
     EXPECT_EQ(ledger.active->actions[0].measuredFreedMB, 1300);
 
     // More memory held afterwards: nothing was freed, never a negative amount.
-    ledger.recordAction(at(40), "Stop worker", "dashboard", {7}, 100, reading(8000, 700), std::nullopt);
+    ledger.recordAction(at(40), "Stop worker", "dashboard", {7}, 100, reading(8000, 700),
+                        std::nullopt);
     ledger.ingest(StallLevel::warn, reading(9000, 900), at(60));
     EXPECT_EQ(ledger.actions[2].measuredFreedMB, 0);
     EXPECT_EQ(ledger.active->measuredFreedMB(), 1300);
@@ -120,10 +126,10 @@ TEST(StallLedger, KeepsNinetyDays) {
     ledger.incidents = {
         closed(nowStored - 100 * kDay, nowStored - 91 * kDay),  // ended 91 days ago: dropped
         closed(nowStored - 100 * kDay, nowStored - 89 * kDay),  // ended 89 days ago: kept
-        closed(nowStored - 91 * kDay, std::nullopt),             // no end, started 91 days ago: dropped
-        closed(nowStored - 90 * kDay, nowStored - 90 * kDay),   // exactly 90 days: kept
-        closed(-1e300, 1e300),                                   // ends far in the future: kept
-        closed(-1e300, -1e300),                                  // far in the past: dropped
+        closed(nowStored - 91 * kDay, std::nullopt),  // no end, started 91 days ago: dropped
+        closed(nowStored - 90 * kDay, nowStored - 90 * kDay),  // exactly 90 days: kept
+        closed(-1e300, 1e300),                                 // ends far in the future: kept
+        closed(-1e300, -1e300),                                // far in the past: dropped
     };
     ledger.active = closed(-1e300, std::nullopt);  // the open incident is never pruned
     for (double when : {nowStored - 91 * kDay, nowStored - 89 * kDay, -1e300, 1e300}) {
@@ -144,7 +150,8 @@ TEST(StallLedger, KeepsNinetyDays) {
 }
 
 TEST(StallLedger, Summary) {
-    const auto incident = [](double start, std::optional<double> end, std::vector<LedgerAction> actions = {}) {
+    const auto incident = [](double start, std::optional<double> end,
+                             std::vector<LedgerAction> actions = {}) {
         StallIncident i;
         i.id = Uuid::random();
         i.start = stored(start);
@@ -171,10 +178,10 @@ TEST(StallLedger, Summary) {
     const auto inside = action(now - 6 * kDay + 10, 200);
     const auto unmeasured = action(now - 6 * kDay + 20, std::nullopt);
     ledger.incidents = {
-        incident(now - 20 * kDay, now - 20 * kDay + 5),                  // outside the window
-        incident(now - 8 * kDay, now - 8 * kDay + 50, {early}),           // before the cutoff; recovery 40 s
+        incident(now - 20 * kDay, now - 20 * kDay + 5),          // outside the window
+        incident(now - 8 * kDay, now - 8 * kDay + 50, {early}),  // before the cutoff; recovery 40 s
         incident(now - 6 * kDay, now - 6 * kDay + 40, {inside, unmeasured}),  // recovery 30 s
-        incident(now - 5 * kDay, now - 5 * kDay + 90),                    // recovery 90 s
+        incident(now - 5 * kDay, now - 5 * kDay + 90),                        // recovery 90 s
     };
     ledger.active = incident(now - 60, std::nullopt);
     const auto loose = action(now - 2 * kDay, 999);  // taken while all was ok
@@ -207,7 +214,8 @@ TEST(StallLedger, LatestListsAreCapped) {
         incident.end = stored(i + 1);
         ledger.incidents.push_back(incident);
     }
-    for (int i = 0; i < 60; ++i) ledger.recordAction(at(i), "a" + std::to_string(i), "menu", {}, 0, reading(0), {});
+    for (int i = 0; i < 60; ++i)
+        ledger.recordAction(at(i), "a" + std::to_string(i), "menu", {}, 0, reading(0), {});
     ledger.recordAction(at(59), "same moment, recorded last", "menu", {}, 0, reading(0), {});
     const auto s = ledger.summary(at(100), 7);
     ASSERT_EQ(s.latestIncidents.size(), 5u);

@@ -15,8 +15,12 @@ TEST(ApplicationSupport, FollowsTheXdgDataHome) {
     };
     const std::vector<Row> rows = {
         {"XDG_DATA_HOME wins", {{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/a"}}, "/data"},
-        {"relative XDG_DATA_HOME is ignored", {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/a"}}, "/home/a/.local/share"},
-        {"empty XDG_DATA_HOME is ignored", {{"XDG_DATA_HOME", ""}, {"HOME", "/home/a"}}, "/home/a/.local/share"},
+        {"relative XDG_DATA_HOME is ignored",
+         {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/a"}},
+         "/home/a/.local/share"},
+        {"empty XDG_DATA_HOME is ignored",
+         {{"XDG_DATA_HOME", ""}, {"HOME", "/home/a"}},
+         "/home/a/.local/share"},
         {"HOME", {{"HOME", "/home/b"}}, "/home/b/.local/share"},
     };
     for (const auto& row : rows) {
@@ -25,10 +29,12 @@ TEST(ApplicationSupport, FollowsTheXdgDataHome) {
             if (it == row.env.end()) return std::nullopt;
             return it->second;
         };
-        EXPECT_EQ(applicationSupportFolder(lookup), std::filesystem::path(row.expected)) << row.name;
+        EXPECT_EQ(applicationSupportFolder(lookup), std::filesystem::path(row.expected))
+            << row.name;
     }
     // Without HOME the password database still knows a home folder.
-    auto none = applicationSupportFolder([](const std::string&) { return std::optional<std::string>{}; });
+    auto none =
+        applicationSupportFolder([](const std::string&) { return std::optional<std::string>{}; });
     ASSERT_TRUE(none);
     EXPECT_EQ(none->filename(), "share");
 }

@@ -20,9 +20,14 @@ TEST(CommandRunner, RunsToolsByAbsolutePathOnly) {
         CommandResult expected;
     };
     const std::vector<Row> rows = {
-        {"arguments reach the tool as they are, no shell", "/bin/echo", {"$(touch " + marker + ")", "a b", "*"},
+        {"arguments reach the tool as they are, no shell",
+         "/bin/echo",
+         {"$(touch " + marker + ")", "a b", "*"},
          {true, 0, "$(touch " + marker + ") a b *\n", ""}},
-        {"standard error apart", "/bin/sh", {"-c", "echo out; echo err >&2; exit 3"}, {true, 3, "out\n", "err\n"}},
+        {"standard error apart",
+         "/bin/sh",
+         {"-c", "echo out; echo err >&2; exit 3"},
+         {true, 3, "out\n", "err\n"}},
         {"standard input is empty", "/bin/cat", {}, {true, 0, "", ""}},
         {"a missing tool is not started", "/bin/launchctl", {"list"}, {false, -1, "", ""}},
         {"a relative path is not searched", "echo", {"x"}, {false, -1, "", ""}},
@@ -42,7 +47,9 @@ TEST(CommandRunner, RunsToolsByAbsolutePathOnly) {
 TEST(CommandRunner, ReadsLargeOutputOnBothStreamsWhole) {
     // More than a pipe holds on each stream: reading one to its end first would deadlock.
     auto result = makeCommandRunner()->run(
-        "/bin/sh", {"-c", "head -c 300000 /dev/zero >&2; head -c 300000 /dev/zero; head -c 1000 /dev/zero >&2"});
+        "/bin/sh",
+        {"-c",
+         "head -c 300000 /dev/zero >&2; head -c 300000 /dev/zero; head -c 1000 /dev/zero >&2"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output.size(), 300000u);
     EXPECT_EQ(result.errorOutput.size(), 301000u);

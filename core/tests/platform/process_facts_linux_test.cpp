@@ -18,7 +18,8 @@ TEST(LinuxProcessFacts, CmdlineAndStatusParsing) {
         std::optional<Args> expected;
     };
     const std::vector<CmdRow> cmdRows = {
-        {"plain", std::string("/usr/bin/python3\0-u\0job.py\0", 27), Args{"/usr/bin/python3", "-u", "job.py"}},
+        {"plain", std::string("/usr/bin/python3\0-u\0job.py\0", 27),
+         Args{"/usr/bin/python3", "-u", "job.py"}},
         {"empty argument kept", std::string("a\0\0b\0", 5), Args{"a", "", "b"}},
         {"rewritten title without final NUL", "node server --port 1", Args{"node server --port 1"}},
         {"invalid bytes replaced", std::string("x\xff\0", 3), Args{"x\xEF\xBF\xBD"}},
@@ -32,12 +33,14 @@ TEST(LinuxProcessFacts, CmdlineAndStatusParsing) {
         std::optional<std::uint64_t> expected;
     };
     const std::vector<StatusRow> statusRows = {
-        {"anonymous plus swap", "Name:\tx\nVmRSS:\t  900 kB\nRssAnon:\t  100 kB\nVmSwap:\t   28 kB\n", 128 * 1024},
+        {"anonymous plus swap",
+         "Name:\tx\nVmRSS:\t  900 kB\nRssAnon:\t  100 kB\nVmSwap:\t   28 kB\n", 128 * 1024},
         {"no swap line", "RssAnon:\t 4 kB\n", 4096},
         {"kernel thread has no RssAnon", "Name:\tkthreadd\nVmSwap:\t0 kB\n", std::nullopt},
         {"garbled value", "RssAnon:\t lots kB\n", std::nullopt},
     };
-    for (const auto& row : statusRows) EXPECT_EQ(footprintFromStatus(row.text), row.expected) << row.name;
+    for (const auto& row : statusRows)
+        EXPECT_EQ(footprintFromStatus(row.text), row.expected) << row.name;
 }
 
 TEST(LinuxProcessFacts, ReadsAFixtureTree) {
@@ -67,7 +70,8 @@ TEST(LinuxProcessFacts, ReadsALiveHelper) {
     testing::HelperProcesses helpers;
     Pid pid = helpers.start({{"ALLOC_MB", "24"}});
     auto facts = makeProcessFacts();
-    EXPECT_EQ(facts->executablePath(pid), std::filesystem::canonical(PELLMARK_TEST_HELPER).string());
+    EXPECT_EQ(facts->executablePath(pid),
+              std::filesystem::canonical(PELLMARK_TEST_HELPER).string());
     EXPECT_EQ(facts->arguments(pid), (std::vector<std::string>{PELLMARK_TEST_HELPER}));
     EXPECT_EQ(facts->workingDirectory(pid), std::filesystem::current_path().string());
     auto footprint = facts->footprintBytes(pid);

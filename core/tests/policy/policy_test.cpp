@@ -52,18 +52,22 @@ TEST(DashboardConfirm, KindsTitlesAndChoices) {
     };
     for (const auto& c : choices) {
         EXPECT_EQ(c.kind.choice(c.response), c.choice) << c.kind.caseName() << " " << c.response;
-        EXPECT_EQ(c.kind.choiceTitle(c.response), c.title) << c.kind.caseName() << " " << c.response;
+        EXPECT_EQ(c.kind.choiceTitle(c.response), c.title)
+            << c.kind.caseName() << " " << c.response;
     }
 
-    auto alert = DashboardConfirm(DashboardConfirm::stopBackground).alert("Stop job?", "It may restart.");
-    EXPECT_EQ(alert, (ConfirmAlert{"Stop job?", "It may restart.",
+    auto alert =
+        DashboardConfirm(DashboardConfirm::stopBackground).alert("Stop job?", "It may restart.");
+    EXPECT_EQ(alert, (ConfirmAlert{"Stop job?",
+                                   "It may restart.",
                                    {{"Cancel", 1000, false, true},
                                     {"Stop job", 1001, true, false},
                                     {"Stop and disable", 1002, true, false}}}));
 }
 
 TEST(MenuActionPolicy, RoutesThroughTheDashboard) {
-    EXPECT_EQ(MenuActionPolicy::route(true), MenuActionPolicy::Route::confirmWith(DashboardConfirm::closeAction));
+    EXPECT_EQ(MenuActionPolicy::route(true),
+              MenuActionPolicy::Route::confirmWith(DashboardConfirm::closeAction));
     EXPECT_EQ(MenuActionPolicy::route(false), MenuActionPolicy::Route::showInDashboard());
 
     struct Row {
@@ -109,7 +113,9 @@ TEST(StaleGuard, PidsToSignal) {
         {"not a number is stale", {10}, NAN, {{10}}, {}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(StaleGuard::pidsToSignal(row.saved, 1000, 1000 + row.ageSeconds, row.current, 600), row.expected)
+        EXPECT_EQ(
+            StaleGuard::pidsToSignal(row.saved, 1000, 1000 + row.ageSeconds, row.current, 600),
+            row.expected)
             << row.name;
     }
 }
@@ -120,12 +126,15 @@ TEST(SingleInstanceAndFriendlyName, Tables) {
     EXPECT_EQ(SingleInstance::runningCopy(50, {}), std::nullopt);
 
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"python", "Python scripts"}, {"python3", "Python scripts"}, {"Python", "Python scripts"},
-        {"node", "Node.js tools"},    {"bun", "Bun scripts"},       {"deno", "Deno scripts"},
-        {"ruby", "Ruby scripts"},     {"java", "Java apps"},        {"cli", "Command-line tools"},
-        {"Node", "Node"},             {"python3.12", "python3.12"}, {"", ""},
+        {"python", "Python scripts"},  {"python3", "Python scripts"},
+        {"Python", "Python scripts"},  {"node", "Node.js tools"},
+        {"bun", "Bun scripts"},        {"deno", "Deno scripts"},
+        {"ruby", "Ruby scripts"},      {"java", "Java apps"},
+        {"cli", "Command-line tools"}, {"Node", "Node"},
+        {"python3.12", "python3.12"},  {"", ""},
     };
-    for (const auto& [name, display] : names) EXPECT_EQ(FriendlyName::forProcessGroup(name), display) << name;
+    for (const auto& [name, display] : names)
+        EXPECT_EQ(FriendlyName::forProcessGroup(name), display) << name;
 }
 
 }  // namespace

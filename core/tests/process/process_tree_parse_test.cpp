@@ -15,7 +15,8 @@ TEST(ProcessTreeParse, RowsFromPsOutput) {
     const std::vector<Row> rows = {
         {"app with spaces in its path",
          "  501     1 10240   0.0       01:02 /Applications/Some App.app/Contents/MacOS/Some App\n",
-         {{501, 1, 10.0, 0.0, "01:02", "/Applications/Some App.app/Contents/MacOS/Some App", "Some App"}}},
+         {{501, 1, 10.0, 0.0, "01:02", "/Applications/Some App.app/Contents/MacOS/Some App",
+           "Some App"}}},
         {"bare name, days in etime, signed numbers",
          "+7 -1 2048 12.5 2-03:04:05 bash\n",
          {{7, -1, 2.0, 12.5, "2-03:04:05", "bash", "bash"}}},
@@ -38,8 +39,9 @@ TEST(ProcessTreeParse, RowsFromPsOutput) {
 }
 
 TEST(ProcessTreeParse, ParentAndStateMaps) {
-    EXPECT_EQ(ProcessTree::parseParents("  1 0\n 500 400\n400 1\n 500 1\nx 2\n7\n8 9 10\n-3 +4\n 9 z\n"),
-              (ParentMap{{1, 0}, {500, 1}, {400, 1}, {-3, 4}}));
+    EXPECT_EQ(
+        ProcessTree::parseParents("  1 0\n 500 400\n400 1\n 500 1\nx 2\n7\n8 9 10\n-3 +4\n 9 z\n"),
+        (ParentMap{{1, 0}, {500, 1}, {400, 1}, {-3, 4}}));
     EXPECT_EQ(ProcessTree::parseStates("  1 Ss\n 42 Z+\n\n 43 R+ extra\n 44\n 45 S<l\n"),
               (StateMap{{1, "Ss"}, {42, "Z+"}, {45, "S<l"}}));
     const StateMap states{{1, "Ss"}, {42, "Z+"}, {43, "R"}};
@@ -70,12 +72,14 @@ TEST(ProcessTreeParse, LaunchdJobs) {
     for (const auto& row : rows) {
         EXPECT_EQ(ProcessTree::parseLaunchdJobs(row.text), row.expected) << row.name;
     }
-    LaunchdJobMap jobs{{10, "com.apple.Finder"}, {11, "application.com.example.App.123"}, {12, "org.example.d"}};
+    LaunchdJobMap jobs{
+        {10, "com.apple.Finder"}, {11, "application.com.example.App.123"}, {12, "org.example.d"}};
     EXPECT_EQ(ProcessTree::launchdPidsOf(jobs), (PidSet{10, 12}));
 }
 
 TEST(ProcessTreeParse, Arguments) {
-    EXPECT_EQ(ProcessTree::parseArguments("  12 /usr/bin/python3 -m  tool\n13\n 14 \nx y\n12 again\n15 /bin/a b\n"),
+    EXPECT_EQ(ProcessTree::parseArguments(
+                  "  12 /usr/bin/python3 -m  tool\n13\n 14 \nx y\n12 again\n15 /bin/a b\n"),
               (ArgumentMap{{12, "again"}, {15, "/bin/a b"}}));
 }
 

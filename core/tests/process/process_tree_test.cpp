@@ -59,7 +59,11 @@ TEST(ProcessTree, ProtectedSets) {
     const std::vector<Row> rows = {
         {"self and ancestors up to 1", 500, {{500, 400}, {400, 1}}, {}, {1, 400, 500}},
         {"launchd jobs are added", 500, {{500, 400}, {400, 1}}, {77}, {1, 77, 400, 500}},
-        {"walk stops at a launchd ancestor", 500, {{500, 400}, {400, 300}, {300, 1}}, {400}, {1, 400, 500}},
+        {"walk stops at a launchd ancestor",
+         500,
+         {{500, 400}, {400, 300}, {300, 1}},
+         {400},
+         {1, 400, 500}},
         {"empty parent map: self only", 500, {}, {}, {1, 500}},
         {"missing parent entry", 500, {{400, 1}}, {}, {1, 500}},
         {"parent 0 ends the walk", 500, {{500, 0}}, {}, {1, 500}},
@@ -67,7 +71,8 @@ TEST(ProcessTree, ProtectedSets) {
         {"own parent is itself", 500, {{500, 500}}, {}, {1, 500}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(ProcessTree::protectedPids(row.self, row.parents, row.launchd), row.expected) << row.name;
+        EXPECT_EQ(ProcessTree::protectedPids(row.self, row.parents, row.launchd), row.expected)
+            << row.name;
     }
 }
 
@@ -94,7 +99,8 @@ TEST(ProcessTree, EndRefusesLowAndProtectedPids) {
     for (const auto& row : rows) {
         FakeSignalSender signals;
         if (row.failure) signals.failFor(row.pid, row.failure);
-        EXPECT_EQ(ProcessTree::end(signals, row.pid, row.force, protectedSet), row.expected) << row.name;
+        EXPECT_EQ(ProcessTree::end(signals, row.pid, row.force, protectedSet), row.expected)
+            << row.name;
         EXPECT_EQ(signals.sent(), row.sent) << row.name;
     }
 }
@@ -106,8 +112,9 @@ TEST(ProcessTree, FetchAsksOnlyForTheGivenPidsAndUsesFootprints) {
     EXPECT_TRUE(ProcessTree::fetch(runner, facts, {0, -5}).empty());
     EXPECT_TRUE(runner.calls().empty()) << "nothing to ask, nothing started";
 
-    runner.serve({"/bin/ps", "-o", "pid=,ppid=,rss=,%cpu=,etime=,comm=", "-p", "20,10,20"},
-                 ok("   20    10  2048  1.5    00:10 /bin/a\xff\n   10     1  1024  0.0    00:20 /bin/b\n"));
+    runner.serve(
+        {"/bin/ps", "-o", "pid=,ppid=,rss=,%cpu=,etime=,comm=", "-p", "20,10,20"},
+        ok("   20    10  2048  1.5    00:10 /bin/a\xff\n   10     1  1024  0.0    00:20 /bin/b\n"));
     facts.footprints[20] = 3 * 1048576;
     auto rows = ProcessTree::fetch(runner, facts, {20, -1, 10, 0, 20});
     ASSERT_EQ(rows.size(), 2u);
@@ -115,7 +122,8 @@ TEST(ProcessTree, FetchAsksOnlyForTheGivenPidsAndUsesFootprints) {
     EXPECT_EQ(rows[0].name, "a\xEF\xBF\xBD") << "invalid bytes replaced, not fatal";
     EXPECT_EQ(rows[1].rssMB, 1.0) << "no footprint: rss stays";
 
-    runner.serve({"/bin/ps", "-ww", "-o", "pid=,args=", "-p", "20"}, ok("20 /bin/a --type=renderer\n"));
+    runner.serve({"/bin/ps", "-ww", "-o", "pid=,args=", "-p", "20"},
+                 ok("20 /bin/a --type=renderer\n"));
     EXPECT_EQ(ProcessTree::arguments(runner, {20}), (ArgumentMap{{20, "/bin/a --type=renderer"}}));
     EXPECT_TRUE(ProcessTree::arguments(runner, {}).empty());
 
@@ -131,7 +139,9 @@ TEST(ProcessTree, FootprintInMebibytes) {
     EXPECT_EQ(ProcessTree::footprintMB(facts, 8), std::nullopt);
 }
 
-ProcessRow row(Pid pid, Pid ppid, double mb) { return ProcessRow{pid, ppid, mb, 0, "00:01", "/x", "x"}; }
+ProcessRow row(Pid pid, Pid ppid, double mb) {
+    return ProcessRow{pid, ppid, mb, 0, "00:01", "/x", "x"};
+}
 
 std::vector<std::pair<Pid, int>> shape(const std::vector<TreeEntry>& entries) {
     std::vector<std::pair<Pid, int>> out;
@@ -152,7 +162,9 @@ TEST(ProcessTree, OrderedTree) {
         {"two roots by weight", {row(8, 100, 1), row(9, 100, 2)}, {{9, 0}, {8, 0}}},
         {"a two-process cycle", {row(10, 11, 1), row(11, 10, 2)}, {{11, 0}, {10, 1}}},
         {"own parent", {row(12, 12, 1), row(13, 1, 0)}, {{13, 0}, {12, 0}}},
-        {"later duplicate replaces", {row(20, 0, 1), row(21, 20, 1), row(21, 0, 9)}, {{21, 0}, {20, 0}}},
+        {"later duplicate replaces",
+         {row(20, 0, 1), row(21, 20, 1), row(21, 0, 9)},
+         {{21, 0}, {20, 0}}},
         {"NaN size sorts last", {row(30, 0, NAN), row(31, 0, 0)}, {{31, 0}, {30, 0}}},
         {"empty", {}, {}},
     };
@@ -169,8 +181,8 @@ TEST(ProcessTree, OrderedTree) {
 }
 
 TEST(ProcessTree, HeaviestTabs) {
-    const std::vector<ProcessRow> rows = {row(1, 0, 100), row(2, 0, 300), row(3, 0, 300), row(4, 0, 500),
-                                          row(5, 0, 900), row(6, 0, 700)};
+    const std::vector<ProcessRow> rows = {row(1, 0, 100), row(2, 0, 300), row(3, 0, 300),
+                                          row(4, 0, 500), row(5, 0, 900), row(6, 0, 700)};
     const ArgumentMap args = {
         {1, "Chrome Helper --type=renderer"},
         {2, "Chrome Helper --type=renderer --lang=en"},
@@ -196,7 +208,8 @@ TEST(ProcessTree, HeaviestTabs) {
         {"limit above count", {}, 10, {2, 3, 1}},
     };
     for (const auto& r : table) {
-        EXPECT_EQ(pids(ProcessTree::heaviestTabs(rows, args, r.skip, r.limit)), r.expected) << r.name;
+        EXPECT_EQ(pids(ProcessTree::heaviestTabs(rows, args, r.skip, r.limit)), r.expected)
+            << r.name;
     }
 }
 

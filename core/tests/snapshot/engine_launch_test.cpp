@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/utf8.h"
 #include "common/uuid.h"
 #include "snapshot/engine_launch.h"
-#include "common/utf8.h"
 
 namespace tarnwick {
 namespace {
@@ -41,7 +41,8 @@ TEST_F(EngineFolder, LocatesInOrderOfPreference) {
     const auto onPath2 = file("p2/tarnwick", true);
     fs::create_directories(root_ / "d" / "tarnwick");
     ::chmod((root_ / "d" / "tarnwick").c_str(), 0755);
-    const std::string path = (root_ / "missing").string() + "::" + (root_ / "p1").string() + ":" + (root_ / "p2").string();
+    const std::string path = (root_ / "missing").string() + "::" + (root_ / "p1").string() + ":" +
+                             (root_ / "p2").string();
 
     struct Row {
         const char* name;
@@ -49,12 +50,22 @@ TEST_F(EngineFolder, LocatesInOrderOfPreference) {
         std::optional<fs::path> found;
     };
     const std::vector<Row> rows = {
-        {"embedded wins over the variable", {root_ / "App/Resources", named.string(), path}, embedded},
+        {"embedded wins over the variable",
+         {root_ / "App/Resources", named.string(), path},
+         embedded},
         {"variable when nothing is embedded", {root_ / "nowhere", named.string(), path}, named},
-        {"variable without execute permission is skipped", {std::nullopt, plain.string(), path}, onPath2},
-        {"variable naming nothing is skipped", {std::nullopt, (root_ / "none").string(), path}, onPath2},
-        {"search path skips empty pieces and plain files", {std::nullopt, std::nullopt, path}, onPath2},
-        {"a folder named tarnwick is no engine", {std::nullopt, std::nullopt, (root_ / "d").string()}, std::nullopt},
+        {"variable without execute permission is skipped",
+         {std::nullopt, plain.string(), path},
+         onPath2},
+        {"variable naming nothing is skipped",
+         {std::nullopt, (root_ / "none").string(), path},
+         onPath2},
+        {"search path skips empty pieces and plain files",
+         {std::nullopt, std::nullopt, path},
+         onPath2},
+        {"a folder named tarnwick is no engine",
+         {std::nullopt, std::nullopt, (root_ / "d").string()},
+         std::nullopt},
         {"nothing anywhere", {std::nullopt, std::nullopt, (root_ / "p1").string()}, std::nullopt},
         {"no search path at all", {}, std::nullopt},
         {"empty search path", {std::nullopt, std::nullopt, ":::"}, std::nullopt},
@@ -68,7 +79,8 @@ TEST(EngineLaunch, SearchPathTriesPiecesInOrderAndTakesTheVariableLiterally) {
         tried.push_back(p);
         return false;
     };
-    EXPECT_EQ(locateBinary({std::nullopt, std::string("~/bin/tarnwick"), "/a::/b/:"}, record), std::nullopt);
+    EXPECT_EQ(locateBinary({std::nullopt, std::string("~/bin/tarnwick"), "/a::/b/:"}, record),
+              std::nullopt);
     EXPECT_EQ(tried, (std::vector<fs::path>{"~/bin/tarnwick", "/a/tarnwick", "/b//tarnwick"}));
 }
 
@@ -81,17 +93,31 @@ TEST(EngineLaunch, ChildEnvironment) {
         std::vector<std::string> child;
     };
     const std::vector<Row> rows = {
-        {"no profiles still sets the variable", {"HOME=/h"}, {}, false, {"HOME=/h", "TARNWICK_KEEP_PROFILES="}},
+        {"no profiles still sets the variable",
+         {"HOME=/h"},
+         {},
+         false,
+         {"HOME=/h", "TARNWICK_KEEP_PROFILES="}},
         {"two names joined by one comma", {}, {"A", "B"}, false, {"TARNWICK_KEEP_PROFILES=A,B"}},
         {"names are not escaped", {}, {"a b", "c,d"}, false, {"TARNWICK_KEEP_PROFILES=a b,c,d"}},
-        {"inherited settings are replaced", {"TARNWICK_KEEP_PROFILES=old", "X=1", "TARNWICK_READ_TABS=1"}, {"new"}, false,
+        {"inherited settings are replaced",
+         {"TARNWICK_KEEP_PROFILES=old", "X=1", "TARNWICK_READ_TABS=1"},
+         {"new"},
+         false,
          {"X=1", "TARNWICK_KEEP_PROFILES=new"}},
-        {"reading tabs sets the flag", {"TARNWICK_READ_TABS=0"}, {}, true,
+        {"reading tabs sets the flag",
+         {"TARNWICK_READ_TABS=0"},
+         {},
+         true,
          {"TARNWICK_KEEP_PROFILES=", "TARNWICK_READ_TABS=1"}},
-        {"similar names are left alone", {"TARNWICK_READ_TABS_X=1", "TARNWICK_READ_TABS"}, {}, false,
+        {"similar names are left alone",
+         {"TARNWICK_READ_TABS_X=1", "TARNWICK_READ_TABS"},
+         {},
+         false,
          {"TARNWICK_READ_TABS_X=1", "TARNWICK_READ_TABS", "TARNWICK_KEEP_PROFILES="}},
     };
-    for (const auto& row : rows) EXPECT_EQ(engineEnvironment(row.parent, row.keep, row.readTabs), row.child) << row.name;
+    for (const auto& row : rows)
+        EXPECT_EQ(engineEnvironment(row.parent, row.keep, row.readTabs), row.child) << row.name;
     EXPECT_EQ(engineArguments(), std::vector<std::string>{"--json"});
 }
 
@@ -109,10 +135,13 @@ TEST(EngineLaunch, InterpretsWhatTheRunLeftBehind) {
         {"valid document with exit 0", {kMinimalSnapshot, "", 0}, std::nullopt},
         {"valid document with exit 3", {kMinimalSnapshot, "warning\n", 3}, std::nullopt},
         {"not a document", {"RAM 1 GB\n", "", 0}, EngineError::decodeFailed("not valid JSON")},
-        {"empty output, message", {"", "Error: cannot read memory\n", 1},
+        {"empty output, message",
+         {"", "Error: cannot read memory\n", 1},
          EngineError::executionFailed("Error: cannot read memory\n")},
         {"empty output, empty message", {"", "", 1}, EngineError::executionFailed("")},
-        {"empty output, stderr not UTF-8", {"", "\xff\xfe oops", 2}, EngineError::executionFailed("empty output (exit 2)")},
+        {"empty output, stderr not UTF-8",
+         {"", "\xff\xfe oops", 2},
+         EngineError::executionFailed("empty output (exit 2)")},
     };
     for (const auto& row : rows) {
         const auto outcome = interpretEngineRun(row.run);

@@ -12,8 +12,8 @@ EngineConsumer consumer(std::string name, std::string kind, std::vector<std::int
                         std::optional<std::string> profile = std::nullopt,
                         std::optional<std::int32_t> rootPid = std::nullopt,
                         std::optional<std::string> detail = std::nullopt) {
-    return testing::consumer(std::move(name), std::move(kind), 0, std::move(pids), std::move(profile),
-                             std::move(detail), rootPid);
+    return testing::consumer(std::move(name), std::move(kind), 0, std::move(pids),
+                             std::move(profile), std::move(detail), rootPid);
 }
 
 TEST(EngineConsumer, IdAcrossSnapshots) {
@@ -47,7 +47,9 @@ TEST(EngineConsumer, BusyAgentSession) {
         {"agent", "claude \u00B7 busy", false},
     };
     for (const auto& [kind, detail, busy] : rows) {
-        EXPECT_EQ(consumer("claude", kind, {1}, std::nullopt, std::nullopt, detail).isBusyAgentSession(), busy)
+        EXPECT_EQ(
+            consumer("claude", kind, {1}, std::nullopt, std::nullopt, detail).isBusyAgentSession(),
+            busy)
             << kind << " " << detail.value_or("(none)");
     }
 }
@@ -76,8 +78,9 @@ TEST(EngineError, Descriptions) {
 
 TEST(EngineThresholds, FallbackScale) {
     const auto t = EngineThresholds::fallback();
-    EXPECT_EQ(std::vector<double>({t.swap_warn_pct, t.swap_crit_pct, t.load_warn_per_core, t.load_crit_per_core,
-                                   t.pressure_warn_free_pct, t.pressure_crit_free_pct, t.compressor_warn_mb}),
+    EXPECT_EQ(std::vector<double>({t.swap_warn_pct, t.swap_crit_pct, t.load_warn_per_core,
+                                   t.load_crit_per_core, t.pressure_warn_free_pct,
+                                   t.pressure_crit_free_pct, t.compressor_warn_mb}),
               std::vector<double>({75, 85, 4, 10, 35, 15, 4096}));
 }
 

@@ -105,28 +105,36 @@ TEST(SnapshotDecoder, RequiredOptionalAndTypedKeys) {
         {"fractional reclaim", "/advice/actions/0/reclaim_mb", false, 12.5, false,
          "advice.actions[0].reclaim_mb is not a whole number"},
         {"reclaim as text", "/advice/actions/0/reclaim_mb", false, "812", false, "reclaim_mb"},
-        {"reclaim beyond 64 bits", "/advice/actions/0/reclaim_mb", false, 18446744073709551615ull, false,
-         "out of range"},
+        {"reclaim beyond 64 bits", "/advice/actions/0/reclaim_mb", false, 18446744073709551615ull,
+         false, "out of range"},
         {"pid beyond 32 bits", "/consumers/0/pids/1", false, 2147483648ll, false,
          "consumers[0].pids[1] is out of the 32-bit range"},
         {"pid below 32 bits", "/advice/actions/0/pids/0", false, -2147483649ll, false, "32-bit"},
-        {"root pid beyond 32 bits", "/consumers/0/root_pid", false, 4294967296ll, false, "root_pid"},
+        {"root pid beyond 32 bits", "/consumers/0/root_pid", false, 4294967296ll, false,
+         "root_pid"},
         {"fractional pid", "/consumers/0/pids/0", false, 501.5, false, "pids[0]"},
-        {"auto_safe as number", "/advice/actions/0/auto_safe", false, 1, false, "auto_safe is not a boolean"},
+        {"auto_safe as number", "/advice/actions/0/auto_safe", false, 1, false,
+         "auto_safe is not a boolean"},
         {"kind as number", "/advice/actions/0/kind", false, 0, false, "kind"},
-        {"consumer without name", "/consumers/2/name", true, nullptr, false, "consumers[2].name is missing"},
+        {"consumer without name", "/consumers/2/name", true, nullptr, false,
+         "consumers[2].name is missing"},
         {"consumer without pids", "/consumers/0/pids", true, nullptr, false, "pids is missing"},
         {"pids not a list", "/consumers/0/pids", false, 501, false, "is not an array"},
-        {"consumers not a list", "/consumers", false, json::object(), false, "consumers is not an array"},
-        {"consumer not an object", "/consumers/1", false, "claude", false, "consumers[1] is not an object"},
+        {"consumers not a list", "/consumers", false, json::object(), false,
+         "consumers is not an array"},
+        {"consumer not an object", "/consumers/1", false, "claude", false,
+         "consumers[1] is not an object"},
         {"profile as number", "/consumers/0/profile", false, 7, false, "profile"},
-        {"threshold missing", "/thresholds/swap_warn_pct", true, nullptr, false, "thresholds.swap_warn_pct"},
-        {"fractional free percentage", "/pressure_free_pct", false, 31.5, false, "pressure_free_pct"},
+        {"threshold missing", "/thresholds/swap_warn_pct", true, nullptr, false,
+         "thresholds.swap_warn_pct"},
+        {"fractional free percentage", "/pressure_free_pct", false, 31.5, false,
+         "pressure_free_pct"},
         {"ncpu beyond 64 bits", "/ncpu", false, 1e20, false, "ncpu is out of range"},
         {"reason not a string", "/advice/reasons/0", false, 3, false, "advice.reasons[0]"},
         {"breakdown not a list", "/advice/breakdown", false, "a", false, "breakdown"},
         {"advice null", "/advice", false, nullptr, false, "advice is null"},
-        {"action without label", "/advice/actions/2/label", true, nullptr, false, "actions[2].label"},
+        {"action without label", "/advice/actions/2/label", true, nullptr, false,
+         "actions[2].label"},
     };
     for (const auto& row : rows) {
         json doc = fullDocument();
@@ -139,14 +147,16 @@ TEST(SnapshotDecoder, RequiredOptionalAndTypedKeys) {
         auto decoded = decodeSnapshot(doc.dump());
         EXPECT_EQ(bool(decoded), row.decodes) << row.name << ": " << decoded.error;
         if (!row.decodes) {
-            EXPECT_NE(decoded.error.find(row.errorMentions), std::string::npos) << row.name << ": " << decoded.error;
+            EXPECT_NE(decoded.error.find(row.errorMentions), std::string::npos)
+                << row.name << ": " << decoded.error;
         }
     }
 }
 
 TEST(SnapshotDecoder, AbsentOptionalsReadAsAbsent) {
     json doc = fullDocument();
-    for (const char* key : {"consumers", "thresholds", "load_1m", "ncpu", "compressed_mb"}) doc.erase(key);
+    for (const char* key : {"consumers", "thresholds", "load_1m", "ncpu", "compressed_mb"})
+        doc.erase(key);
     doc["pressure_free_pct"] = nullptr;
     doc["advice"]["actions"][1].erase("kind");
     doc["advice"]["actions"][1].erase("auto_safe");

@@ -9,7 +9,8 @@
 namespace tarnwick::testing {
 
 // A consumer as the engine would send it; fields the row does not care about stay empty.
-inline EngineConsumer consumer(std::string name, std::string kind, double mb, std::vector<std::int32_t> pids,
+inline EngineConsumer consumer(std::string name, std::string kind, double mb,
+                               std::vector<std::int32_t> pids,
                                std::optional<std::string> profile = std::nullopt,
                                std::optional<std::string> detail = std::nullopt,
                                std::optional<std::int32_t> rootPid = std::nullopt) {
@@ -24,7 +25,8 @@ inline EngineConsumer consumer(std::string name, std::string kind, double mb, st
     return c;
 }
 
-inline EngineAction action(std::string label, std::vector<std::int32_t> pids, std::int64_t reclaimMB = 0,
+inline EngineAction action(std::string label, std::vector<std::int32_t> pids,
+                           std::int64_t reclaimMB = 0,
                            std::optional<std::string> kind = std::nullopt,
                            std::optional<std::string> detail = std::nullopt) {
     EngineAction a;

@@ -37,20 +37,23 @@ bool FakeProcessTable::alive(Pid pid) const {
 }
 
 ProcessTools FakeProcessTable::tools() {
-    return ProcessTools{borrowed<CommandRunner>(runner), borrowed<SignalSender>(signals), borrowed<ProcessFacts>(facts),
-                        borrowed<MonotonicClock>(clock)};
+    return ProcessTools{borrowed<CommandRunner>(runner), borrowed<SignalSender>(signals),
+                        borrowed<ProcessFacts>(facts), borrowed<MonotonicClock>(clock)};
 }
 
 void FakeProcessTable::publish() {
     std::string parents;
     std::string states;
-    for (const auto& [pid, parent] : parents_) parents += "  " + std::to_string(pid) + " " + std::to_string(parent) + "\n";
-    for (const auto& [pid, state] : states_) states += "  " + std::to_string(pid) + " " + state + "\n";
+    for (const auto& [pid, parent] : parents_)
+        parents += "  " + std::to_string(pid) + " " + std::to_string(parent) + "\n";
+    for (const auto& [pid, state] : states_)
+        states += "  " + std::to_string(pid) + " " + state + "\n";
     runner.serve({"/bin/ps", "-Ao", "pid=,ppid="}, printed(parents));
     runner.serve({"/bin/ps", "-Ao", "pid=,stat="}, printed(states));
     if (!launchd_.empty()) {
         std::string list = "PID\tStatus\tLabel\n";
-        for (const auto& [pid, label] : launchd_) list += std::to_string(pid) + "\t0\t" + label + "\n";
+        for (const auto& [pid, label] : launchd_)
+            list += std::to_string(pid) + "\t0\t" + label + "\n";
         runner.serve({"/bin/launchctl", "list"}, printed(list));
     }
 }
@@ -59,7 +62,8 @@ int FakeProcessTable::onSignal(Pid pid, ProcessSignal signal) {
     if (!states_.contains(pid)) return ESRCH;
     // A zombie takes signals without effect.
     if (states_[pid].starts_with('Z')) return 0;
-    bool dies = (signal == ProcessSignal::terminate && !ignoresTerm.contains(pid) && !unkillable.contains(pid)) ||
+    bool dies = (signal == ProcessSignal::terminate && !ignoresTerm.contains(pid) &&
+                 !unkillable.contains(pid)) ||
                 (signal == ProcessSignal::kill && !unkillable.contains(pid));
     if (signal == ProcessSignal::stop) states_[pid] = "T";
     if (dies) {

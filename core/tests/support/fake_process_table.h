@@ -21,8 +21,8 @@ public:
     void add(Pid pid, Pid parent, std::string state = "S");
     void addLaunchdJob(Pid pid, std::string label);
 
-    PidSet ignoresTerm;          // survive SIGTERM
-    PidSet unkillable;           // survive SIGKILL too
+    PidSet ignoresTerm;  // survive SIGTERM
+    PidSet unkillable;   // survive SIGKILL too
     bool deadBecomeZombies = false;
 
     bool alive(Pid pid) const;

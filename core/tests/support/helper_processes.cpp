@@ -68,13 +68,15 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-HelperProcesses::HelperProcesses() : ready_(folder_.path() / "ready"), record_(folder_.path() / "record") {
+HelperProcesses::HelperProcesses()
+    : ready_(folder_.path() / "ready"), record_(folder_.path() / "record") {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 }
 
 HelperProcesses::~HelperProcesses() { killAll(); }
 
-Pid HelperProcesses::start(const std::map<std::string, std::string>& settings, std::size_t expectedMembers) {
+Pid HelperProcesses::start(const std::map<std::string, std::string>& settings,
+                           std::size_t expectedMembers) {
     const std::size_t before = members().size();
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -94,7 +96,8 @@ Pid HelperProcesses::start(const std::map<std::string, std::string>& settings, s
         throw std::runtime_error("could not start the test helper");
     }
     started_.push_back(pid);
-    if (!waitForMembers(before + expectedMembers, 10.0)) throw std::runtime_error("test helper did not get ready");
+    if (!waitForMembers(before + expectedMembers, 10.0))
+        throw std::runtime_error("test helper did not get ready");
     return pid;
 }
 
@@ -129,7 +132,8 @@ bool HelperProcesses::isRunning(Pid pid) {
     auto stat = readFirstLine("/proc/" + std::to_string(pid) + "/stat");
     if (stat.empty()) return false;
     auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' &&
+           stat[close + 2] != 'X';
 }
 
 void HelperProcesses::killAll() {
@@ -152,7 +156,8 @@ void HelperProcesses::killAll() {
         while (::waitpid(-1, &status, WNOHANG) > 0) {
         }
         for (auto pid : known()) {
-            if (std::filesystem::exists("/proc/" + std::to_string(pid)) && isHelper(pid)) anyLeft = true;
+            if (std::filesystem::exists("/proc/" + std::to_string(pid)) && isHelper(pid))
+                anyLeft = true;
         }
         return !anyLeft;
     });

@@ -11,8 +11,8 @@ namespace tarnwick::testing {
 inline const WallTime kTestEpoch = fromSecondsSince2001(700'000'000);
 
 inline WallTime at(double secondsAfterEpoch) {
-    return kTestEpoch +
-           std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(secondsAfterEpoch));
+    return kTestEpoch + std::chrono::duration_cast<WallClock::duration>(
+                            std::chrono::duration<double>(secondsAfterEpoch));
 }
 
 }  // namespace tarnwick::testing

@@ -56,19 +56,30 @@ TEST(BrowserLink, ChoosesLaunchArgumentsForTheUsersProfile) {
     const std::vector<Row> rows = {
         {"no automation instance", url, {user, {}}, std::nullopt},
         {"nothing running", url, {}, std::nullopt},
-        {"user beside a headless instance", url, {headless, user}, Args{"--profile-directory=Profile 2", url}},
-        {"user data folder and profile", url, {userWithDir, headless},
-         Args{"--user-data-dir=/Users/u/Library/Application Support/Google/Chrome", "--profile-directory=Default", url}},
+        {"user beside a headless instance",
+         url,
+         {headless, user},
+         Args{"--profile-directory=Profile 2", url}},
+        {"user data folder and profile",
+         url,
+         {userWithDir, headless},
+         Args{"--user-data-dir=/Users/u/Library/Application Support/Google/Chrome",
+              "--profile-directory=Default", url}},
         {"only automation instances", url, {headless}, Args{url}},
-        {"an address that reads as a switch", "--utility-cmd-prefix=/bin/sh", {headless, user}, std::nullopt},
+        {"an address that reads as a switch",
+         "--utility-cmd-prefix=/bin/sh",
+         {headless, user},
+         std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(BrowserLink::launchArguments(row.url, row.running), row.expected) << row.name;
+    for (const auto& row : rows)
+        EXPECT_EQ(BrowserLink::launchArguments(row.url, row.running), row.expected) << row.name;
 }
 
 TEST(BrowserLink, ListsMainProcessesOfOneExecutable) {
     FakeProcessFacts facts;
-    facts.executables = {{10, "/opt/browser/chrome"}, {11, "/opt/browser/chrome"}, {12, "/opt/other/chrome"},
-                         {13, "/opt/browser/chrome"}, {14, "/opt/browser/chrome"}, {15, "/opt/browser/chrome/"},
+    facts.executables = {{10, "/opt/browser/chrome"}, {11, "/opt/browser/chrome"},
+                         {12, "/opt/other/chrome"},   {13, "/opt/browser/chrome"},
+                         {14, "/opt/browser/chrome"}, {15, "/opt/browser/chrome/"},
                          {0, "/opt/browser/chrome"}};
     facts.argumentVectors = {{10, {"chrome", "--profile-directory=Default"}},
                              {11, {"chrome", "--type=gpu-process", "--x"}},
@@ -77,8 +88,10 @@ TEST(BrowserLink, ListsMainProcessesOfOneExecutable) {
                              {15, {"chrome"}},
                              {0, {"chrome"}}};
     // 13 has no readable arguments and 16 no executable.
-    auto found = BrowserLink::mainProcesses("/opt/browser/chrome", {10, 11, 12, 13, 14, 15, 16, 0, -1}, facts);
-    EXPECT_EQ(found, (std::vector<BrowserLink::MainProcess>{{10, {"--profile-directory=Default"}}, {14, {}}}));
+    auto found = BrowserLink::mainProcesses("/opt/browser/chrome",
+                                            {10, 11, 12, 13, 14, 15, 16, 0, -1}, facts);
+    EXPECT_EQ(found, (std::vector<BrowserLink::MainProcess>{{10, {"--profile-directory=Default"}},
+                                                            {14, {}}}));
 }
 
 // Starts the test helper with the given arguments; killed and reaped when the test ends.
@@ -88,7 +101,8 @@ public:
         std::vector<char*> argv;
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, PELLMARK_TEST_HELPER, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, PELLMARK_TEST_HELPER, nullptr, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
     }
     ~HelperProcess() {
         if (pid_ > 0) {
@@ -123,7 +137,9 @@ TEST(BrowserLink, FindsRealProcessesByExecutable) {
         found = mine();
         if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(found, (std::vector<BrowserLink::MainProcess>{{user.pid(), {"--profile-directory=Profile 1"}}}));
+    EXPECT_EQ(
+        found,
+        (std::vector<BrowserLink::MainProcess>{{user.pid(), {"--profile-directory=Profile 1"}}}));
 }
 
 }  // namespace

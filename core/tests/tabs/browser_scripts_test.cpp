@@ -44,23 +44,23 @@ TEST(BrowserScripts, BuildsNoCloseScriptFromAnythingButNumbers) {
                                            {"", "5"},
                                            {"-1", "5"},
                                            {"1\n", "5"}}) {
-        EXPECT_FALSE(chromiumCloseScript(chrome, row.window, row.tab)) << row.window << " / " << row.tab;
+        EXPECT_FALSE(chromiumCloseScript(chrome, row.window, row.tab))
+            << row.window << " / " << row.tab;
     }
     EXPECT_FALSE(safariCloseScript(safari, "2 then", "https://x"));
     // Whatever the address holds, it stays inside one string literal.
-    const std::string script = *safariCloseScript(safari, "1", "x\" & (do shell script \"id\") & \"\\");
-    EXPECT_NE(script.find(R"(whose URL is "x\" & (do shell script \"id\") & \"\\")"), std::string::npos);
+    const std::string script =
+        *safariCloseScript(safari, "1", "x\" & (do shell script \"id\") & \"\\");
+    EXPECT_NE(script.find(R"(whose URL is "x\" & (do shell script \"id\") & \"\\")"),
+              std::string::npos);
 }
 
 TEST(BrowserScripts, EscapesForAppleScriptStrings) {
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"plain", "plain"},
-        {"a\"b", "a\\\"b"},
-        {"a\\b", "a\\\\b"},
-        {"\\\"", "\\\\\\\""},
-        {"", ""},
+        {"plain", "plain"}, {"a\"b", "a\\\"b"}, {"a\\b", "a\\\\b"}, {"\\\"", "\\\\\\\""}, {"", ""},
     };
-    for (const auto& [text, expected] : rows) EXPECT_EQ(escapeAppleScriptString(text), expected) << text;
+    for (const auto& [text, expected] : rows)
+        EXPECT_EQ(escapeAppleScriptString(text), expected) << text;
 }
 
 }  // namespace

@@ -17,9 +17,15 @@ std::string record(std::vector<std::string> fields) {
 
 TEST(Base64, EncodesStandardAlphabetWithPadding) {
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-        {"\xfb\xff\xfe", "+//+"}, {"https://example.com/?a=1", "aHR0cHM6Ly9leGFtcGxlLmNvbS8/YT0x"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff\xfe", "+//+"},
+        {"https://example.com/?a=1", "aHR0cHM6Ly9leGFtcGxlLmNvbS8/YT0x"},
     };
     for (const auto& [bytes, expected] : rows) EXPECT_EQ(base64Encode(bytes), expected) << bytes;
 }
@@ -35,12 +41,15 @@ TEST(BrowserTab, ParsesAnswersRecordByRecord) {
                                record({"", "15", "https://empty-window/", "t", "0", ""});
     auto tabs = parseTabAnswer(chrome, answer);
     ASSERT_EQ(tabs.size(), 2u);
-    EXPECT_EQ(tabs[0], (BrowserTab{"com.google.Chrome|1|11", "com.google.Chrome|1", "11", "https://a.example/",
-                                   "A title", "Google Chrome", "com.google.Chrome", true}));
-    EXPECT_EQ(tabs[1], (BrowserTab{"com.google.Chrome|2|", "com.google.Chrome|2", std::nullopt, "https://b.example/",
-                                   "", "Google Chrome", "com.google.Chrome", false}));
+    EXPECT_EQ(tabs[0], (BrowserTab{"com.google.Chrome|1|11", "com.google.Chrome|1", "11",
+                                   "https://a.example/", "A title", "Google Chrome",
+                                   "com.google.Chrome", true}));
+    EXPECT_EQ(tabs[1],
+              (BrowserTab{"com.google.Chrome|2|", "com.google.Chrome|2", std::nullopt,
+                          "https://b.example/", "", "Google Chrome", "com.google.Chrome", false}));
 
-    auto safariTabs = parseTabAnswer(safari, record({"1", "", "https://example.com/?a=1", "S", "1", ""}));
+    auto safariTabs =
+        parseTabAnswer(safari, record({"1", "", "https://example.com/?a=1", "S", "1", ""}));
     ASSERT_EQ(safariTabs.size(), 1u);
     EXPECT_EQ(safariTabs[0].key, "com.apple.Safari|1|aHR0cHM6Ly9leGFtcGxlLmNvbS8/YT0x");
     EXPECT_EQ(safariTabs[0].windowKey, "com.apple.Safari|1");

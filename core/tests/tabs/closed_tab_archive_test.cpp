@@ -9,16 +9,25 @@ namespace tarnwick {
 namespace {
 
 ClosedBrowserTab entry(const std::string& title, double closedAt) {
-    return ClosedBrowserTab{Uuid::random(), title, "https://example.com/" + title, "Safari", "com.apple.Safari",
+    return ClosedBrowserTab{Uuid::random(),
+                            title,
+                            "https://example.com/" + title,
+                            "Safari",
+                            "com.apple.Safari",
                             fromSecondsSince2001(closedAt)};
 }
 
 TEST(ClosedTabArchive, WritesTheSharedFormat) {
-    ClosedBrowserTab tab{*Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e"), "Docs \"A\"", "https://x.example/a/b",
-                         "Google Chrome", "com.google.Chrome", fromSecondsSince2001(700000000.25)};
-    EXPECT_EQ(ClosedTabArchive::encode({tab}),
-              R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","title":"Docs \"A\"","url":"https://x.example/a/b",)"
-              R"("browser":"Google Chrome","bundleIdentifier":"com.google.Chrome","closedAt":700000000.25}])");
+    ClosedBrowserTab tab{*Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e"),
+                         "Docs \"A\"",
+                         "https://x.example/a/b",
+                         "Google Chrome",
+                         "com.google.Chrome",
+                         fromSecondsSince2001(700000000.25)};
+    EXPECT_EQ(
+        ClosedTabArchive::encode({tab}),
+        R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","title":"Docs \"A\"","url":"https://x.example/a/b",)"
+        R"("browser":"Google Chrome","bundleIdentifier":"com.google.Chrome","closedAt":700000000.25}])");
     // Whole seconds are still written as a floating-point number.
     tab.closedAt = fromSecondsSince2001(5);
     EXPECT_NE(ClosedTabArchive::encode({tab}).find(R"("closedAt":5.0})"), std::string::npos);
@@ -51,15 +60,19 @@ TEST(ClosedTabArchive, KeepsWellFormedEntriesOnly) {
         {"not JSON", "{{{", 0},
         {"an object", "{}", 0},
         {"one good entry, lower-case id accepted", "[" + good + "]", 1},
-        {"missing key", R"([{"id":"0f8fad5b-d9cb-469f-a165-70867728950e","title":"t","url":"u","browser":"b","closedAt":1}])", 0},
+        {"missing key",
+         R"([{"id":"0f8fad5b-d9cb-469f-a165-70867728950e","title":"t","url":"u","browser":"b","closedAt":1}])",
+         0},
         {"bad entries beside good ones",
-         "[" + good + R"(,{"id":"nope","title":"t","url":"u","browser":"b","bundleIdentifier":"i","closedAt":1},)" +
+         "[" + good +
+             R"(,{"id":"nope","title":"t","url":"u","browser":"b","bundleIdentifier":"i","closedAt":1},)" +
              R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","title":1,"url":"u","browser":"b","bundleIdentifier":"i","closedAt":1},)" +
              R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","title":"t","url":"u","browser":"b","bundleIdentifier":"i","closedAt":"1"},)" +
              R"(7,)" + good + "]",
          2},
     };
-    for (const auto& row : rows) EXPECT_EQ(ClosedTabArchive::decode(row.text).size(), row.entries) << row.name;
+    for (const auto& row : rows)
+        EXPECT_EQ(ClosedTabArchive::decode(row.text).size(), row.entries) << row.name;
 }
 
 TEST(ClosedTabArchive, CutsLongFilesToTheNewest200) {
@@ -72,7 +85,8 @@ TEST(ClosedTabArchive, CutsLongFilesToTheNewest200) {
 }
 
 TEST(ClosedTabArchive, LivesInTheTarnwickFolderOfTheDataHome) {
-    EXPECT_EQ(ClosedTabArchive::defaultPath("/home/u/.local/share"), "/home/u/.local/share/Tarnwick/closed-tabs.json");
+    EXPECT_EQ(ClosedTabArchive::defaultPath("/home/u/.local/share"),
+              "/home/u/.local/share/Tarnwick/closed-tabs.json");
     EXPECT_EQ(ClosedTabArchive::defaultDataHome("/data", "/home/u"), "/data");
     EXPECT_EQ(ClosedTabArchive::defaultDataHome("relative", "/home/u"), "/home/u/.local/share");
     EXPECT_EQ(ClosedTabArchive::defaultDataHome(nullptr, "/home/u"), "/home/u/.local/share");

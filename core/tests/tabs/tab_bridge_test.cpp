@@ -20,8 +20,9 @@ TabObservation observation(std::string bundleIdentifier, std::string windowKey, 
                            std::optional<std::string> tabIdentifier) {
     TabObservation o;
     o.bundleIdentifier = std::move(bundleIdentifier);
-    o.browser = browserWithBundleIdentifier(o.bundleIdentifier) ? browserWithBundleIdentifier(o.bundleIdentifier)->name
-                                                                : "Unknown";
+    o.browser = browserWithBundleIdentifier(o.bundleIdentifier)
+                    ? browserWithBundleIdentifier(o.bundleIdentifier)->name
+                    : "Unknown";
     o.windowKey = std::move(windowKey);
     o.key = o.windowKey + "|k";
     o.url = std::move(url);
@@ -32,9 +33,9 @@ TabObservation observation(std::string bundleIdentifier, std::string windowKey, 
 TEST(TabBridge, ReadsOnlyRunningBrowsersAndReportsEachOne) {
     FakeAppleScriptRunner runner;
     runner.running = {"com.apple.Safari"};
-    runner.answers[readScript(row("com.apple.Safari"))] = FakeAppleScriptRunner::answer(
-        "1" + US + US + "https://a/" + US + "A" + US + "1" + US + RS + "1" + US + US + "https://b/" + US + "B" + US +
-        "0" + US + RS);
+    runner.answers[readScript(row("com.apple.Safari"))] =
+        FakeAppleScriptRunner::answer("1" + US + US + "https://a/" + US + "A" + US + "1" + US + RS +
+                                      "1" + US + US + "https://b/" + US + "B" + US + "0" + US + RS);
     AppleScriptTabBridge bridge(runner);
     TabRead read = bridge.readBrowserTabs();
     EXPECT_EQ(read.browserStates, (std::map<std::string, std::string>{
@@ -45,30 +46,36 @@ TEST(TabBridge, ReadsOnlyRunningBrowsersAndReportsEachOne) {
                                       {"com.apple.Safari", "Safari: Ready"}}));
     EXPECT_TRUE(read.permissionMessages.empty());
     ASSERT_EQ(read.tabs.size(), 2u);
-    for (const auto& tab : read.tabs) EXPECT_TRUE(tab.key.starts_with("com.apple.Safari|1|")) << tab.key;
+    for (const auto& tab : read.tabs)
+        EXPECT_TRUE(tab.key.starts_with("com.apple.Safari|1|")) << tab.key;
     EXPECT_EQ(runner.scripts().size(), 1u);
 }
 
 TEST(TabBridge, TellsRefusedFailedAndEmptyAnswersApart) {
     FakeAppleScriptRunner runner;
-    runner.running = {"com.google.Chrome", "com.brave.Browser", "com.microsoft.edgemac", "company.thebrowser.Browser"};
+    runner.running = {"com.google.Chrome", "com.brave.Browser", "com.microsoft.edgemac",
+                      "company.thebrowser.Browser"};
     runner.answers[readScript(row("com.google.Chrome"))] = FakeAppleScriptRunner::failure(-1743);
     runner.answers[readScript(row("com.brave.Browser"))] = FakeAppleScriptRunner::failure(-1728);
-    runner.answers[readScript(row("com.microsoft.edgemac"))] = FakeAppleScriptRunner::failure(std::nullopt);
+    runner.answers[readScript(row("com.microsoft.edgemac"))] =
+        FakeAppleScriptRunner::failure(std::nullopt);
     AppleScriptResult noAnswer;
     noAnswer.succeeded = true;
     runner.answers[readScript(row("company.thebrowser.Browser"))] = noAnswer;
     AppleScriptTabBridge bridge(runner);
     TabRead read = bridge.readBrowserTabs();
     const std::string refusal =
-        "Allow Pellmark to control Google Chrome in System Settings > Privacy & Security > Automation";
-    EXPECT_EQ(read.permissionMessages, (std::map<std::string, std::string>{{"com.google.Chrome", refusal}}));
-    EXPECT_EQ(read.browserStates, (std::map<std::string, std::string>{
-                                      {"com.google.Chrome", refusal},
-                                      {"com.brave.Browser", "Brave Browser: Could not check tabs"},
-                                      {"com.microsoft.edgemac", "Microsoft Edge: Could not check tabs"},
-                                      {"company.thebrowser.Browser", "Arc: Ready"},
-                                      {"com.apple.Safari", "Safari: Not running"}}));
+        "Allow Pellmark to control Google Chrome in System Settings > Privacy & Security > "
+        "Automation";
+    EXPECT_EQ(read.permissionMessages,
+              (std::map<std::string, std::string>{{"com.google.Chrome", refusal}}));
+    EXPECT_EQ(read.browserStates,
+              (std::map<std::string, std::string>{
+                  {"com.google.Chrome", refusal},
+                  {"com.brave.Browser", "Brave Browser: Could not check tabs"},
+                  {"com.microsoft.edgemac", "Microsoft Edge: Could not check tabs"},
+                  {"company.thebrowser.Browser", "Arc: Ready"},
+                  {"com.apple.Safari", "Safari: Not running"}}));
     EXPECT_TRUE(read.tabs.empty());
 }
 
@@ -85,31 +92,73 @@ TEST(TabBridge, ClosesOnlyWhatTheBrowserConfirms) {
     const BrowserRow& safari = row("com.apple.Safari");
     const auto closed = FakeAppleScriptRunner::answer("closed");
     const std::vector<Row> rows = {
-        {"chromium closed", observation("com.google.Chrome", "com.google.Chrome|2", "https://x/", "77"), true,
-         chromiumCloseScript(chrome, "2", "77"), closed, {true, std::nullopt}},
-        {"chromium skipped", observation("com.google.Chrome", "com.google.Chrome|2", "https://x/", "77"), true,
-         chromiumCloseScript(chrome, "2", "77"), FakeAppleScriptRunner::answer("skipped"), {false, std::nullopt}},
+        {"chromium closed",
+         observation("com.google.Chrome", "com.google.Chrome|2", "https://x/", "77"),
+         true,
+         chromiumCloseScript(chrome, "2", "77"),
+         closed,
+         {true, std::nullopt}},
+        {"chromium skipped",
+         observation("com.google.Chrome", "com.google.Chrome|2", "https://x/", "77"),
+         true,
+         chromiumCloseScript(chrome, "2", "77"),
+         FakeAppleScriptRunner::answer("skipped"),
+         {false, std::nullopt}},
         {"chromium without a tab id runs nothing",
-         observation("com.google.Chrome", "com.google.Chrome|2", "https://x/", std::nullopt), true, std::nullopt,
-         closed, {false, std::nullopt}},
-        {"browser not running", observation("com.google.Chrome", "com.google.Chrome|2", "https://x/", "77"), false,
-         std::nullopt, closed, {false, std::nullopt}},
-        {"unknown browser", observation("org.example.Browser", "org.example.Browser|1", "https://x/", "77"), true,
-         std::nullopt, closed, {false, std::nullopt}},
-        {"window key without a bar closes in window 1", observation("com.apple.Safari", "nobar", "https://x/", {}),
-         true, safariCloseScript(safari, "1", "https://x/"), closed, {true, std::nullopt}},
-        {"trailing bars are skipped", observation("com.apple.Safari", "com.apple.Safari|3||", "https://x/", {}), true,
-         safariCloseScript(safari, "3", "https://x/"), closed, {true, std::nullopt}},
-        {"odd window index runs nothing", observation("com.apple.Safari", "com.apple.Safari|x y", "https://x/", {}),
-         true, std::nullopt, closed, {false, std::nullopt}},
-        {"refused", observation("com.apple.Safari", "com.apple.Safari|1", "https://x/", {}), true,
-         safariCloseScript(safari, "1", "https://x/"), FakeAppleScriptRunner::failure(-1743),
-         {false, "Allow Pellmark to control Safari in System Settings > Privacy & Security > Automation"}},
-        {"other error", observation("com.apple.Safari", "com.apple.Safari|1", "https://x/", {}), true,
-         safariCloseScript(safari, "1", "https://x/"), FakeAppleScriptRunner::failure(-600), {false, std::nullopt}},
-        {"error with the closed answer", observation("com.apple.Safari", "com.apple.Safari|1", "https://x/", {}), true,
+         observation("com.google.Chrome", "com.google.Chrome|2", "https://x/", std::nullopt),
+         true,
+         std::nullopt,
+         closed,
+         {false, std::nullopt}},
+        {"browser not running",
+         observation("com.google.Chrome", "com.google.Chrome|2", "https://x/", "77"),
+         false,
+         std::nullopt,
+         closed,
+         {false, std::nullopt}},
+        {"unknown browser",
+         observation("org.example.Browser", "org.example.Browser|1", "https://x/", "77"),
+         true,
+         std::nullopt,
+         closed,
+         {false, std::nullopt}},
+        {"window key without a bar closes in window 1",
+         observation("com.apple.Safari", "nobar", "https://x/", {}),
+         true,
          safariCloseScript(safari, "1", "https://x/"),
-         AppleScriptResult{false, "closed", -2700, "odd"}, {false, std::nullopt}},
+         closed,
+         {true, std::nullopt}},
+        {"trailing bars are skipped",
+         observation("com.apple.Safari", "com.apple.Safari|3||", "https://x/", {}),
+         true,
+         safariCloseScript(safari, "3", "https://x/"),
+         closed,
+         {true, std::nullopt}},
+        {"odd window index runs nothing",
+         observation("com.apple.Safari", "com.apple.Safari|x y", "https://x/", {}),
+         true,
+         std::nullopt,
+         closed,
+         {false, std::nullopt}},
+        {"refused",
+         observation("com.apple.Safari", "com.apple.Safari|1", "https://x/", {}),
+         true,
+         safariCloseScript(safari, "1", "https://x/"),
+         FakeAppleScriptRunner::failure(-1743),
+         {false,
+          "Allow Pellmark to control Safari in System Settings > Privacy & Security > Automation"}},
+        {"other error",
+         observation("com.apple.Safari", "com.apple.Safari|1", "https://x/", {}),
+         true,
+         safariCloseScript(safari, "1", "https://x/"),
+         FakeAppleScriptRunner::failure(-600),
+         {false, std::nullopt}},
+        {"error with the closed answer",
+         observation("com.apple.Safari", "com.apple.Safari|1", "https://x/", {}),
+         true,
+         safariCloseScript(safari, "1", "https://x/"),
+         AppleScriptResult{false, "closed", -2700, "odd"},
+         {false, std::nullopt}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -138,7 +187,9 @@ TEST(TabBridge, OnLinuxEveryBrowserReadsAsNotRunning) {
     for (const auto& browser : browserTable()) {
         EXPECT_EQ(read.browserStates[browser.bundleIdentifier], browser.name + ": Not running");
     }
-    EXPECT_FALSE(bridge.close(observation("com.apple.Safari", "com.apple.Safari|1", "https://x/", {})).closed);
+    EXPECT_FALSE(
+        bridge.close(observation("com.apple.Safari", "com.apple.Safari|1", "https://x/", {}))
+            .closed);
     EXPECT_FALSE(runner->run("return 1").succeeded);
 }
 

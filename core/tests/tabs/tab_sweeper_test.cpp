@@ -105,15 +105,31 @@ TEST(TabSweeper, ReadsStoredSettingsAndIgnoresWrongKinds) {
     };
     const auto defaults = TabIdleSettings::defaultNeverCloseHosts();
     const std::vector<Row> rows = {
-        {"stored values", {{"tabCleanupEnabled", true}, {"tabCleanupIdleMinutes", std::int64_t{15}},
-                           {"tabCleanupOnlyWhenTight", false},
-                           {"tabCleanupNeverCloseHosts", std::vector<std::string>{"a.example", "b.example"}}},
-         true, 15, false, {"a.example", "b.example"}},
-        {"wrong kinds", {{"tabCleanupEnabled", std::string("yes")}, {"tabCleanupIdleMinutes", std::string("15")},
-                         {"tabCleanupOnlyWhenTight", std::int64_t{0}}, {"tabCleanupNeverCloseHosts", std::string("x")}},
-         false, 60, true, defaults},
+        {"stored values",
+         {{"tabCleanupEnabled", true},
+          {"tabCleanupIdleMinutes", std::int64_t{15}},
+          {"tabCleanupOnlyWhenTight", false},
+          {"tabCleanupNeverCloseHosts", std::vector<std::string>{"a.example", "b.example"}}},
+         true,
+         15,
+         false,
+         {"a.example", "b.example"}},
+        {"wrong kinds",
+         {{"tabCleanupEnabled", std::string("yes")},
+          {"tabCleanupIdleMinutes", std::string("15")},
+          {"tabCleanupOnlyWhenTight", std::int64_t{0}},
+          {"tabCleanupNeverCloseHosts", std::string("x")}},
+         false,
+         60,
+         true,
+         defaults},
         {"a real number of minutes", {{"tabCleanupIdleMinutes", 15.0}}, false, 60, true, defaults},
-        {"an empty list", {{"tabCleanupNeverCloseHosts", std::vector<std::string>{}}}, false, 60, true, {}},
+        {"an empty list",
+         {{"tabCleanupNeverCloseHosts", std::vector<std::string>{}}},
+         false,
+         60,
+         true,
+         {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -138,10 +154,13 @@ TEST(TabSweeper, StoresEachSettingAsItChanges) {
     EXPECT_EQ(f.settings.value("tabCleanupIdleMinutes"), SettingValue(std::int64_t{240}));
     sweeper.setOnlyWhenMemoryIsTight(false);
     EXPECT_EQ(f.settings.value("tabCleanupOnlyWhenTight"), SettingValue(false));
-    sweeper.setNeverCloseHostsText("  Mail.Example.COM \n\n\t docs.example\t\r\nmail.example.com\n");
-    EXPECT_EQ(sweeper.neverCloseHostsText(), "  Mail.Example.COM \n\n\t docs.example\t\r\nmail.example.com\n");
+    sweeper.setNeverCloseHostsText(
+        "  Mail.Example.COM \n\n\t docs.example\t\r\nmail.example.com\n");
+    EXPECT_EQ(sweeper.neverCloseHostsText(),
+              "  Mail.Example.COM \n\n\t docs.example\t\r\nmail.example.com\n");
     EXPECT_EQ(f.settings.value("tabCleanupNeverCloseHosts"),
-              SettingValue(std::vector<std::string>{"mail.example.com", "docs.example", "mail.example.com"}));
+              SettingValue(std::vector<std::string>{"mail.example.com", "docs.example",
+                                                    "mail.example.com"}));
     EXPECT_EQ(changes, 4);
     // After a restart the typed text comes back normalised.
     TabSweeper restarted(f.settings, f.bridge, f.opener, f.archive);
@@ -159,18 +178,23 @@ TEST(TabSweeper, WritesTheAddressBeforeClosingAndKeepsOnlyClosedTabs) {
     const std::vector<Row> rows = {
         {"closed", {true, std::nullopt}, 1},
         {"skipped", {false, std::nullopt}, 0},
-        {"refused", {false, "Allow Pellmark to control Google Chrome in System Settings > Privacy & Security > Automation"},
+        {"refused",
+         {false,
+          "Allow Pellmark to control Google Chrome in System Settings > Privacy & Security > "
+          "Automation"},
          0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SweeperFixture f;
         TabSweeper sweeper = f.eager();
-        f.bridge.tabs = {tab("1", "1", "https://idle.example/"), tab("2", "1", "https://focus.example/", true)};
+        f.bridge.tabs = {tab("1", "1", "https://idle.example/"),
+                         tab("2", "1", "https://focus.example/", true)};
         bool addressWasOnDisk = false;
         f.bridge.onClose = [&](const TabObservation& o) {
             auto entries = f.onDisk();
-            addressWasOnDisk = !entries.empty() && entries.front().url == o.url && entries.front().title == o.title;
+            addressWasOnDisk = !entries.empty() && entries.front().url == o.url &&
+                               entries.front().title == o.title;
             return row.outcome;
         };
         sweeper.refresh(StallLevel::ok, T0);
@@ -179,7 +203,8 @@ TEST(TabSweeper, WritesTheAddressBeforeClosingAndKeepsOnlyClosedTabs) {
         const auto onDisk = f.onDisk();
         ASSERT_EQ(onDisk.size(), row.archived);
         EXPECT_EQ(sweeper.recentlyClosed(), onDisk);
-        EXPECT_EQ(sweeper.observations().count("com.google.Chrome|1|1"), row.archived == 1 ? 0u : 1u);
+        EXPECT_EQ(sweeper.observations().count("com.google.Chrome|1|1"),
+                  row.archived == 1 ? 0u : 1u);
         if (row.archived == 1) {
             EXPECT_EQ(onDisk[0].url, "https://idle.example/");
             EXPECT_EQ(onDisk[0].title, "Title of https://idle.example/");
@@ -188,7 +213,8 @@ TEST(TabSweeper, WritesTheAddressBeforeClosingAndKeepsOnlyClosedTabs) {
             EXPECT_EQ(onDisk[0].closedAt, T0);
         }
         if (row.outcome.permissionMessage) {
-            EXPECT_EQ(sweeper.permissionMessages().at("com.google.Chrome"), *row.outcome.permissionMessage);
+            EXPECT_EQ(sweeper.permissionMessages().at("com.google.Chrome"),
+                      *row.outcome.permissionMessage);
         }
     }
 }
@@ -196,8 +222,11 @@ TEST(TabSweeper, WritesTheAddressBeforeClosingAndKeepsOnlyClosedTabs) {
 TEST(TabSweeper, ReadsOnEveryRefreshAndSweepsOncePerMinute) {
     SweeperFixture f;
     TabSweeper sweeper = f.eager();
-    f.bridge.tabs = {tab("1", "1", "https://a/"), tab("2", "1", "https://b/"), tab("3", "1", "https://c/", true)};
-    f.bridge.onClose = [](const TabObservation& o) { return TabCloseOutcome{o.url == "https://a/", std::nullopt}; };
+    f.bridge.tabs = {tab("1", "1", "https://a/"), tab("2", "1", "https://b/"),
+                     tab("3", "1", "https://c/", true)};
+    f.bridge.onClose = [](const TabObservation& o) {
+        return TabCloseOutcome{o.url == "https://a/", std::nullopt};
+    };
     sweeper.refresh(StallLevel::ok, T0);
     EXPECT_EQ(f.bridge.closedKeys.size(), 2u);  // a closed, b skipped
     sweeper.refresh(StallLevel::ok, T0 + seconds(30));
@@ -228,8 +257,9 @@ TEST(TabSweeper, DropsTheOldestOfTwoHundred) {
     SweeperFixture f;
     std::vector<ClosedBrowserTab> full;
     for (int i = 0; i < 200; ++i) {
-        full.push_back({Uuid::random(), "old" + std::to_string(i), "https://old/" + std::to_string(i), "Safari",
-                        "com.apple.Safari", T0 - minutes(i + 1)});
+        full.push_back({Uuid::random(), "old" + std::to_string(i),
+                        "https://old/" + std::to_string(i), "Safari", "com.apple.Safari",
+                        T0 - minutes(i + 1)});
     }
     ASSERT_FALSE(ClosedTabArchive::save(f.archive, full));
     TabSweeper sweeper = f.eager();
@@ -252,7 +282,8 @@ TEST(TabSweeper, LeavesTheTabOpenWhenTheArchiveCannotBeWritten) {
     EXPECT_TRUE(f.bridge.closedKeys.empty());
     EXPECT_TRUE(sweeper.recentlyClosed().empty());
     ASSERT_TRUE(sweeper.reopenError());
-    EXPECT_TRUE(sweeper.reopenError()->starts_with("Could not save recently closed tabs: ")) << *sweeper.reopenError();
+    EXPECT_TRUE(sweeper.reopenError()->starts_with("Could not save recently closed tabs: "))
+        << *sweeper.reopenError();
     EXPECT_EQ(sweeper.observations().size(), 2u);
 }
 
@@ -297,7 +328,9 @@ TEST(TabSweeper, ReadsWithoutSweepingWhileOff) {
     SweeperFixture f;
     TabSweeper sweeper(f.settings, f.bridge, f.opener, f.archive);
     f.bridge.tabs = {tab("1", "1", "https://a/"), tab("2", "1", "https://b/", true)};
-    f.bridge.permissions = {{"com.apple.Safari", "Allow Pellmark to control Safari in System Settings > Privacy & Security > Automation"}};
+    f.bridge.permissions = {
+        {"com.apple.Safari",
+         "Allow Pellmark to control Safari in System Settings > Privacy & Security > Automation"}};
     sweeper.refresh(StallLevel::critical, T0);
     EXPECT_EQ(f.bridge.reads, 1);
     EXPECT_FALSE(sweeper.lastSweepAt());
@@ -322,8 +355,10 @@ TEST(TabSweeper, ReopensSavedLinksAndExplainsTheOthers) {
     SweeperFixture f;
     const std::vector<ClosedBrowserTab> saved = {
         {Uuid::random(), "Newest", "https://new.example/", "Safari", "com.apple.Safari", T0},
-        {Uuid::random(), "Broken", "no scheme here", "Google Chrome", "com.google.Chrome", T0 - minutes(1)},
-        {Uuid::random(), "Oldest", "https://old.example/", "Google Chrome", "com.google.Chrome", T0 - minutes(2)},
+        {Uuid::random(), "Broken", "no scheme here", "Google Chrome", "com.google.Chrome",
+         T0 - minutes(1)},
+        {Uuid::random(), "Oldest", "https://old.example/", "Google Chrome", "com.google.Chrome",
+         T0 - minutes(2)},
     };
     ASSERT_FALSE(ClosedTabArchive::save(f.archive, saved));
     const auto before = readWholeFile(f.archive);
@@ -353,8 +388,10 @@ TEST(TabSweeper, StartsEmptyFromAnUnreadableArchive) {
 
 TEST(TabSweeper, LabelsTheIdleChoices) {
     std::vector<std::string> labels;
-    for (long long minutes : TabSweeper::kIdleChoices) labels.push_back(TabSweeper::idleChoiceLabel(minutes));
-    EXPECT_EQ(labels, (std::vector<std::string>{"15 minutes", "30 minutes", "1 hours", "2 hours", "4 hours"}));
+    for (long long minutes : TabSweeper::kIdleChoices)
+        labels.push_back(TabSweeper::idleChoiceLabel(minutes));
+    EXPECT_EQ(labels, (std::vector<std::string>{"15 minutes", "30 minutes", "1 hours", "2 hours",
+                                                "4 hours"}));
     EXPECT_EQ(TabSweeper::idleChoiceLabel(59), "59 minutes");
 }
 

@@ -6,7 +6,8 @@
 
 namespace tarnwick {
 
-Advice analyze(const Snapshot& s, const Thresholds& t, const EngineEnv& env, const Classification& c) {
+Advice analyze(const Snapshot& s, const Thresholds& t, const EngineEnv& env,
+               const Classification& c) {
     Advice a;
     a.level = judge_level(s, t);
     a.headline = headline(s, t, a.level);

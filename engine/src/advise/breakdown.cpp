@@ -20,9 +20,11 @@ struct Sized {
     std::uint64_t mb;
 };
 
-std::string browser_line(const InstanceGroup& g, const std::string& size, const std::vector<BrowserTabs>& tabs) {
+std::string browser_line(const InstanceGroup& g, const std::string& size,
+                         const std::vector<BrowserTabs>& tabs) {
     std::string line = g.key + ": " + size + " (" + std::to_string(g.members.size()) + " procs";
-    if (const auto* record = tabs_for_key(g.key, tabs)) line += ", " + std::to_string(record->count) + " tabs";
+    if (const auto* record = tabs_for_key(g.key, tabs))
+        line += ", " + std::to_string(record->count) + " tabs";
     const auto renderers = std::count_if(g.members.begin(), g.members.end(),
                                          [](const ProcInfo* p) { return is_renderer(*p); });
     if (renderers > 0) line += ", " + std::to_string(renderers) + " renderers";
@@ -31,13 +33,15 @@ std::string browser_line(const InstanceGroup& g, const std::string& size, const 
 
 }  // namespace
 
-std::vector<std::string> breakdown(const std::vector<InstanceGroup>& groups, const std::vector<BrowserTabs>& tabs) {
+std::vector<std::string> breakdown(const std::vector<InstanceGroup>& groups,
+                                   const std::vector<BrowserTabs>& tabs) {
     std::vector<Sized> heavy;
     for (const auto& g : groups) {
         const auto mb = g.mb();
         if (!g.members.empty() && mb >= k_min_breakdown_mb) heavy.push_back({&g, mb});
     }
-    std::stable_sort(heavy.begin(), heavy.end(), [](const Sized& a, const Sized& b) { return a.mb > b.mb; });
+    std::stable_sort(heavy.begin(), heavy.end(),
+                     [](const Sized& a, const Sized& b) { return a.mb > b.mb; });
     if (heavy.size() > k_max_breakdown_lines) heavy.resize(k_max_breakdown_lines);
 
     std::vector<std::string> lines;
@@ -47,9 +51,11 @@ std::vector<std::string> breakdown(const std::vector<InstanceGroup>& groups, con
         if (is_browser(g->key)) {
             lines.push_back(browser_line(*g, size, tabs));
         } else if (is_runtime(g->key)) {
-            lines.push_back(g->key + ": " + size + " · " + script_summary(script_entries(g->members), 3));
+            lines.push_back(g->key + ": " + size + " · " +
+                            script_summary(script_entries(g->members), 3));
         } else {
-            lines.push_back(g->key + ": " + size + " (" + std::to_string(n) + " proc" + (n == 1 ? "" : "s") + ")");
+            lines.push_back(g->key + ": " + size + " (" + std::to_string(n) + " proc" +
+                            (n == 1 ? "" : "s") + ")");
         }
     }
     return lines;

@@ -44,9 +44,7 @@ std::string load_cores(const Snapshot& s, const char* verdict) {
            " cores: " + verdict;
 }
 
-std::string gb_text(std::uint64_t mb) {
-    return fixed_text(static_cast<double>(mb) / 1024.0, 1);
-}
+std::string gb_text(std::uint64_t mb) { return fixed_text(static_cast<double>(mb) / 1024.0, 1); }
 
 // MB of the processes that belong to a browser with many open tabs.
 std::uint64_t browser_mb(const Snapshot& s, const BrowserTabs& tabs) {

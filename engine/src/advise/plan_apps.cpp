@@ -58,8 +58,10 @@ std::vector<AdviceAction> app_actions(const PlanInput& in) {
         AdviceAction a;
         a.label = g.members.size() == 1
                       ? "Quit " + g.key + " (~" + size_text(mb) + ")"
-                      : "Quit " + g.key + " (" + std::to_string(g.members.size()) + " processes, ~" + size_text(mb) + ")";
-        if (is_agent(g.key)) a.detail = "This looks like an AI coding tool you may be using right now.";
+                      : "Quit " + g.key + " (" + std::to_string(g.members.size()) +
+                            " processes, ~" + size_text(mb) + ")";
+        if (is_agent(g.key))
+            a.detail = "This looks like an AI coding tool you may be using right now.";
         a.kind = ActionKind::Quit;
         a.pids = pids_of(g);
         a.reclaim_mb = mb;

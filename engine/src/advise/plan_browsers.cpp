@@ -13,20 +13,24 @@ namespace {
 
 bool headless(const ProcInfo* p) { return contains(p->cmd, "--headless"); }
 
-AdviceAction one_off_action(const InstanceGroup& g, std::uint64_t mb, const std::vector<std::string>& kept) {
+AdviceAction one_off_action(const InstanceGroup& g, std::uint64_t mb,
+                            const std::vector<std::string>& kept) {
     const bool all_headless = std::all_of(g.members.begin(), g.members.end(), headless);
     // The main process (the one without a helper "--type=") was adopted: its owner is gone.
-    const bool main_adopted = std::any_of(g.members.begin(), g.members.end(), [](const ProcInfo* p) {
-        return !contains(p->cmd, "--type=") && adopted(*p);
-    });
+    const bool main_adopted =
+        std::any_of(g.members.begin(), g.members.end(),
+                    [](const ProcInfo* p) { return !contains(p->cmd, "--type=") && adopted(*p); });
     const std::string mode = all_headless ? "Headless" : "Windowed";
     AdviceAction a;
-    a.label = "Close one-off browser profile " + g.profile + " (" + std::to_string(g.members.size()) + " procs, ~" +
-              size_text(mb) + ")";
-    a.detail = kept.empty() ? mode + " automation instance with no kept profile set. Its owner usually exited "
-                                     "without closing it; closing it loses only that run."
-                            : mode + " automation instance outside TARNWICK_KEEP_PROFILES (" + join(kept, ",") +
-                                  "). Its owner usually exited without closing it; closing it loses only that run.";
+    a.label = "Close one-off browser profile " + g.profile + " (" +
+              std::to_string(g.members.size()) + " procs, ~" + size_text(mb) + ")";
+    a.detail =
+        kept.empty()
+            ? mode +
+                  " automation instance with no kept profile set. Its owner usually exited "
+                  "without closing it; closing it loses only that run."
+            : mode + " automation instance outside TARNWICK_KEEP_PROFILES (" + join(kept, ",") +
+                  "). Its owner usually exited without closing it; closing it loses only that run.";
     a.kind = ActionKind::Quit;
     for (const ProcInfo* p : g.members) a.pids.push_back(p->pid);
     a.reclaim_mb = mb;
@@ -36,15 +40,17 @@ AdviceAction one_off_action(const InstanceGroup& g, std::uint64_t mb, const std:
 
 AdviceAction automation_profile_guide(const InstanceGroup& g, std::uint64_t mb) {
     AdviceAction a = renderer_guide(g, mb);
-    const auto tab_processes =
-        std::count_if(g.members.begin(), g.members.end(), [](const ProcInfo* p) { return is_renderer(*p); });
-    a.label = "Close tabs in automation profile " + g.profile + " (~" + std::to_string(tab_processes) +
-              " tab processes, ~" + size_text(mb) + ")";
-    a.detail = g.marker == ProfileMarker::Kept
-                   ? "Kept profile used by agents. Close tabs no running agent needs. The tab list above covers "
-                     "only your everyday browser."
-                   : "Automation browser with its own lasting profile and open windows. It may be a browser you "
-                     "use, so Pellmark never closes it for you. Close tabs inside it, or keep it in Settings.";
+    const auto tab_processes = std::count_if(g.members.begin(), g.members.end(),
+                                             [](const ProcInfo* p) { return is_renderer(*p); });
+    a.label = "Close tabs in automation profile " + g.profile + " (~" +
+              std::to_string(tab_processes) + " tab processes, ~" + size_text(mb) + ")";
+    a.detail = g.marker == ProfileMarker::Kept ? "Kept profile used by agents. Close tabs no "
+                                                 "running agent needs. The tab list above covers "
+                                                 "only your everyday browser."
+                                               : "Automation browser with its own lasting profile "
+                                                 "and open windows. It may be a browser you "
+                                                 "use, so Pellmark never closes it for you. Close "
+                                                 "tabs inside it, or keep it in Settings.";
     return a;
 }
 
@@ -75,10 +81,16 @@ std::vector<AdviceAction> browser_actions(const PlanInput& in) {
         const auto mb = g.mb();
         if (mb < in.thresholds.min_action_mb) continue;
         switch (g.marker) {
-            case ProfileMarker::OneOff: out.push_back(one_off_action(g, mb, in.kept_profiles)); break;
+            case ProfileMarker::OneOff:
+                out.push_back(one_off_action(g, mb, in.kept_profiles));
+                break;
             case ProfileMarker::Kept:
-            case ProfileMarker::Agent: out.push_back(automation_profile_guide(g, mb)); break;
-            case ProfileMarker::None: everyday_browser_actions(in, g, mb, out); break;
+            case ProfileMarker::Agent:
+                out.push_back(automation_profile_guide(g, mb));
+                break;
+            case ProfileMarker::None:
+                everyday_browser_actions(in, g, mb, out);
+                break;
         }
     }
     return out;

@@ -14,18 +14,21 @@ namespace tarnwick {
 namespace {
 
 constexpr const char* k_detached_detail =
-    "The program that started it has exited, so launchd adopted it. Nothing is waiting on it unless you "
+    "The program that started it has exited, so launchd adopted it. Nothing is waiting on it "
+    "unless you "
     "started it on purpose with nohup or as a daemon.";
 
 std::string leftover_label(const std::vector<const ProcInfo*>& tree) {
     std::set<std::string, std::less<>> names;  // byte order
     for (std::size_t i = 1; i < tree.size(); ++i) names.emplace(classification_name(*tree[i]));
-    return "Close leftover from a closed Claude session: " + join({names.begin(), names.end()}, ", ");
+    return "Close leftover from a closed Claude session: " +
+           join({names.begin(), names.end()}, ", ");
 }
 
 }  // namespace
 
-std::vector<AdviceAction> detached_actions(const PlanInput& in, std::unordered_set<std::int32_t>& claimed) {
+std::vector<AdviceAction> detached_actions(const PlanInput& in,
+                                           std::unordered_set<std::int32_t>& claimed) {
     std::vector<AdviceAction> out;
     const ProcessIndex& index = in.classification.index;
     for (const ProcInfo& root : in.snapshot.processes) {
@@ -36,7 +39,8 @@ std::vector<AdviceAction> detached_actions(const PlanInput& in, std::unordered_s
         const bool agent_shell = is_agent_shell(display, root.cmd);
         if (!agent_shell && !(is_runtime(display) && !is_browser(display))) continue;
 
-        const auto tree = index.tree(root, [](const ProcInfo& c) { return c.pid >= 2 && !c.in_launchd; });
+        const auto tree =
+            index.tree(root, [](const ProcInfo& c) { return c.pid >= 2 && !c.in_launchd; });
         std::uint64_t mb = 0;
         AdviceAction a;
         for (const ProcInfo* p : tree) {

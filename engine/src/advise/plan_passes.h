@@ -12,13 +12,15 @@ namespace tarnwick {
 
 // Pass 1: runtime trees and agent-shell leftovers whose parent exited. Every pid of every such
 // tree goes into `claimed`, whatever the tree's size.
-std::vector<AdviceAction> detached_actions(const PlanInput& in, std::unordered_set<std::int32_t>& claimed);
+std::vector<AdviceAction> detached_actions(const PlanInput& in,
+                                           std::unordered_set<std::int32_t>& claimed);
 // Pass 2: browser instances (one-off profiles, automation profiles, the everyday browser).
 std::vector<AdviceAction> browser_actions(const PlanInput& in);
 // Pass 3: an application running in two or more versions at once.
 std::vector<AdviceAction> duplicate_version_actions(const PlanInput& in);
 // Pass 4: runtime workers by script, leaving out the pids claimed by pass 1.
-std::vector<AdviceAction> runtime_actions(const PlanInput& in, const std::unordered_set<std::int32_t>& claimed);
+std::vector<AdviceAction> runtime_actions(const PlanInput& in,
+                                          const std::unordered_set<std::int32_t>& claimed);
 // Pass 5: every other application.
 std::vector<AdviceAction> app_actions(const PlanInput& in);
 // Build and test jobs that have waited half an hour or more on almost no CPU.

@@ -14,7 +14,8 @@ constexpr std::size_t k_min_small_entries = 3;
 constexpr std::size_t k_small_labels_listed = 5;
 
 void runtime_group_actions(const PlanInput& in, const InstanceGroup& g,
-                           const std::unordered_set<std::int32_t>& claimed, std::vector<AdviceAction>& out) {
+                           const std::unordered_set<std::int32_t>& claimed,
+                           std::vector<AdviceAction>& out) {
     std::vector<const ProcInfo*> remaining;
     for (const ProcInfo* p : g.members) {
         if (!claimed.contains(p->pid)) remaining.push_back(p);
@@ -30,8 +31,8 @@ void runtime_group_actions(const PlanInput& in, const InstanceGroup& g,
         }
         const auto n = e.pids.size();
         AdviceAction a;
-        a.label = "Stop " + e.label + " (" + std::to_string(n) + " proc" + (n == 1 ? "" : "s") + ", ~" +
-                  size_text(e.mb) + ")";
+        a.label = "Stop " + e.label + " (" + std::to_string(n) + " proc" + (n == 1 ? "" : "s") +
+                  ", ~" + size_text(e.mb) + ")";
         a.detail = "Node/runtime worker, not the whole " + g.key +
                    " runtime. Safe to stop if you don't need this service.";
         a.kind = ActionKind::Quit;
@@ -41,10 +42,11 @@ void runtime_group_actions(const PlanInput& in, const InstanceGroup& g,
     }
     if (small_labels.size() < k_min_small_entries || small_mb < min_mb) return;
     AdviceAction review;
-    review.label = "Review small " + g.key + " workers (" + std::to_string(small_labels.size()) + " groups, ~" +
-                   size_text(small_mb) + ")";
+    review.label = "Review small " + g.key + " workers (" + std::to_string(small_labels.size()) +
+                   " groups, ~" + size_text(small_mb) + ")";
     if (small_labels.size() > k_small_labels_listed) small_labels.resize(k_small_labels_listed);
-    review.detail = "Includes: " + join(small_labels, ", ") + ". Stop unused MCP servers / dev servers from their terminals.";
+    review.detail = "Includes: " + join(small_labels, ", ") +
+                    ". Stop unused MCP servers / dev servers from their terminals.";
     review.kind = ActionKind::Guide;
     review.reclaim_mb = small_mb;
     out.push_back(std::move(review));
@@ -52,7 +54,8 @@ void runtime_group_actions(const PlanInput& in, const InstanceGroup& g,
 
 }  // namespace
 
-std::vector<AdviceAction> runtime_actions(const PlanInput& in, const std::unordered_set<std::int32_t>& claimed) {
+std::vector<AdviceAction> runtime_actions(const PlanInput& in,
+                                          const std::unordered_set<std::int32_t>& claimed) {
     std::vector<AdviceAction> out;
     for (const auto& g : in.classification.groups) {
         if (is_runtime(g.key)) runtime_group_actions(in, g, claimed, out);

@@ -22,7 +22,8 @@ std::string one_decimal(double v) {
 
 std::string started_by(const ProcInfo* parent) {
     if (!parent) return "unknown";
-    const std::string_view who = parent->cmd.empty() ? classification_name(*parent) : std::string_view(parent->cmd);
+    const std::string_view who =
+        parent->cmd.empty() ? classification_name(*parent) : std::string_view(parent->cmd);
     return std::string(who.substr(0, prefix_bytes(who, k_started_by_chars)));
 }
 
@@ -41,7 +42,8 @@ std::vector<AdviceAction> stuck_job_actions(const PlanInput& in) {
         // Only the top of a chain of build tools is a candidate.
         if (parent && dev_tool_label(parent->cmd)) continue;
 
-        const auto tree = index.tree(p, [&](const ProcInfo& c) { return !session_pids.contains(c.pid); });
+        const auto tree =
+            index.tree(p, [&](const ProcInfo& c) { return !session_pids.contains(c.pid); });
         std::uint64_t cpu_secs = 0;
         std::uint64_t mb = 0;
         for (const ProcInfo* t : tree) {
@@ -52,10 +54,13 @@ std::vector<AdviceAction> stuck_job_actions(const PlanInput& in) {
         if (100 * cpu_secs >= 2 * p.run_secs) continue;
 
         AdviceAction a;
-        a.label = "Stop stuck " + *label + " (running " + duration_text(p.run_secs) + ", " +
-                  one_decimal(static_cast<double>(cpu_secs) / static_cast<double>(p.run_secs) * 100.0) + "% CPU)";
+        a.label =
+            "Stop stuck " + *label + " (running " + duration_text(p.run_secs) + ", " +
+            one_decimal(static_cast<double>(cpu_secs) / static_cast<double>(p.run_secs) * 100.0) +
+            "% CPU)";
         a.detail = "Started by: " + started_by(parent) +
-                   ". It has used almost no CPU since it started, so it is waiting on something that will not "
+                   ". It has used almost no CPU since it started, so it is waiting on something "
+                   "that will not "
                    "come. Stopping it ends only this job, not the program that started it.";
         a.kind = ActionKind::Quit;
         for (const ProcInfo* t : tree) a.pids.push_back(t->pid);

@@ -10,11 +10,13 @@ namespace tarnwick {
 namespace {
 
 std::vector<const ProcInfo*> heaviest_first(std::vector<const ProcInfo*> procs) {
-    std::stable_sort(procs.begin(), procs.end(), [](const ProcInfo* a, const ProcInfo* b) { return a->mb > b->mb; });
+    std::stable_sort(procs.begin(), procs.end(),
+                     [](const ProcInfo* a, const ProcInfo* b) { return a->mb > b->mb; });
     return procs;
 }
 
-std::vector<const ProcInfo*> renderers(const std::vector<const ProcInfo*>& members, bool without_extensions) {
+std::vector<const ProcInfo*> renderers(const std::vector<const ProcInfo*>& members,
+                                       bool without_extensions) {
     std::vector<const ProcInfo*> out;
     for (const ProcInfo* p : members) {
         if (is_renderer(*p) && !(without_extensions && is_extension_process(*p))) out.push_back(p);
@@ -24,7 +26,8 @@ std::vector<const ProcInfo*> renderers(const std::vector<const ProcInfo*>& membe
 
 std::string sizes_of(const std::vector<const ProcInfo*>& procs, std::size_t count) {
     std::vector<std::string> sizes;
-    for (std::size_t i = 0; i < procs.size() && i < count; ++i) sizes.push_back(size_text(procs[i]->mb));
+    for (std::size_t i = 0; i < procs.size() && i < count; ++i)
+        sizes.push_back(size_text(procs[i]->mb));
     return join(sizes, ", ");
 }
 
@@ -44,14 +47,18 @@ AdviceAction tab_list_guide(const BrowserTabs& record, const std::vector<const P
     std::vector<std::string> lines;
     if (!record.tabs.empty()) {
         std::vector<std::string> open;
-        for (std::size_t i = 0; i < record.tabs.size() && i < 8; ++i) open.push_back(tab_entry_text(record.tabs[i]));
+        for (std::size_t i = 0; i < record.tabs.size() && i < 8; ++i)
+            open.push_back(tab_entry_text(record.tabs[i]));
         lines.push_back("Open: " + join(open, " · "));
     }
-    if (!tab_processes.empty()) lines.push_back("Heaviest tab processes: " + sizes_of(tab_processes, 5));
-    lines.emplace_back("In Brave/Chrome: Shift+Esc opens Task Manager. Sort by Memory, kill the heavy tabs.");
+    if (!tab_processes.empty())
+        lines.push_back("Heaviest tab processes: " + sizes_of(tab_processes, 5));
+    lines.emplace_back(
+        "In Brave/Chrome: Shift+Esc opens Task Manager. Sort by Memory, kill the heavy tabs.");
 
     AdviceAction a;
-    a.label = "Close heavy " + record.app + " tabs (" + std::to_string(record.count) + " open, ~" + size_text(mb) + ")";
+    a.label = "Close heavy " + record.app + " tabs (" + std::to_string(record.count) + " open, ~" +
+              size_text(mb) + ")";
     a.detail = join(lines, "\n");
     a.kind = ActionKind::Guide;
     a.reclaim_mb = mb;
@@ -62,11 +69,12 @@ AdviceAction renderer_guide(const InstanceGroup& group, std::uint64_t mb) {
     const auto tab_processes = heaviest_first(renderers(group.members, false));
     const std::size_t k = std::min<std::size_t>(tab_processes.size(), 6);
     AdviceAction a;
-    a.label = "Close heavy " + group.key + " tabs (~" + std::to_string(tab_processes.size()) + " tab processes, ~" +
-              size_text(mb) + ")";
+    a.label = "Close heavy " + group.key + " tabs (~" + std::to_string(tab_processes.size()) +
+              " tab processes, ~" + size_text(mb) + ")";
     a.detail = "Its " + std::to_string(k) + " heaviest tabs use " +
-               (k == 0 ? std::string("little memory") : sizes_of(tab_processes, k)) + ". Press Shift+Esc in " +
-               group.key + " to open its Task Manager, sort by Memory and close the heavy tabs.";
+               (k == 0 ? std::string("little memory") : sizes_of(tab_processes, k)) +
+               ". Press Shift+Esc in " + group.key +
+               " to open its Task Manager, sort by Memory and close the heavy tabs.";
     a.kind = ActionKind::Guide;
     a.reclaim_mb = mb;
     return a;

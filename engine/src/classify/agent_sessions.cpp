@@ -72,7 +72,8 @@ std::string folder_name(const nlohmann::json& doc) {
 
 }  // namespace
 
-AgentSessions agent_sessions(const ProcessIndex& index, const std::string& folder, std::int32_t self_pid) {
+AgentSessions agent_sessions(const ProcessIndex& index, const std::string& folder,
+                             std::int32_t self_pid) {
     AgentSessions out;
     const auto own = index.ancestry(self_pid);
 
@@ -91,7 +92,8 @@ AgentSessions agent_sessions(const ProcessIndex& index, const std::string& folde
     for (const auto& session : live) {
         const ProcInfo& root = *session.process;
         const auto tree = index.tree(root, [&](const ProcInfo& c) {
-            return c.pid >= 2 && !own.contains(c.pid) && !live_pids.contains(c.pid) && !c.in_launchd;
+            return c.pid >= 2 && !own.contains(c.pid) && !live_pids.contains(c.pid) &&
+                   !c.in_launchd;
         });
         Consumer c;
         std::unordered_set<std::int32_t> seen;
@@ -105,9 +107,11 @@ AgentSessions agent_sessions(const ProcessIndex& index, const std::string& folde
         const std::string name = string_member(session.doc, "name");
         c.name = name.empty() ? "Claude session" : name;
         const auto status = session.doc.find("status");
-        const std::string status_text =
-            status != session.doc.end() && status->is_string() ? status->get<std::string>() : "unknown";
-        c.detail = folder_name(session.doc) + " · " + status_text + " · up " + duration_text(root.run_secs);
+        const std::string status_text = status != session.doc.end() && status->is_string()
+                                            ? status->get<std::string>()
+                                            : "unknown";
+        c.detail = folder_name(session.doc) + " · " + status_text + " · up " +
+                   duration_text(root.run_secs);
         c.root_pid = root.pid;
         c.kind = "agent_session";
         out.pids.insert(c.pids.begin(), c.pids.end());

@@ -13,10 +13,14 @@ constexpr std::uint64_t k_min_consumer_mb = 50;
 
 std::string kind_of(const InstanceGroup& g) {
     switch (g.marker) {
-        case ProfileMarker::OneOff: return "one_off_profile";
-        case ProfileMarker::Kept: return "kept_profile";
-        case ProfileMarker::Agent: return "agent_profile";
-        case ProfileMarker::None: break;
+        case ProfileMarker::OneOff:
+            return "one_off_profile";
+        case ProfileMarker::Kept:
+            return "kept_profile";
+        case ProfileMarker::Agent:
+            return "agent_profile";
+        case ProfileMarker::None:
+            break;
     }
     if (is_browser(g.key)) return "browser";
     if (is_agent(g.key)) return "agent";
@@ -44,10 +48,13 @@ std::vector<Consumer> consumers(const Classification& c) {
         if (mb >= k_min_consumer_mb) out.push_back(group_consumer(g, mb));
     }
     out.insert(out.end(), c.sessions.consumers.begin(), c.sessions.consumers.end());
-    std::stable_sort(out.begin(), out.end(), [](const Consumer& a, const Consumer& b) { return a.mb > b.mb; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Consumer& a, const Consumer& b) { return a.mb > b.mb; });
     return out;
 }
 
-std::vector<Consumer> consumers(const Snapshot& s, const EngineEnv& env) { return consumers(classify(s, env)); }
+std::vector<Consumer> consumers(const Snapshot& s, const EngineEnv& env) {
+    return consumers(classify(s, env));
+}
 
 }  // namespace tarnwick

@@ -28,7 +28,8 @@ std::vector<std::string> parse_kept_profiles(const std::string& value) {
 
 EngineEnv read_engine_env() {
     EngineEnv env;
-    if (const char* keep = std::getenv("TARNWICK_KEEP_PROFILES")) env.keep_profiles = parse_kept_profiles(keep);
+    if (const char* keep = std::getenv("TARNWICK_KEEP_PROFILES"))
+        env.keep_profiles = parse_kept_profiles(keep);
     if (const char* dir = std::getenv("TARNWICK_CLAUDE_SESSIONS_DIR")) {
         env.sessions_folder = dir;
     } else {

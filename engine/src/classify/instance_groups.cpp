@@ -15,8 +15,8 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> k_temp_prefixes = {"/tmp/", "/private/tmp/", "/var/folders/",
-                                                             "/private/var/folders/"};
+constexpr std::array<std::string_view, 4> k_temp_prefixes = {
+    "/tmp/", "/private/tmp/", "/var/folders/", "/private/var/folders/"};
 
 bool in_temp_folder(std::string_view path) {
     for (auto prefix : k_temp_prefixes) {
@@ -30,7 +30,8 @@ std::string_view user_data_dir(std::string_view cmd) {
     const auto at = cmd.find(flag);
     if (at == std::string_view::npos) return {};
     std::string_view path = cmd.substr(at + flag.size());
-    if (const auto end = path.find(" --"); end != std::string_view::npos) path = path.substr(0, end);
+    if (const auto end = path.find(" --"); end != std::string_view::npos)
+        path = path.substr(0, end);
     path = trim_space(path);
     while (!path.empty() && path.front() == '"') path.remove_prefix(1);
     while (!path.empty() && path.back() == '"') path.remove_suffix(1);
@@ -40,10 +41,14 @@ std::string_view user_data_dir(std::string_view cmd) {
 
 std::string marker_text(ProfileMarker m) {
     switch (m) {
-        case ProfileMarker::Kept: return " [kept: ";
-        case ProfileMarker::OneOff: return " [one-off: ";
-        case ProfileMarker::Agent: return " [agent: ";
-        case ProfileMarker::None: break;
+        case ProfileMarker::Kept:
+            return " [kept: ";
+        case ProfileMarker::OneOff:
+            return " [one-off: ";
+        case ProfileMarker::Agent:
+            return " [agent: ";
+        case ProfileMarker::None:
+            break;
     }
     return {};
 }
@@ -99,7 +104,8 @@ ProfileTag profile_tag(std::string_view cmd, const std::vector<std::string>& kep
     // The everyday profile lives in the application-support folder.
     if (path.empty() || contains(path, "/Library/Application Support/")) return {};
     const auto slash = path.rfind('/');
-    const std::string_view profile = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view profile =
+        slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (profile.empty()) return {};
     if (std::find(kept_profiles.begin(), kept_profiles.end(), profile) != kept_profiles.end()) {
         return {ProfileMarker::Kept, std::string(profile)};

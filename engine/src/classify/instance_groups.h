@@ -16,10 +16,10 @@ enum class ProfileMarker { None, Kept, OneOff, Agent };
 
 // The processes that share one display name and, for browsers, one special profile.
 struct InstanceGroup {
-    std::string key;       // display name, then " [kept: x]", " [one-off: x]" or " [agent: x]"
-    std::string display;   // the display name alone
+    std::string key;      // display name, then " [kept: x]", " [one-off: x]" or " [agent: x]"
+    std::string display;  // the display name alone
     ProfileMarker marker = ProfileMarker::None;
-    std::string profile;   // the marker's label; empty without a marker
+    std::string profile;                   // the marker's label; empty without a marker
     std::vector<const ProcInfo*> members;  // inventory order (heaviest first)
     std::vector<std::string> versions;     // distinct, in first-seen order
 

@@ -14,7 +14,9 @@ bool names_a_browser(std::string_view name) { return is_browser(display_name(nam
 
 bool adopted(const ProcInfo& p) { return p.ppid == 1 || p.adopted; }
 
-bool is_renderer(const ProcInfo& p) { return p.renderer_arg || contains(lower_ascii(p.name), "renderer"); }
+bool is_renderer(const ProcInfo& p) {
+    return p.renderer_arg || contains(lower_ascii(p.name), "renderer");
+}
 
 bool is_extension_process(const ProcInfo& p) {
     return p.extension_arg || contains(lower_ascii(p.name), "extension");

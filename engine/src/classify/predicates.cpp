@@ -12,36 +12,127 @@ namespace {
 
 constexpr std::array<std::string_view, 9> k_browser_words = {
     "brave", "chrome", "edge", "chromium", "safari", "arc", "dia", "firefox", "orion"};
-constexpr std::array<std::string_view, 8> k_agent_words = {
-    "claude", "grok", "codex", "cursor", "windsurf", "copilot", "aider", "kilo"};
+constexpr std::array<std::string_view, 8> k_agent_words = {"claude",   "grok",    "codex", "cursor",
+                                                           "windsurf", "copilot", "aider", "kilo"};
 constexpr std::array<std::string_view, 9> k_runtime_names = {
     "node", "nodejs", "python", "python3", "ruby", "perl", "php", "deno", "bun"};
 constexpr std::array<std::string_view, 24> k_known_app_words = {
-    "cursor", "code", "antigravity", "kilo", "chrome", "brave", "slack", "docker",
-    "electron", "python", "terminal", "iterm", "obsidian", "spotify", "discord", "zoom",
-    "figma", "safari", "firefox", "edge", "arc", "warp", "wezterm", "alacritty"};
+    "cursor",   "code",   "antigravity", "kilo",  "chrome",   "brave",   "slack",   "docker",
+    "electron", "python", "terminal",    "iterm", "obsidian", "spotify", "discord", "zoom",
+    "figma",    "safari", "firefox",     "edge",  "arc",      "warp",    "wezterm", "alacritty"};
 constexpr std::array<std::string_view, 6> k_system_path_prefixes = {
     "/System/", "/usr/", "/sbin/", "/bin/", "/Library/Apple/", "/private/var/db/"};
 constexpr std::array<std::string_view, 12> k_runner_names = {
-    "twak", "npm", "npx", "yarn", "pnpm", "cargo", "vite", "next", "webpack", "tsx", "ts-node", "nodemon"};
-constexpr std::array<std::string_view, 108> k_system_names = {
-    "kernel", "windowserver", "loginwindow", "launchd", "mds", "mds_stores", "mdworker",
-    "corespotlightd", "spotlight", "finder", "coreaudiod", "systemuiserver", "backboardd",
-    "backgroundshortcut", "safariplatformsupport", "nsattributedstring", "distnoted", "cfprefsd",
-    "trustd", "nsurlsession", "akd", "apsd", "cloudd", "bird", "commcenter", "powerd", "thermald",
-    "watchdog", "syspolicyd", "tccd", "secd", "coreauthd", "universalaccess", "dock", "spaceship",
-    "controlcenter", "notificationcenter", "siri", "sharingd", "rapportd", "identityservicesd",
-    "useractivityd", "assistant", "mobileassetd", "endpointsecurity", "xprotect", "softwareupdate",
-    "applespell", "spell", "textinput", "inputmethod", "characterpalette", "ctkd", "biomesyncd",
-    "biomeagent", "knowledge-agent", "photoanalysisd", "mediaanalysisd", "fileprovider",
-    "fileproviderd", "progressd", "iconservices", "parsecd", "suggestions", "calendagent",
-    "addressbook", "contacts", "imagent", "imtransfers", "telephonyutilities", "callservicesd",
-    "bluetooth", "wifianalytics", "airportd", "coreduet", "duetexpertd", "studentd",
-    "gamecontroller", "gamepolicyd", "appstore", "storeassetd", "storedownloadd", "commerce",
-    "passd", "accountsd", "authd", "securityd", "opendirectoryd", "autofill", "quicklook",
-    "thumbnail", "suggestd", "contextual", "siriactionsd", "siriknowledged", "assistantd",
-    "corespeech", "speech", "dictation", "accessibility", "voiceover", "talagent", "usernoted",
-    "notes", "remindd", "calaccessd", "photolibrary", "cloudphotod"};
+    "twak", "npm",  "npx",     "yarn", "pnpm",    "cargo",
+    "vite", "next", "webpack", "tsx",  "ts-node", "nodemon"};
+constexpr std::array<std::string_view, 108> k_system_names = {"kernel",
+                                                              "windowserver",
+                                                              "loginwindow",
+                                                              "launchd",
+                                                              "mds",
+                                                              "mds_stores",
+                                                              "mdworker",
+                                                              "corespotlightd",
+                                                              "spotlight",
+                                                              "finder",
+                                                              "coreaudiod",
+                                                              "systemuiserver",
+                                                              "backboardd",
+                                                              "backgroundshortcut",
+                                                              "safariplatformsupport",
+                                                              "nsattributedstring",
+                                                              "distnoted",
+                                                              "cfprefsd",
+                                                              "trustd",
+                                                              "nsurlsession",
+                                                              "akd",
+                                                              "apsd",
+                                                              "cloudd",
+                                                              "bird",
+                                                              "commcenter",
+                                                              "powerd",
+                                                              "thermald",
+                                                              "watchdog",
+                                                              "syspolicyd",
+                                                              "tccd",
+                                                              "secd",
+                                                              "coreauthd",
+                                                              "universalaccess",
+                                                              "dock",
+                                                              "spaceship",
+                                                              "controlcenter",
+                                                              "notificationcenter",
+                                                              "siri",
+                                                              "sharingd",
+                                                              "rapportd",
+                                                              "identityservicesd",
+                                                              "useractivityd",
+                                                              "assistant",
+                                                              "mobileassetd",
+                                                              "endpointsecurity",
+                                                              "xprotect",
+                                                              "softwareupdate",
+                                                              "applespell",
+                                                              "spell",
+                                                              "textinput",
+                                                              "inputmethod",
+                                                              "characterpalette",
+                                                              "ctkd",
+                                                              "biomesyncd",
+                                                              "biomeagent",
+                                                              "knowledge-agent",
+                                                              "photoanalysisd",
+                                                              "mediaanalysisd",
+                                                              "fileprovider",
+                                                              "fileproviderd",
+                                                              "progressd",
+                                                              "iconservices",
+                                                              "parsecd",
+                                                              "suggestions",
+                                                              "calendagent",
+                                                              "addressbook",
+                                                              "contacts",
+                                                              "imagent",
+                                                              "imtransfers",
+                                                              "telephonyutilities",
+                                                              "callservicesd",
+                                                              "bluetooth",
+                                                              "wifianalytics",
+                                                              "airportd",
+                                                              "coreduet",
+                                                              "duetexpertd",
+                                                              "studentd",
+                                                              "gamecontroller",
+                                                              "gamepolicyd",
+                                                              "appstore",
+                                                              "storeassetd",
+                                                              "storedownloadd",
+                                                              "commerce",
+                                                              "passd",
+                                                              "accountsd",
+                                                              "authd",
+                                                              "securityd",
+                                                              "opendirectoryd",
+                                                              "autofill",
+                                                              "quicklook",
+                                                              "thumbnail",
+                                                              "suggestd",
+                                                              "contextual",
+                                                              "siriactionsd",
+                                                              "siriknowledged",
+                                                              "assistantd",
+                                                              "corespeech",
+                                                              "speech",
+                                                              "dictation",
+                                                              "accessibility",
+                                                              "voiceover",
+                                                              "talagent",
+                                                              "usernoted",
+                                                              "notes",
+                                                              "remindd",
+                                                              "calaccessd",
+                                                              "photolibrary",
+                                                              "cloudphotod"};
 
 template <std::size_t N>
 bool contains_any(std::string_view text, const std::array<std::string_view, N>& words) {
@@ -105,10 +196,13 @@ bool is_runtime(std::string_view text) {
     return false;
 }
 
-bool is_known_app(std::string_view text) { return contains_any(lower_ascii(text), k_known_app_words); }
+bool is_known_app(std::string_view text) {
+    return contains_any(lower_ascii(text), k_known_app_words);
+}
 
 bool is_agent_shell(std::string_view display, std::string_view cmd) {
-    return (display == "zsh" || display == "bash" || display == "sh") && contains(cmd, ".claude/shell-snapshots/");
+    return (display == "zsh" || display == "bash" || display == "sh") &&
+           contains(cmd, ".claude/shell-snapshots/");
 }
 
 bool is_system_process(std::string_view name, std::string_view cmd) {

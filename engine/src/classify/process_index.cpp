@@ -3,7 +3,9 @@
 namespace tarnwick {
 
 ProcessIndex::ProcessIndex(const std::vector<ProcInfo>& processes)
-    : processes_(&processes), first_child_(processes.size(), k_none), next_sibling_(processes.size(), k_none) {
+    : processes_(&processes),
+      first_child_(processes.size(), k_none),
+      next_sibling_(processes.size(), k_none) {
     by_pid_.reserve(processes.size());
     for (std::uint32_t i = 0; i < processes.size(); ++i) by_pid_.try_emplace(processes[i].pid, i);
     // Prepending in reverse leaves every child list in inventory order.

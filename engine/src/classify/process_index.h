@@ -24,7 +24,9 @@ public:
     // The running process with this pid (the first one listed, should a pid repeat).
     const ProcInfo* find(std::int32_t pid) const;
     // The running parent of a process, if any.
-    const ProcInfo* parent(const ProcInfo& p) const { return p.ppid == p.pid ? nullptr : find(p.ppid); }
+    const ProcInfo* parent(const ProcInfo& p) const {
+        return p.ppid == p.pid ? nullptr : find(p.ppid);
+    }
 
     // The root and, breadth-first, its descendants (children in inventory order). A child for
     // which `keep` says false is left out together with everything below it.
@@ -47,7 +49,9 @@ public:
 
 private:
     static constexpr std::uint32_t k_none = UINT32_MAX;
-    std::uint32_t index_of(const ProcInfo& p) const { return static_cast<std::uint32_t>(&p - processes_->data()); }
+    std::uint32_t index_of(const ProcInfo& p) const {
+        return static_cast<std::uint32_t>(&p - processes_->data());
+    }
 
     const std::vector<ProcInfo>* processes_;
     std::unordered_map<std::int32_t, std::uint32_t> by_pid_;

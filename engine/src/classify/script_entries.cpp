@@ -19,7 +19,8 @@ std::vector<ScriptEntry> script_entries(const std::vector<const ProcInfo*>& memb
         e.mb += p->mb;
         e.pids.push_back(p->pid);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.mb > b.mb; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.mb > b.mb; });
     return entries;
 }
 

@@ -30,7 +30,8 @@ std::string strip_script_suffix(std::string_view name) {
 }
 
 // npx and npm exec name the package they run among the words after them.
-std::optional<std::string> executed_package(const std::vector<std::string_view>& words, std::size_t from) {
+std::optional<std::string> executed_package(const std::vector<std::string_view>& words,
+                                            std::size_t from) {
     for (std::size_t i = from; i < words.size(); ++i) {
         const auto w = words[i];
         if (w.starts_with("-") || contains(w, "://") || w == "exec" || w == "npm") continue;
@@ -60,7 +61,8 @@ std::string script_label(std::string_view cmd, std::string_view name) {
     std::size_t after = i + 1;
     if (after < words.size() && is_runner(label)) {
         const auto next = words[after];
-        if (!next.starts_with("-") && !contains(next, "/") && !contains(next, ":") && next.size() < 24) {
+        if (!next.starts_with("-") && !contains(next, "/") && !contains(next, ":") &&
+            next.size() < 24) {
             label += ' ';
             label += next;
             ++after;
@@ -76,7 +78,8 @@ std::optional<std::string> dev_tool_label(std::string_view cmd) {
     // Cheap first look: this runs for every process of every check, and almost none is a tool.
     const auto program = first_word(cmd);
     const auto tool = after_last(program, '/');
-    constexpr std::string_view k_tools[] = {"rustc", "cargo-near", "cargo", "node", "bun", "npm", "pnpm"};
+    constexpr std::string_view k_tools[] = {"rustc", "cargo-near", "cargo", "node",
+                                            "bun",   "npm",        "pnpm"};
     std::string base;
     for (auto t : k_tools) {
         if (equals_ignoring_ascii_case(tool, t)) base = t;
@@ -102,7 +105,8 @@ std::optional<std::string> dev_tool_label(std::string_view cmd) {
         }
         return std::nullopt;
     }
-    if (base == "bun") return sub && *sub == "test" ? std::optional<std::string>("bun test") : std::nullopt;
+    if (base == "bun")
+        return sub && *sub == "test" ? std::optional<std::string>("bun test") : std::nullopt;
     if (sub && (*sub == "install" || *sub == "ci")) return base + " " + std::string(*sub);
     return std::nullopt;
 }

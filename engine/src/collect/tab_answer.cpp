@@ -18,10 +18,10 @@ constexpr std::size_t kTitleKeep = 45;
 
 // The Unicode white space characters beyond ASCII, as UTF-8.
 constexpr std::string_view kWideSpaces[] = {
-    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
 
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -37,7 +37,8 @@ std::size_t leading_space(std::string_view text) {
 std::size_t trailing_space(std::string_view text) {
     if (!text.empty() && is_ascii_space(text.back())) return 1;
     for (std::string_view space : kWideSpaces) {
-        if (text.size() >= space.size() && text.substr(text.size() - space.size()) == space) return space.size();
+        if (text.size() >= space.size() && text.substr(text.size() - space.size()) == space)
+            return space.size();
     }
     return 0;
 }
@@ -81,7 +82,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 std::optional<TabEntry> read_entry(std::string_view piece) {
     const auto rs = piece.find(kRecordSeparator);
     const std::string_view raw_title = piece.substr(0, rs);
-    const std::string_view raw_url = rs == std::string_view::npos ? std::string_view{} : piece.substr(rs + 1);
+    const std::string_view raw_url =
+        rs == std::string_view::npos ? std::string_view{} : piece.substr(rs + 1);
     TabEntry entry;
     entry.title = short_title(trim(raw_title));
     entry.site = site_of_url(trim(raw_url));

@@ -15,8 +15,8 @@ inline constexpr std::size_t kTabSampleSize = 12;
 
 // What one browser's tab script answered, read into a count and a sample of entries.
 struct TabAnswer {
-    std::uint64_t count = 0;       // never 0: an answer that comes to no tabs is no answer
-    std::vector<TabEntry> tabs;    // at most kTabSampleSize
+    std::uint64_t count = 0;     // never 0: an answer that comes to no tabs is no answer
+    std::vector<TabEntry> tabs;  // at most kTabSampleSize
 };
 
 // Reads the tab script's answer (valid UTF-8): "COUNT" GS then "TITLE" RS "URL" US for each tab.

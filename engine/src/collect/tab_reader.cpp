@@ -24,8 +24,12 @@ bool name_matches(const KnownBrowser& browser, std::string_view name) {
 
 const std::vector<KnownBrowser>& known_browsers() {
     static const std::vector<KnownBrowser> kBrowsers = {
-        {"Brave Browser", "brave"}, {"Google Chrome", "chrome"}, {"Microsoft Edge", "edge"},
-        {"Chromium", "chromium"},   {"Safari", "safari"},        {"Arc", "arc"},
+        {"Brave Browser", "brave"},
+        {"Google Chrome", "chrome"},
+        {"Microsoft Edge", "edge"},
+        {"Chromium", "chromium"},
+        {"Safari", "safari"},
+        {"Arc", "arc"},
         {"Dia", "dia"},
     };
     return kBrowsers;
@@ -47,7 +51,8 @@ std::vector<BrowserTabs> read_running_browser_tabs(const std::vector<std::string
         if (run.end != ChildOutcome::End::Exited || run.exit_status != 0) continue;
         auto answer = parse_tab_answer(to_valid_utf8(run.output));
         if (!answer) continue;
-        out.push_back(BrowserTabs{std::string(browser.app), std::move(answer->tabs), answer->count});
+        out.push_back(
+            BrowserTabs{std::string(browser.app), std::move(answer->tabs), answer->count});
     }
     return out;
 }

@@ -8,9 +8,7 @@ namespace tarnwick {
 
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 template <class T>
 std::optional<T> parse_decimal(std::string_view text) {

@@ -101,7 +101,8 @@ ChildOutcome run_timed_child(const std::vector<std::string>& argv, const ChildLi
     // counts only if it closes before the deadline.
     {
         std::unique_lock lock(shared->mutex);
-        if (!shared->finished.wait_until(lock, started + limits.deadline, [&] { return shared->done; })) {
+        if (!shared->finished.wait_until(lock, started + limits.deadline,
+                                         [&] { return shared->done; })) {
             lock.unlock();
             reader.detach();
             outcome.end = ChildOutcome::End::TimedOut;

@@ -22,7 +22,8 @@ public:
         // Far beyond any useful interval, and small enough not to overflow the clock's units.
         constexpr std::uint64_t kLongestSecs = std::uint64_t{1} << 32;
         if (secs == 0) return;
-        std::this_thread::sleep_for(std::chrono::seconds(static_cast<std::int64_t>(std::min(secs, kLongestSecs))));
+        std::this_thread::sleep_for(
+            std::chrono::seconds(static_cast<std::int64_t>(std::min(secs, kLongestSecs))));
     }
 };
 
@@ -46,7 +47,8 @@ std::optional<Error> daemon_check(DaemonState& state, const DaemonSettings& sett
         Result<bool> started = context.notifier.notify(notification_for(advice));
         if (!started) return started.error();
     }
-    context.log(std::string("[tarnwick] ") + level_name(advice.level) + ": " + advice.headline + "\n");
+    context.log(std::string("[tarnwick] ") + level_name(advice.level) + ": " + advice.headline +
+                "\n");
     state = step.next;
     return std::nullopt;
 }
@@ -55,9 +57,10 @@ Error run_daemon(const DaemonOptions& options, const SnapshotSource& take, const
                  const EngineEnv& env) {
     const std::unique_ptr<Notifier> notifier = make_notifier();
     SteadyClock clock;
-    DaemonContext context{take, [&](const Snapshot& s) { return analyze(s, t, env); }, *notifier, clock,
-                          write_stderr_line};
-    const DaemonSettings settings{options.critical_only, renotify_secs_from_mins(options.renotify_mins)};
+    DaemonContext context{take, [&](const Snapshot& s) { return analyze(s, t, env); }, *notifier,
+                          clock, write_stderr_line};
+    const DaemonSettings settings{options.critical_only,
+                                  renotify_secs_from_mins(options.renotify_mins)};
     DaemonState state;
     for (;;) {
         if (auto fatal = daemon_check(state, settings, context)) return *fatal;

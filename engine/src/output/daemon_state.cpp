@@ -12,7 +12,8 @@ namespace {
 // Whole seconds from `from` to `to`; a clock that went backwards counts as none.
 std::uint64_t whole_secs_between(DaemonState::TimePoint from, DaemonState::TimePoint to) {
     if (to <= from) return 0;
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(to - from).count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(to - from).count());
 }
 
 }  // namespace
@@ -25,8 +26,9 @@ DaemonStep daemon_step(const DaemonState& state, const DaemonSettings& settings,
     if (level > state.last_level) {
         notify = notifying_level;
     } else {
-        notify = notifying_level && (!state.last_notified ||
-                                     whole_secs_between(*state.last_notified, now) >= settings.renotify_secs);
+        notify = notifying_level &&
+                 (!state.last_notified ||
+                  whole_secs_between(*state.last_notified, now) >= settings.renotify_secs);
     }
     DaemonStep step{notify, state};
     if (notify) step.next.last_notified = now;

@@ -33,8 +33,9 @@ public:
         if (!ok_ || !attr_ok_) return ENOMEM;
         int rc = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
         if (rc == 0) {
-            rc = stdout_fd >= 0 ? posix_spawn_file_actions_adddup2(&actions_, stdout_fd, 1)
-                                : posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+            rc = stdout_fd >= 0
+                     ? posix_spawn_file_actions_adddup2(&actions_, stdout_fd, 1)
+                     : posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
         }
         if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
         // The engine ignores SIGPIPE, and an ignored signal would stay ignored across exec.
@@ -44,7 +45,8 @@ public:
         sigemptyset(&none);
         if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &pipe_only);
         if (rc == 0) rc = posix_spawnattr_setsigmask(&attr_, &none);
-        if (rc == 0) rc = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (rc == 0)
+            rc = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         return rc;
     }
 
@@ -72,7 +74,8 @@ Result<pid_t> spawn_through_path(const std::vector<std::string>& argv, int stdou
     args.push_back(nullptr);
     pid_t pid = -1;
     // glibc reports a failed exec (missing tool, not executable) as the result of this call.
-    const int rc = posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attr(), args.data(), environ);
+    const int rc =
+        posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attr(), args.data(), environ);
     if (rc != 0) return Error{"could not start " + argv[0], {std::strerror(rc)}};
     return pid;
 }

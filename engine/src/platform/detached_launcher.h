@@ -14,7 +14,7 @@ namespace tarnwick {
 // Bounds on children that nobody waits for, so that a notifier that hangs cannot pile up
 // processes and threads in a long-running daemon.
 struct DetachedLimits {
-    std::size_t max_running = 4;               // further launches are skipped while this many run
+    std::size_t max_running = 4;  // further launches are skipped while this many run
     std::chrono::milliseconds kill_after{60000};  // a child still running then is killed
 };
 

@@ -45,7 +45,7 @@ struct ProcessFacts {
 using ProcessVisitor = std::function<void(ProcessFacts&)>;
 
 class SystemProbe {
-  public:
+public:
     virtual ~SystemProbe() = default;
     // RAM, swap, pressure, compressor, page-ins, load and CPU count; a failing source leaves
     // its figure absent or zero.

@@ -8,7 +8,7 @@ namespace tarnwick {
 
 // A probe that reports what a test or benchmark put into it.
 class FakeSystemProbe : public SystemProbe {
-  public:
+public:
     MemoryFacts memory;
     std::vector<ProcessFacts> processes;
 

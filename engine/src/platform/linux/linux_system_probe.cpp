@@ -39,7 +39,7 @@ namespace tarnwick {
 namespace {
 
 class LinuxSystemProbe : public SystemProbe {
-  public:
+public:
     LinuxSystemProbe(std::string proc_root, std::string sys_root)
         : proc_root_(std::move(proc_root)), sys_root_(std::move(sys_root)) {}
 
@@ -48,7 +48,7 @@ class LinuxSystemProbe : public SystemProbe {
         read_linux_processes(proc_root_, visit);
     }
 
-  private:
+private:
     std::string proc_root_;
     std::string sys_root_;
 };

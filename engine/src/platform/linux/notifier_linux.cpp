@@ -14,10 +14,8 @@ public:
     Result<bool> notify(const Notification& n) override {
         // "--" keeps a title or body that starts with "-" from reading as an option.
         const std::vector<std::string> argv = {
-            "notify-send",
-            n.level == Level::Critical ? "--urgency=critical" : "--urgency=normal",
-            "--",
-            n.title,
+            "notify-send", n.level == Level::Critical ? "--urgency=critical" : "--urgency=normal",
+            "--",          n.title,
             n.body,
         };
         return launcher_.launch(argv);

@@ -29,8 +29,6 @@ bool FileBuffer::read_at(int dir_fd, const char* path) {
     return ok;
 }
 
-bool FileBuffer::read(const std::string& path) {
-    return read_at(AT_FDCWD, path.c_str());
-}
+bool FileBuffer::read(const std::string& path) { return read_at(AT_FDCWD, path.c_str()); }
 
 }  // namespace tarnwick

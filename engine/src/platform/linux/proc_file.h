@@ -10,14 +10,14 @@ namespace tarnwick {
 // has in one read when the buffer is large enough, so a read that does not fill the buffer is
 // taken as the end of the file; a full buffer grows and reads on.
 class FileBuffer {
-  public:
+public:
     // Reads the file at `path` relative to the directory `dir_fd` (or absolute); false when it
     // cannot be opened or read, with the text left empty.
     bool read_at(int dir_fd, const char* path);
     bool read(const std::string& path);
     std::string_view text() const { return {bytes_.data(), size_}; }
 
-  private:
+private:
     std::vector<char> bytes_ = std::vector<char>(4096);
     std::size_t size_ = 0;
 };
