@@ -1,15 +1,15 @@
-#include "app_delegate.h"
+#include "app/app_delegate.h"
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "common/stall_level.h"
-#include "dashboard/dashboard_window.h"
-#include "policy/single_instance.h"
-#include "settings_keys.h"
-#include "status_look.h"
+#include "app/dashboard/dashboard_window.h"
+#include "app/settings/settings_keys.h"
+#include "app/tray/status_look.h"
+#include "core/common/stall_level.h"
+#include "core/policy/single_instance.h"
 
 namespace tarnwick {
 

@@ -2,13 +2,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "actions/action_cause.h"
-#include "app_delegate.h"
-#include "app_version.h"
-#include "dashboard/action_wording.h"
-#include "dashboard/dashboard_window.h"
-#include "policy/menu_action_policy.h"
-#include "status_look.h"
+#include "app/app_delegate.h"
+#include "app/app_version.h"
+#include "app/dashboard/dashboard_window.h"
+#include "app/tray/status_look.h"
+#include "core/actions/action_cause.h"
+#include "core/dashboard/action_wording.h"
+#include "core/policy/menu_action_policy.h"
 
 namespace tarnwick {
 

@@ -1,18 +1,15 @@
-#include "autopilot_runner.h"
+#include "app/autopilot_runner.h"
+#include "app/qt_text.h"
 
-#include "autopilot/autopilot_policy.h"
-#include "common/stall_level.h"
-#include "dashboard/size_format.h"
-#include "notification_center.h"
-#include "settings_keys.h"
+#include "app/notifications/notification_center.h"
+#include "app/settings/settings_keys.h"
+#include "core/autopilot/autopilot_policy.h"
+#include "core/common/stall_level.h"
+#include "core/dashboard/size_format.h"
 
 namespace tarnwick {
 
-namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+namespace {}  // namespace
 
 AutopilotRunner::AutopilotRunner(UserDefaults& defaults, const AppSettings& settings)
     : defaults_(defaults),

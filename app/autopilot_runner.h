@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
-#include "platform/notifier.h"
-#include "platform/pid.h"
-#include "snapshot/engine_snapshot.h"
-#include "user_defaults.h"
+#include "app/platform/notifier.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/user_defaults.h"
+#include "core/platform/pid.h"
+#include "core/snapshot/engine_snapshot.h"
 
 namespace tarnwick {
 

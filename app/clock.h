@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include "common/reference_date.h"
+#include "core/common/reference_date.h"
 
 namespace tarnwick {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine_child.h"
-#include "snapshot/engine_launch.h"
+#include "app/engine_child.h"
+#include "core/snapshot/engine_launch.h"
 
 namespace tarnwick {
 

@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <QSettings>
 
-#include "app_delegate.h"
-#include "json_settings_format.h"
-#include "system_services.h"
+#include "app/app_delegate.h"
+#include "app/settings/json_settings_format.h"
+#include "app/system_services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "sample.h"
+#include "app/sample.h"
 
 namespace tarnwick {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "common/reference_date.h"
-#include "snapshot/engine_snapshot.h"
+#include "core/common/reference_date.h"
+#include "core/snapshot/engine_snapshot.h"
 
 namespace tarnwick {
 

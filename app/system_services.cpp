@@ -1,4 +1,4 @@
-#include "system_services.h"
+#include "app/system_services.h"
 
 #include <unistd.h>
 
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "desktop_link_opener.h"
-#include "ledger/ledger_persistence.h"
-#include "tabs/closed_tab_archive.h"
+#include "app/platform/desktop_link_opener.h"
+#include "core/ledger/ledger_persistence.h"
+#include "core/tabs/closed_tab_archive.h"
 
 namespace tarnwick {
 

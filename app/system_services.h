@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "app_delegate.h"
+#include "app/app_delegate.h"
 
 namespace tarnwick {
 

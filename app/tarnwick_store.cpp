@@ -1,4 +1,4 @@
-#include "tarnwick_store.h"
+#include "app/tarnwick_store.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -6,11 +6,11 @@
 #include <QThreadPool>
 #include <algorithm>
 
-#include "actions/ending_texts.h"
-#include "actions/process_ender.h"
-#include "actions/session_stopper.h"
-#include "dashboard/memory_map.h"
-#include "process/process_tree.h"
+#include "core/actions/ending_texts.h"
+#include "core/actions/process_ender.h"
+#include "core/actions/session_stopper.h"
+#include "core/dashboard/memory_map.h"
+#include "core/process/process_tree.h"
 
 namespace tarnwick {
 

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "actions/action_cause.h"
-#include "actions/action_trace.h"
-#include "actions/app_remover.h"
-#include "clock.h"
-#include "growth/growth_tracker.h"
-#include "ledger/ledger_persistence.h"
-#include "platform/pid.h"
-#include "platform/system_log.h"
-#include "process/process_tools.h"
-#include "sample.h"
-#include "snapshot/engine_snapshot.h"
+#include "app/clock.h"
+#include "app/sample.h"
+#include "core/actions/action_cause.h"
+#include "core/actions/action_trace.h"
+#include "core/actions/app_remover.h"
+#include "core/growth/growth_tracker.h"
+#include "core/ledger/ledger_persistence.h"
+#include "core/platform/pid.h"
+#include "core/platform/system_log.h"
+#include "core/process/process_tools.h"
+#include "core/snapshot/engine_snapshot.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "dashboard/confirm_sheet.h"
+#include "app/dashboard/confirm_sheet.h"
 
 #include <QApplication>
 #include <QPushButton>

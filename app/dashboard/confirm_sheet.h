@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "actions/action_cause.h"
-#include "actions/action_trace.h"
-#include "input_tracker.h"
-#include "policy/dashboard_confirm.h"
+#include "app/platform/input_tracker.h"
+#include "core/actions/action_cause.h"
+#include "core/actions/action_trace.h"
+#include "core/policy/dashboard_confirm.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "dashboard/dashboard_header.h"
+#include "app/dashboard/dashboard_header.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

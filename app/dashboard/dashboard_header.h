@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "dashboard/palette.h"
-#include "snapshot/engine_snapshot.h"
+#include "core/dashboard/palette.h"
+#include "core/snapshot/engine_snapshot.h"
 
 class QLabel;
 class QToolButton;

@@ -1,4 +1,4 @@
-#include "dashboard/dashboard_window.h"
+#include "app/dashboard/dashboard_window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app_version.h"
-#include "dashboard/dashboard_header.h"
-#include "dashboard/welcome_card.h"
-#include "settings_keys.h"
-#include "tarnwick_store.h"
+#include "app/app_version.h"
+#include "app/dashboard/dashboard_header.h"
+#include "app/dashboard/welcome_card.h"
+#include "app/settings/settings_keys.h"
+#include "app/tarnwick_store.h"
 
 namespace tarnwick {
 

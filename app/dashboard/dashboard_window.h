@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "clock.h"
-#include "dashboard/confirm_sheet.h"
-#include "user_defaults.h"
+#include "app/clock.h"
+#include "app/dashboard/confirm_sheet.h"
+#include "app/settings/user_defaults.h"
 
 class QLabel;
 class QStackedWidget;

@@ -1,4 +1,4 @@
-#include "dashboard/welcome_card.h"
+#include "app/dashboard/welcome_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

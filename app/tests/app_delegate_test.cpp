@@ -1,15 +1,15 @@
-#include "app_delegate.h"
+#include "app/app_delegate.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 
-#include "dashboard/dashboard_window.h"
-#include "desktop_link_opener.h"
-#include "platform/fake/fake_system_log.h"
-#include "platform/linux/xdg_autostart.h"
-#include "settings_keys.h"
-#include "status_look.h"
+#include "app/dashboard/dashboard_window.h"
+#include "app/platform/desktop_link_opener.h"
+#include "app/platform/linux/xdg_autostart.h"
+#include "app/settings/settings_keys.h"
+#include "app/tray/status_look.h"
+#include "core/platform/fake/fake_system_log.h"
 #include "support/app_harness.h"
 #include "support/menu_text.h"
 #include "support/test_application.h"

@@ -1,4 +1,4 @@
-#include "app_settings.h"
+#include "app/settings/app_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "autopilot_runner.h"
+#include "app/autopilot_runner.h"
 
 #include <gtest/gtest.h>
 
-#include "notification_center.h"
-#include "settings_keys.h"
-#include "snapshot/snapshot_decoder.h"
+#include "app/notifications/notification_center.h"
+#include "app/settings/settings_keys.h"
+#include "core/snapshot/snapshot_decoder.h"
 #include "support/fake_clock.h"
 #include "support/snapshot_documents.h"
 #include "support/temp_settings.h"
@@ -12,7 +12,6 @@
 namespace tarnwick {
 namespace {
 
-EngineSnapshot decode(const test::Document& doc) { return doc.decoded(); }
 
 struct Delivered {
     QString title;

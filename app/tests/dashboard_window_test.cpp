@@ -1,11 +1,11 @@
-#include "dashboard/dashboard_window.h"
+#include "app/dashboard/dashboard_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
-#include "dashboard/dashboard_header.h"
-#include "settings_keys.h"
+#include "app/dashboard/dashboard_header.h"
+#include "app/settings/settings_keys.h"
 #include "support/app_harness.h"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "engine_child.h"
+#include "app/engine_child.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/local_instance_channel.h"
+#include "app/platform/linux/local_instance_channel.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,11 +1,11 @@
-#include "json_settings_format.h"
+#include "app/settings/json_settings_format.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDateTime>
 
-#include "qsettings_store.h"
+#include "app/settings/qsettings_store.h"
 #include "support/temp_settings.h"
 
 namespace tarnwick {

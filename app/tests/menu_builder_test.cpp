@@ -1,18 +1,17 @@
-#include "menu_builder.h"
+#include "app/tray/menu_builder.h"
 
 #include <gtest/gtest.h>
 
-#include "snapshot/snapshot_decoder.h"
+#include "app/settings/user_defaults.h"
+#include "core/snapshot/snapshot_decoder.h"
 #include "support/menu_text.h"
 #include "support/snapshot_documents.h"
-#include "user_defaults.h"
 
 namespace tarnwick {
 namespace {
 
 using test::menuText;
 
-EngineSnapshot decode(const test::Document& doc) { return doc.decoded(); }
 
 MenuState baseState() {
     MenuState state;

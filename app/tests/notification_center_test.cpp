@@ -1,10 +1,10 @@
-#include "notification_center.h"
+#include "app/notifications/notification_center.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
-#include "platform/fake/fake_system_log.h"
+#include "core/platform/fake/fake_system_log.h"
 #include "support/fake_clock.h"
 #include "support/fake_notifier.h"
 

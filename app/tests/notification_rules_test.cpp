@@ -1,14 +1,13 @@
-#include "notification_rules.h"
+#include "app/notifications/notification_rules.h"
 
 #include <gtest/gtest.h>
 
-#include "snapshot/snapshot_decoder.h"
+#include "core/snapshot/snapshot_decoder.h"
 #include "support/snapshot_documents.h"
 
 namespace tarnwick {
 namespace {
 
-EngineSnapshot decode(const test::Document& doc) { return doc.decoded(); }
 
 EngineSnapshot atLevel(const std::string& level) {
     return decode(

@@ -1,4 +1,4 @@
-#include "status_icon.h"
+#include "app/tray/status_icon.h"
 
 #include <gtest/gtest.h>
 

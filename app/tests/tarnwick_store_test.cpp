@@ -1,11 +1,11 @@
-#include "tarnwick_store.h"
+#include "app/tarnwick_store.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include "platform/fake/fake_system_log.h"
-#include "snapshot/snapshot_decoder.h"
+#include "core/platform/fake/fake_system_log.h"
+#include "core/snapshot/snapshot_decoder.h"
 #include "support/fake_clock.h"
 #include "support/guarded_signals.h"
 #include "support/snapshot_documents.h"
@@ -15,7 +15,6 @@
 namespace tarnwick {
 namespace {
 
-EngineSnapshot decode(const test::Document& doc) { return doc.decoded(); }
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "platform/linux/xdg_autostart.h"
+#include "app/platform/linux/xdg_autostart.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@ struct Figures {
     std::uint64_t ncpu = 8;
 };
 
-Snapshot snapshot_of(const Figures& f) {
+Snapshot figures_snapshot(const Figures& f) {
     Snapshot s;
     s.pressure_free_pct = f.free_pct;
     s.pressure_level = f.kernel_level;
@@ -65,7 +65,7 @@ TEST(Level, LevelAndHeadlineRules) {
     };
     const Thresholds t;
     for (const auto& r : rows) {
-        const Snapshot s = snapshot_of(r.f);
+        const Snapshot s = figures_snapshot(r.f);
         const Level level = judge_level(s, t);
         EXPECT_EQ(level, r.level) << r.headline;
         EXPECT_EQ(headline(s, t, level), r.headline);
@@ -74,7 +74,7 @@ TEST(Level, LevelAndHeadlineRules) {
 
 TEST(Level, ReasonsInOrder) {
     const Thresholds t;
-    Snapshot s = snapshot_of({15, {}, 90.0, 40.0, 8});
+    Snapshot s = figures_snapshot({15, {}, 90.0, 40.0, 8});
     s.swap_used_mb = 7373;
     s.compressed_mb = 4096;
     s.pageins = 500001;
@@ -114,19 +114,19 @@ TEST(Level, SingleReasonRules) {
         Snapshot s;
         std::vector<std::string> reasons;
     };
-    Snapshot elevated = snapshot_of({30, {}, 10.0, 1.0});
-    Snapshot filling = snapshot_of({{}, {}, 80.0, 32.0});
+    Snapshot elevated = figures_snapshot({30, {}, 10.0, 1.0});
+    Snapshot filling = figures_snapshot({{}, {}, 80.0, 32.0});
     filling.swap_used_mb = 6553;
     filling.load_1m = 1.0;
-    Snapshot compressor_below = snapshot_of({{}, {}, 0.0, 32.0});
+    Snapshot compressor_below = figures_snapshot({{}, {}, 0.0, 32.0});
     compressor_below.compressed_mb = 4095;
-    Snapshot ram_alone = snapshot_of({{}, 2, 0.0, 1.0});
+    Snapshot ram_alone = figures_snapshot({{}, 2, 0.0, 1.0});
     ram_alone.ram_used_mb = 14746;  // 90.0 %
     Snapshot ram_with_other = ram_alone;
     ram_with_other.pageins = 600000;
     Snapshot ram_below = ram_alone;
     ram_below.ram_used_mb = 14745;
-    Snapshot no_swap = snapshot_of({{}, 2, 80.0, 1.0});
+    Snapshot no_swap = figures_snapshot({{}, 2, 80.0, 1.0});
     no_swap.swap_total_mb = 0;
     const std::string load_reason =
         "Load average is 32 on 8 cores (4 per core): that many threads are queued for CPU or "
@@ -168,7 +168,7 @@ TEST(Level, SingleReasonRules) {
 
 TEST(Level, TabReasonNeedsManyTabsAndEnoughMemory) {
     const Thresholds t;
-    Snapshot s = snapshot_of({{}, 2, 0.0, 1.0});
+    Snapshot s = figures_snapshot({{}, 2, 0.0, 1.0});
     ProcInfo brave;
     brave.name = "Brave Browser Helper";
     brave.mb = 499;

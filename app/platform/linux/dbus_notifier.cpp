@@ -1,4 +1,4 @@
-#include "platform/linux/dbus_notifier.h"
+#include "app/platform/linux/dbus_notifier.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

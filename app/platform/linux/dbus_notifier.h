@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QMap>
 
-#include "platform/notifier.h"
+#include "app/platform/notifier.h"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 #include <QLockFile>
 #include <memory>
 
-#include "platform/instance_channel.h"
+#include "app/platform/instance_channel.h"
 
 namespace tarnwick {
 

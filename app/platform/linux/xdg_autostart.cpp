@@ -1,11 +1,11 @@
-#include "platform/linux/xdg_autostart.h"
+#include "app/platform/linux/xdg_autostart.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "common/atomic_file.h"
+#include "core/common/atomic_file.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/login_item.h"
+#include "app/platform/login_item.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 // The application's notifications against a notification server on a private session bus.
 #include <gtest/gtest.h>
 
-#include "dashboard/dashboard_window.h"
-#include "settings_keys.h"
+#include "app/dashboard/dashboard_window.h"
+#include "app/settings/settings_keys.h"
 #include "support/app_harness.h"
 #include "support/fake_notification_server.h"
 #include "support/test_application.h"

@@ -4,11 +4,11 @@
 
 #include <QFile>
 
-#include "desktop_link_opener.h"
-#include "platform/fake/fake_applescript_runner.h"
-#include "platform/linux/dbus_notifier.h"
-#include "platform/linux/local_instance_channel.h"
-#include "platform/linux/xdg_autostart.h"
+#include "app/platform/desktop_link_opener.h"
+#include "app/platform/linux/dbus_notifier.h"
+#include "app/platform/linux/local_instance_channel.h"
+#include "app/platform/linux/xdg_autostart.h"
+#include "core/platform/fake/fake_applescript_runner.h"
 #include "support/test_application.h"
 
 namespace tarnwick::test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app_delegate.h"
-#include "platform/fake/fake_system_log.h"
+#include "app/app_delegate.h"
+#include "core/platform/fake/fake_system_log.h"
 #include "support/fake_clock.h"
 #include "support/fake_engine.h"
 #include "support/fake_notifier.h"

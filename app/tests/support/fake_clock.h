@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "clock.h"
+#include "app/clock.h"
 
 namespace tarnwick::test {
 

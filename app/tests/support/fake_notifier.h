@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/notifier.h"
+#include "app/platform/notifier.h"
 
 namespace tarnwick::test {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/signal_sender.h"
+#include "core/platform/signal_sender.h"
 
 namespace tarnwick::test {
 

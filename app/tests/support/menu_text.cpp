@@ -1,6 +1,6 @@
 #include "support/menu_text.h"
 
-#include "menu_builder.h"
+#include "app/tray/menu_builder.h"
 
 namespace tarnwick::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "snapshot/snapshot_decoder.h"
+#include "core/snapshot/snapshot_decoder.h"
 
 namespace tarnwick::test {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pid.h"
-#include "snapshot/engine_snapshot.h"
+#include "core/platform/pid.h"
+#include "core/snapshot/engine_snapshot.h"
 
 namespace tarnwick::test {
 
@@ -35,5 +35,7 @@ public:
 private:
     nlohmann::json json_;
 };
+
+inline EngineSnapshot decode(const Document& doc) { return doc.decoded(); }
 
 }  // namespace tarnwick::test

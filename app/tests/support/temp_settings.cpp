@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "json_settings_format.h"
+#include "app/settings/json_settings_format.h"
 
 namespace tarnwick::test {
 

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "user_defaults.h"
+#include "app/settings/user_defaults.h"
 
 namespace tarnwick::test {
 

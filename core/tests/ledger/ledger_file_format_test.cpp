@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string fixture(const std::string& name) {
+std::string ledgerFixture(const std::string& name) {
     auto text = readWholeFile(std::string(CORE_FIXTURES_DIR) + "/ledger/" + name);
     EXPECT_TRUE(text) << name;
     return text.value_or("");
@@ -124,7 +124,7 @@ TEST(LedgerFileFormat, WritesTheSharedConventions) {
 }
 
 TEST(LedgerFileFormat, ReadsTheOlderLayoutWithoutTopLevelActions) {
-    auto decoded = decodeLedger(fixture("legacy.json"));
+    auto decoded = decodeLedger(ledgerFixture("legacy.json"));
     ASSERT_TRUE(decoded) << decoded.error;
     const StallLedger& ledger = *decoded.value;
     ASSERT_EQ(ledger.incidents.size(), 3u);

@@ -7,8 +7,8 @@
 namespace tarnwick {
 namespace {
 
-const std::string RS(1, char(30));
-const std::string US(1, char(31));
+const std::string kRecord(1, char(30));
+const std::string kUnit(1, char(31));
 const BrowserRow& row(const char* bundleIdentifier) {
     for (const auto& b : browserTable()) {
         if (b.bundleIdentifier == bundleIdentifier) return b;
@@ -34,8 +34,8 @@ TEST(TabBridge, ReadsOnlyRunningBrowsersAndReportsEachOne) {
     FakeAppleScriptRunner runner;
     runner.running = {"com.apple.Safari"};
     runner.answers[readScript(row("com.apple.Safari"))] =
-        FakeAppleScriptRunner::answer("1" + US + US + "https://a/" + US + "A" + US + "1" + US + RS +
-                                      "1" + US + US + "https://b/" + US + "B" + US + "0" + US + RS);
+        FakeAppleScriptRunner::answer("1" + kUnit + kUnit + "https://a/" + kUnit + "A" + kUnit + "1" + kUnit + kRecord +
+                                      "1" + kUnit + kUnit + "https://b/" + kUnit + "B" + kUnit + "0" + kUnit + kRecord);
     AppleScriptTabBridge bridge(runner);
     TabRead read = bridge.readBrowserTabs();
     EXPECT_EQ(read.browserStates, (std::map<std::string, std::string>{

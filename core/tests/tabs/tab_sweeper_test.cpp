@@ -12,7 +12,7 @@ namespace {
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-const WallTime T0 = fromSecondsSince2001(700000000);
+const WallTime kSweepStart = fromSecondsSince2001(700000000);
 
 // Serves the tabs a test sets up and closes what the test allows.
 class FakeTabBridge : public TabBridge {
@@ -197,7 +197,7 @@ TEST(TabSweeper, WritesTheAddressBeforeClosingAndKeepsOnlyClosedTabs) {
                                entries.front().title == o.title;
             return row.outcome;
         };
-        sweeper.refresh(StallLevel::ok, T0);
+        sweeper.refresh(StallLevel::ok, kSweepStart);
         EXPECT_EQ(f.bridge.closedKeys, std::vector<std::string>{"com.google.Chrome|1|1"});
         EXPECT_TRUE(addressWasOnDisk);
         const auto onDisk = f.onDisk();
@@ -210,7 +210,7 @@ TEST(TabSweeper, WritesTheAddressBeforeClosingAndKeepsOnlyClosedTabs) {
             EXPECT_EQ(onDisk[0].title, "Title of https://idle.example/");
             EXPECT_EQ(onDisk[0].browser, "Google Chrome");
             EXPECT_EQ(onDisk[0].bundleIdentifier, "com.google.Chrome");
-            EXPECT_EQ(onDisk[0].closedAt, T0);
+            EXPECT_EQ(onDisk[0].closedAt, kSweepStart);
         }
         if (row.outcome.permissionMessage) {
             EXPECT_EQ(sweeper.permissionMessages().at("com.google.Chrome"),
@@ -227,16 +227,16 @@ TEST(TabSweeper, ReadsOnEveryRefreshAndSweepsOncePerMinute) {
     f.bridge.onClose = [](const TabObservation& o) {
         return TabCloseOutcome{o.url == "https://a/", std::nullopt};
     };
-    sweeper.refresh(StallLevel::ok, T0);
+    sweeper.refresh(StallLevel::ok, kSweepStart);
     EXPECT_EQ(f.bridge.closedKeys.size(), 2u);  // a closed, b skipped
-    sweeper.refresh(StallLevel::ok, T0 + seconds(30));
-    sweeper.refresh(StallLevel::ok, T0 + seconds(59));
+    sweeper.refresh(StallLevel::ok, kSweepStart + seconds(30));
+    sweeper.refresh(StallLevel::ok, kSweepStart + seconds(59));
     EXPECT_EQ(f.bridge.reads, 3);
     EXPECT_EQ(f.bridge.closedKeys.size(), 2u);
-    EXPECT_EQ(sweeper.lastSweepAt(), T0);
-    sweeper.refresh(StallLevel::ok, T0 + seconds(60));
+    EXPECT_EQ(sweeper.lastSweepAt(), kSweepStart);
+    sweeper.refresh(StallLevel::ok, kSweepStart + seconds(60));
     EXPECT_EQ(f.bridge.closedKeys.size(), 3u);  // b again
-    EXPECT_EQ(sweeper.lastSweepAt(), T0 + seconds(60));
+    EXPECT_EQ(sweeper.lastSweepAt(), kSweepStart + seconds(60));
     EXPECT_EQ(sweeper.recentlyClosed().size(), 1u);
 }
 
@@ -245,11 +245,11 @@ TEST(TabSweeper, CountsASweepThatClosesNothing) {
     TabSweeper sweeper = f.eager();
     sweeper.setOnlyWhenMemoryIsTight(true);
     f.bridge.tabs = {tab("1", "1", "https://a/"), tab("2", "1", "https://b/", true)};
-    sweeper.refresh(StallLevel::ok, T0);
-    EXPECT_EQ(sweeper.lastSweepAt(), T0);
-    sweeper.refresh(StallLevel::warn, T0 + seconds(10));
+    sweeper.refresh(StallLevel::ok, kSweepStart);
+    EXPECT_EQ(sweeper.lastSweepAt(), kSweepStart);
+    sweeper.refresh(StallLevel::warn, kSweepStart + seconds(10));
     EXPECT_TRUE(f.bridge.closedKeys.empty());
-    sweeper.refresh(StallLevel::warn, T0 + seconds(60));
+    sweeper.refresh(StallLevel::warn, kSweepStart + seconds(60));
     EXPECT_EQ(f.bridge.closedKeys.size(), 1u);
 }
 
@@ -259,13 +259,13 @@ TEST(TabSweeper, DropsTheOldestOfTwoHundred) {
     for (int i = 0; i < 200; ++i) {
         full.push_back({Uuid::random(), "old" + std::to_string(i),
                         "https://old/" + std::to_string(i), "Safari", "com.apple.Safari",
-                        T0 - minutes(i + 1)});
+                        kSweepStart - minutes(i + 1)});
     }
     ASSERT_FALSE(ClosedTabArchive::save(f.archive, full));
     TabSweeper sweeper = f.eager();
     ASSERT_EQ(sweeper.recentlyClosed().size(), 200u);
     f.bridge.tabs = {tab("1", "1", "https://new/"), tab("2", "1", "https://b/", true)};
-    sweeper.refresh(StallLevel::critical, T0);
+    sweeper.refresh(StallLevel::critical, kSweepStart);
     auto onDisk = f.onDisk();
     ASSERT_EQ(onDisk.size(), 200u);
     EXPECT_EQ(onDisk.front().url, "https://new/");
@@ -278,7 +278,7 @@ TEST(TabSweeper, LeavesTheTabOpenWhenTheArchiveCannotBeWritten) {
     f.folder.write("share", "a file where the folder should be");
     TabSweeper sweeper = f.eager();
     f.bridge.tabs = {tab("1", "1", "https://a/"), tab("2", "1", "https://b/", true)};
-    sweeper.refresh(StallLevel::ok, T0);
+    sweeper.refresh(StallLevel::ok, kSweepStart);
     EXPECT_TRUE(f.bridge.closedKeys.empty());
     EXPECT_TRUE(sweeper.recentlyClosed().empty());
     ASSERT_TRUE(sweeper.reopenError());
@@ -297,13 +297,13 @@ TEST(TabSweeper, RewritesAnArchiveThatStillListsAnOpenTab) {
         f.folder.write("share/Tarnwick", "blocked");
         return TabCloseOutcome{false, std::nullopt};
     };
-    sweeper.refresh(StallLevel::ok, T0);
+    sweeper.refresh(StallLevel::ok, kSweepStart);
     EXPECT_TRUE(sweeper.recentlyClosed().empty());
     EXPECT_EQ(ClosedTabArchive::load(f.folder.path() / "moved" / "closed-tabs.json").size(), 1u);
     // Once the folder is writable again the next refresh puts the file right, closing nothing.
     std::filesystem::remove(f.folder.path() / "share" / "Tarnwick");
     f.bridge.onClose = [](const TabObservation&) { return TabCloseOutcome{false, std::nullopt}; };
-    sweeper.refresh(StallLevel::ok, T0 + seconds(5));
+    sweeper.refresh(StallLevel::ok, kSweepStart + seconds(5));
     EXPECT_TRUE(std::filesystem::exists(f.archive));
     EXPECT_TRUE(f.onDisk().empty());
     EXPECT_FALSE(sweeper.reopenError());
@@ -316,11 +316,11 @@ TEST(TabSweeper, KeepsObservationsWhileSwitchedOff) {
     sweeper.setOnlyWhenMemoryIsTight(false);
     sweeper.setIdleMinutes(60);
     f.bridge.tabs = {tab("1", "1", "https://a/"), tab("2", "1", "https://b/", true)};
-    sweeper.refresh(StallLevel::ok, T0);
+    sweeper.refresh(StallLevel::ok, kSweepStart);
     EXPECT_TRUE(f.bridge.closedKeys.empty());
     sweeper.setEnabled(false);  // the application stops refreshing the sweeper
     sweeper.setEnabled(true);
-    sweeper.refresh(StallLevel::ok, T0 + minutes(61));
+    sweeper.refresh(StallLevel::ok, kSweepStart + minutes(61));
     EXPECT_EQ(f.bridge.closedKeys, std::vector<std::string>{"com.google.Chrome|1|1"});
 }
 
@@ -331,7 +331,7 @@ TEST(TabSweeper, ReadsWithoutSweepingWhileOff) {
     f.bridge.permissions = {
         {"com.apple.Safari",
          "Allow Pellmark to control Safari in System Settings > Privacy & Security > Automation"}};
-    sweeper.refresh(StallLevel::critical, T0);
+    sweeper.refresh(StallLevel::critical, kSweepStart);
     EXPECT_EQ(f.bridge.reads, 1);
     EXPECT_FALSE(sweeper.lastSweepAt());
     EXPECT_EQ(sweeper.observations().size(), 2u);
@@ -340,25 +340,25 @@ TEST(TabSweeper, ReadsWithoutSweepingWhileOff) {
     const auto& observed = sweeper.observations().at("com.google.Chrome|1|1");
     EXPECT_EQ(observed.title, "Title of https://a/");
     EXPECT_EQ(observed.tabIdentifier, "1");
-    EXPECT_EQ(observed.lastActiveAt, T0);
+    EXPECT_EQ(observed.lastActiveAt, kSweepStart);
 }
 
 TEST(TabSweeper, IgnoresARefreshThatStartsDuringARefresh) {
     SweeperFixture f;
     TabSweeper sweeper = f.eager();
-    f.bridge.onRead = [&] { sweeper.refresh(StallLevel::ok, T0); };
-    sweeper.refresh(StallLevel::ok, T0);
+    f.bridge.onRead = [&] { sweeper.refresh(StallLevel::ok, kSweepStart); };
+    sweeper.refresh(StallLevel::ok, kSweepStart);
     EXPECT_EQ(f.bridge.reads, 1);
 }
 
 TEST(TabSweeper, ReopensSavedLinksAndExplainsTheOthers) {
     SweeperFixture f;
     const std::vector<ClosedBrowserTab> saved = {
-        {Uuid::random(), "Newest", "https://new.example/", "Safari", "com.apple.Safari", T0},
+        {Uuid::random(), "Newest", "https://new.example/", "Safari", "com.apple.Safari", kSweepStart},
         {Uuid::random(), "Broken", "no scheme here", "Google Chrome", "com.google.Chrome",
-         T0 - minutes(1)},
+         kSweepStart - minutes(1)},
         {Uuid::random(), "Oldest", "https://old.example/", "Google Chrome", "com.google.Chrome",
-         T0 - minutes(2)},
+         kSweepStart - minutes(2)},
     };
     ASSERT_FALSE(ClosedTabArchive::save(f.archive, saved));
     const auto before = readWholeFile(f.archive);

@@ -2,9 +2,9 @@
 // that come back from the desktop.
 #include <chrono>
 
-#include "app_delegate.h"
-#include "policy/stale_guard.h"
-#include "settings_keys.h"
+#include "app/app_delegate.h"
+#include "app/settings/settings_keys.h"
+#include "core/policy/stale_guard.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
-#include "notification_rules.h"
+#include "app/notifications/notification_rules.h"
 
-#include "dashboard/memory_map.h"
+#include "core/dashboard/memory_map.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "json_settings_format.h"
+#include "app/settings/json_settings_format.h"
 
 #include <QDateTime>
 #include <QIODevice>

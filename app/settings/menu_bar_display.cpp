@@ -1,4 +1,4 @@
-#include "menu_bar_display.h"
+#include "app/settings/menu_bar_display.h"
 
 namespace tarnwick {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "autopilot/autopilot_mode.h"
-#include "common/reference_date.h"
-#include "snapshot/engine_snapshot.h"
+#include "core/autopilot/autopilot_mode.h"
+#include "core/common/reference_date.h"
+#include "core/snapshot/engine_snapshot.h"
 
 namespace tarnwick {
 

@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QStringList>
 
-#include "autopilot/autopilot_mode.h"
-#include "menu_bar_display.h"
-#include "user_defaults.h"
+#include "app/settings/menu_bar_display.h"
+#include "app/settings/user_defaults.h"
+#include "core/autopilot/autopilot_mode.h"
 
 namespace tarnwick {
 

@@ -3,8 +3,8 @@
 #include <QObject>
 #include <optional>
 
-#include "actions/input_event.h"
-#include "clock.h"
+#include "app/clock.h"
+#include "core/actions/input_event.h"
 
 namespace tarnwick {
 

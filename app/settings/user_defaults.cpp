@@ -1,4 +1,4 @@
-#include "user_defaults.h"
+#include "app/settings/user_defaults.h"
 
 #include <QVariantMap>
 #include <chrono>

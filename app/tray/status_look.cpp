@@ -1,6 +1,6 @@
-#include "status_look.h"
+#include "app/tray/status_look.h"
 
-#include "dashboard/size_format.h"
+#include "core/dashboard/size_format.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/settings_store.h"
-#include "user_defaults.h"
+#include "app/settings/user_defaults.h"
+#include "core/platform/settings_store.h"
 
 namespace tarnwick {
 

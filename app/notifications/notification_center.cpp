@@ -1,8 +1,8 @@
-#include "notification_center.h"
+#include "app/notifications/notification_center.h"
 
 #include <QUuid>
 
-#include "dashboard/size_format.h"
+#include "core/dashboard/size_format.h"
 
 namespace tarnwick {
 

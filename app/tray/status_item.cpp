@@ -1,4 +1,4 @@
-#include "status_item.h"
+#include "app/tray/status_item.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 
-#include "clock.h"
-#include "platform/notifier.h"
-#include "platform/system_log.h"
-#include "snapshot/engine_snapshot.h"
+#include "app/clock.h"
+#include "app/platform/notifier.h"
+#include "core/platform/system_log.h"
+#include "core/snapshot/engine_snapshot.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tabs/tab_sweeper.h"
+#include "core/tabs/tab_sweeper.h"
 
 namespace tarnwick {
 

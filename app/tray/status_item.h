@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "status_icon.h"
+#include "app/tray/status_icon.h"
 
 class QMenu;
 

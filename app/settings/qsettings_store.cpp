@@ -1,4 +1,4 @@
-#include "qsettings_store.h"
+#include "app/settings/qsettings_store.h"
 
 namespace tarnwick {
 

@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app_version.h"
-#include "menu_builder.h"
-#include "snapshot/snapshot_decoder.h"
-#include "status_look.h"
+#include "app/app_version.h"
+#include "app/tray/menu_builder.h"
+#include "app/tray/status_look.h"
+#include "core/snapshot/snapshot_decoder.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

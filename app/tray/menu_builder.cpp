@@ -1,18 +1,17 @@
-#include "menu_builder.h"
+#include "app/tray/menu_builder.h"
+#include "app/qt_text.h"
 
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLocale>
 
-#include "common/text_pieces.h"
-#include "dashboard/size_format.h"
-#include "user_defaults.h"
+#include "app/settings/user_defaults.h"
+#include "core/common/text_pieces.h"
+#include "core/dashboard/size_format.h"
 
 namespace tarnwick {
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QFont fontFor(const QMenu& menu, InfoStyle style) {
     QFont font = menu.font();

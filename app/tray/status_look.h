@@ -1,8 +1,8 @@
 #pragma once
 
-#include "menu_bar_display.h"
-#include "snapshot/engine_snapshot.h"
-#include "status_icon.h"
+#include "app/settings/menu_bar_display.h"
+#include "app/tray/status_icon.h"
+#include "core/snapshot/engine_snapshot.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
-#include "app_settings.h"
+#include "app/settings/app_settings.h"
 
-#include "settings_keys.h"
+#include "app/settings/settings_keys.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "input_tracker.h"
+#include "app/platform/input_tracker.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "common/reference_date.h"
+#include "core/common/reference_date.h"
 
 namespace tarnwick {
 

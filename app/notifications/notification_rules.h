@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/reference_date.h"
-#include "growth/growth_tracker.h"
-#include "snapshot/engine_snapshot.h"
+#include "core/common/reference_date.h"
+#include "core/growth/growth_tracker.h"
+#include "core/snapshot/engine_snapshot.h"
 
 namespace tarnwick {
 
