@@ -12,7 +12,6 @@
 namespace tarnwick {
 namespace {
 
-
 struct Delivered {
     QString title;
     QString body;

@@ -12,7 +12,6 @@ namespace {
 
 using test::menuText;
 
-
 MenuState baseState() {
     MenuState state;
     state.now = WallTime(std::chrono::seconds(1'800'000'000));

@@ -8,7 +8,6 @@
 namespace tarnwick {
 namespace {
 
-
 EngineSnapshot atLevel(const std::string& level) {
     return decode(
         test::Document().level(level, level + " headline").action("Quit Slack", {10}, 900));

@@ -15,7 +15,6 @@
 namespace tarnwick {
 namespace {
 
-
 class StoreTest : public ::testing::Test {
 protected:
     StoreTest() {

@@ -33,9 +33,9 @@ TabObservation observation(std::string bundleIdentifier, std::string windowKey, 
 TEST(TabBridge, ReadsOnlyRunningBrowsersAndReportsEachOne) {
     FakeAppleScriptRunner runner;
     runner.running = {"com.apple.Safari"};
-    runner.answers[readScript(row("com.apple.Safari"))] =
-        FakeAppleScriptRunner::answer("1" + kUnit + kUnit + "https://a/" + kUnit + "A" + kUnit + "1" + kUnit + kRecord +
-                                      "1" + kUnit + kUnit + "https://b/" + kUnit + "B" + kUnit + "0" + kUnit + kRecord);
+    runner.answers[readScript(row("com.apple.Safari"))] = FakeAppleScriptRunner::answer(
+        "1" + kUnit + kUnit + "https://a/" + kUnit + "A" + kUnit + "1" + kUnit + kRecord + "1" +
+        kUnit + kUnit + "https://b/" + kUnit + "B" + kUnit + "0" + kUnit + kRecord);
     AppleScriptTabBridge bridge(runner);
     TabRead read = bridge.readBrowserTabs();
     EXPECT_EQ(read.browserStates, (std::map<std::string, std::string>{

@@ -354,7 +354,8 @@ TEST(TabSweeper, IgnoresARefreshThatStartsDuringARefresh) {
 TEST(TabSweeper, ReopensSavedLinksAndExplainsTheOthers) {
     SweeperFixture f;
     const std::vector<ClosedBrowserTab> saved = {
-        {Uuid::random(), "Newest", "https://new.example/", "Safari", "com.apple.Safari", kSweepStart},
+        {Uuid::random(), "Newest", "https://new.example/", "Safari", "com.apple.Safari",
+         kSweepStart},
         {Uuid::random(), "Broken", "no scheme here", "Google Chrome", "com.google.Chrome",
          kSweepStart - minutes(1)},
         {Uuid::random(), "Oldest", "https://old.example/", "Google Chrome", "com.google.Chrome",
