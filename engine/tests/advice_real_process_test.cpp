@@ -10,9 +10,9 @@
 
 #include "advise/breakdown.h"
 #include "advise/plan.h"
-#include "advise/size_text.h"
 #include "classify/consumers.h"
 #include "collect/snapshot.h"
+#include "common/size_text.h"
 #include "platform/platform.h"
 #include "testing/helper_processes.h"
 #include "testing/program_run.h"
