@@ -15,7 +15,7 @@
 #include "actions/app_remover.h"
 #include "actions/process_ender.h"
 #include "actions/session_stopper.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {
@@ -56,7 +56,7 @@ std::optional<Reused> reusedPid(testing::HelperProcesses& first, testing::Helper
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     for (int attempt = 0; attempt < 40; ++attempt) {
         if (!setLastPid(pid - 1)) return std::nullopt;
-        if (second.start(settings, members * (attempt + 1)) == pid) return Reused{pid, listed};
+        if (second.start(settings, members) == pid) return Reused{pid, listed};
         // Another process on the machine took the pid first; the stray helper is reaped later.
     }
     return std::nullopt;
