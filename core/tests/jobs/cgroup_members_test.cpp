@@ -9,16 +9,16 @@
 
 #include "jobs/cgroup_members.h"
 #include "jobs/systemd_job_source.h"
-#include "scratch_folder.h"
 #include "stand_in_tools.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::HelperProcesses;
-using testing::ScratchFolder;
 using testing::StandInTools;
+using testing::TempFolder;
 
 TEST(CgroupMembers, ReadsTheServiceLinesOfProcCgroup) {
     struct Row {
@@ -47,7 +47,7 @@ TEST(CgroupMembers, ReadsTheServiceLinesOfProcCgroup) {
 }
 
 TEST(CgroupMembers, GroupsARecordedProcessTableByUnit) {
-    ScratchFolder proc;
+    TempFolder proc;
     auto process = [&](int pid, const std::string& cgroup, char state) {
         const std::string dir = std::to_string(pid);
         proc.write(dir + "/cgroup", cgroup);
@@ -148,7 +148,7 @@ TEST(CgroupMembers, FindsRealProcessesInAUnitsCgroupWithTheirMemoryAndZombies) {
     const Pid zombie = zombieIn(cgroup);
     ASSERT_EQ(readProcessState("/proc", zombie), 'Z');
 
-    ScratchFolder units;
+    TempFolder units;
     units.write("system/worker.service", "[Service]\nExecStart=/usr/bin/worker\n");
     StandInTools tools;
     const auto show = tools.writeAnswer(

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick::testing {
 
@@ -42,7 +42,7 @@ public:
 
 private:
     std::filesystem::path log() const { return folder_.path() / "calls.log"; }
-    ScratchFolder folder_;
+    TempFolder folder_;
 };
 
 }  // namespace tarnwick::testing

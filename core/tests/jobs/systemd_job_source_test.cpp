@@ -12,18 +12,18 @@ namespace tarnwick {
 namespace {
 
 using testing::FakeJobProcesses;
-using testing::ScratchFolder;
 using testing::StandInTools;
+using testing::TempFolder;
 
 const std::string kShowFlags =
     "show --property=Id,LoadState,ActiveState,SubState,MainPID,NRestarts,ExecMainCode,"
     "ExecMainStatus,Result,UnitFileState,ControlGroup";
 
 struct Machine {
-    ScratchFolder units;
+    TempFolder units;
     StandInTools tools;
     std::shared_ptr<FakeJobProcesses> processes = std::make_shared<FakeJobProcesses>();
-    ScratchFolder proc;  // an empty process table unless a test fills it
+    TempFolder proc;  // an empty process table unless a test fills it
 
     std::vector<SystemdJobSource::Directory> directories() const {
         return {{LaunchScope::userAgent, units / "home"},
