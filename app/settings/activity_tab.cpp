@@ -67,6 +67,7 @@ QWidget* ActivityTab::rowFor(const LedgerAction& action) const {
     auto* top = new QHBoxLayout;
     top->addWidget(settings_style::secondaryLabel(activityTimeText(action, locale_, zone_)), 1);
     auto* actor = settings_style::secondaryLabel(activityActorText(action.source));
+    actor->setWordWrap(false);
     actor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(actor);
     layout->addLayout(top);

@@ -33,6 +33,7 @@ ProtectionTab::ProtectionTab(AppSettings& settings, TarnwickStore& store, QWidge
     editor_ = new QPlainTextEdit;
     editor_->setFont(settings_style::editorFont());
     editor_->setMinimumHeight(70);
+    editor_->setMaximumHeight(120);
     editor_->setTabChangesFocus(true);
     editor_->setAccessibleName(QStringLiteral("Kept browser profile folder names, one per line"));
     byNameLayout->addWidget(editor_);

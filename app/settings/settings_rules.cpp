@@ -85,8 +85,11 @@ QString activityTimeText(const LedgerAction& action, const QLocale& locale, cons
     const bool dayFirst = shortDate.indexOf(QLatin1Char('d')) < shortDate.indexOf(QLatin1Char('M'));
     const QString datePattern =
         dayFirst ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy");
+    // Some locales' short time carries seconds (the C locale's "HH:mm:ss"); a row wants minutes.
+    QString timePattern = locale.timeFormat(QLocale::ShortFormat);
+    timePattern.remove(QStringLiteral(":ss"));
     return locale.toString(at.date(), datePattern) + QStringLiteral(", ") +
-           locale.toString(at.time(), QLocale::ShortFormat);
+           locale.toString(at.time(), timePattern);
 }
 
 QStringList runningBrowserNames(const std::vector<EngineConsumer>& consumers) {

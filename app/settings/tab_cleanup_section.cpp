@@ -75,6 +75,7 @@ TabCleanupSection::TabCleanupSection(TabSweeper& sweeper, TarnwickStore& store, 
     neverClose_ = new QPlainTextEdit;
     neverClose_->setFont(settings_style::editorFont());
     neverClose_->setMinimumHeight(60);
+    neverClose_->setMaximumHeight(100);
     neverClose_->setTabChangesFocus(true);
     neverClose_->setAccessibleName(
         QStringLiteral("Sites that Pellmark should never close, one per line"));

@@ -144,6 +144,8 @@ TEST(SettingsRules, ActivityTimeIsTheAbbreviatedDateAndShortTimeOfTheLocale) {
          QStringLiteral("13 Dec 2026, 23:54")},
         {QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone(3600),
          QStringLiteral("Dec 14, 2026, 12:54\u202fAM")},
+        // The C locale's short time has seconds; a row shows minutes.
+        {QLocale::c(), QTimeZone::utc(), QStringLiteral("13 Dec 2026, 23:54")},
     };
     for (const auto& row : rows) {
         QString text = activityTimeText(action, row.locale, row.zone);
