@@ -1,10 +1,11 @@
 #include "app/settings/general_tab.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -70,23 +71,30 @@ GeneralTab::GeneralTab(AppSettings& settings, AppUpdater& updater,
     }
     layout->addWidget(updates);
 
+    // The picker is a row of choices rather than a drop-down list: all three are seen at once, and
+    // each is a control of its own for screen readers.
     const QString trayPlace = settings_style::capitalized(platformWords().trayPlace);
     auto* menuBar = new QGroupBox(trayPlace);
-    auto* menuBarLayout = new QFormLayout(menuBar);
-    menuBarShows_ = new QComboBox;
-    for (const MenuBarDisplay display : kAllMenuBarDisplays) {
-        menuBarShows_->addItem(menuBarDisplayTitle(display),
-                               QVariant::fromValue(storedText(display)));
-    }
+    auto* menuBarLayout = new QVBoxLayout(menuBar);
     const QString pickerTitle = trayPlace + QStringLiteral(" shows");
-    menuBarShows_->setAccessibleName(pickerTitle);
-    menuBarLayout->addRow(pickerTitle, menuBarShows_);
+    auto* picker = new QGroupBox(pickerTitle);
+    picker->setFlat(true);
+    picker->setAccessibleName(pickerTitle);
+    auto* pickerLayout = new QHBoxLayout(picker);
+    menuBarShows_ = new QButtonGroup(this);
+    for (const MenuBarDisplay display : kAllMenuBarDisplays) {
+        auto* choice = new QRadioButton(menuBarDisplayTitle(display));
+        choice->setAccessibleName(choice->text());
+        menuBarShows_->addButton(choice, static_cast<int>(display));
+        pickerLayout->addWidget(choice);
+    }
+    pickerLayout->addStretch(1);
+    menuBarLayout->addWidget(picker);
     layout->addWidget(menuBar);
-    connect(menuBarShows_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0) return;
-        const auto display = menuBarDisplayFromStored(menuBarShows_->itemData(index).toString());
-        if (display && *display != settings_.menuBarDisplay())
-            settings_.setMenuBarDisplay(*display);
+    connect(menuBarShows_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked) return;
+        const auto display = static_cast<MenuBarDisplay>(id);
+        if (display != settings_.menuBarDisplay()) settings_.setMenuBarDisplay(display);
     });
 
     auto* notifications = new QGroupBox(QStringLiteral("Notifications"));
@@ -135,9 +143,11 @@ void GeneralTab::syncFromSettings() {
     }
     // Greyed out while notifications are off, keeping its value.
     criticalOnly_->setEnabled(settings_.notificationsEnabled());
-    const QSignalBlocker block(menuBarShows_);
-    menuBarShows_->setCurrentIndex(
-        menuBarShows_->findData(QVariant::fromValue(storedText(settings_.menuBarDisplay()))));
+    for (QAbstractButton* choice : menuBarShows_->buttons()) {
+        const QSignalBlocker block(choice);
+        choice->setChecked(menuBarShows_->id(choice) ==
+                           static_cast<int>(settings_.menuBarDisplay()));
+    }
 }
 
 }  // namespace tarnwick

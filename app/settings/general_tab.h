@@ -4,7 +4,7 @@
 #include <functional>
 
 class QCheckBox;
-class QComboBox;
+class QButtonGroup;
 
 namespace tarnwick {
 
@@ -31,7 +31,7 @@ private:
     std::function<bool()> launchStatus_;
     std::function<void(bool)> setLaunchStatus_;
     QCheckBox* launchAtLogin_ = nullptr;
-    QComboBox* menuBarShows_ = nullptr;
+    QButtonGroup* menuBarShows_ = nullptr;
     QCheckBox* notifications_ = nullptr;
     QCheckBox* criticalOnly_ = nullptr;
 };

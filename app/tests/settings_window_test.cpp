@@ -158,14 +158,15 @@ TEST_F(SettingsWindowTest, GeneralTabWritesEachChoiceAndTheTrayFollows) {
     EXPECT_TRUE(criticalOnly->isEnabled());
 
     // What the tray shows changes the icon's title at once, without waiting for a refresh.
-    auto* picker = named<QComboBox>(window, QStringLiteral("System tray shows"));
+    auto* picker = named<QGroupBox>(window, QStringLiteral("System tray shows"));
     ASSERT_NE(picker, nullptr);
     QStringList choices;
-    for (int i = 0; i < picker->count(); ++i) choices << picker->itemText(i);
+    for (auto* choice : picker->findChildren<QRadioButton*>()) choices << choice->text();
     EXPECT_EQ(choices, (QStringList{"Memory used", "Spilled to disk", "Icon only"}));
+    EXPECT_TRUE(named<QRadioButton>(picker, QStringLiteral("Memory used"))->isChecked());
     EXPECT_EQ(h.app().statusItem()->look().title(), QStringLiteral("\u25CF 69%"));
     const int fanOuts = h.fanOuts();
-    picker->setCurrentIndex(2);
+    press(named<QRadioButton>(picker, QStringLiteral("Icon only")));
     EXPECT_EQ(settingsFile(h).value("menuBarDisplay").toString(), QStringLiteral("iconOnly"));
     EXPECT_EQ(h.app().statusItem()->look().title().trimmed(), QStringLiteral("\u25CF"));
     EXPECT_EQ(h.fanOuts(), fanOuts);
