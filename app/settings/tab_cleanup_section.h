@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/common/platform_words.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,14 +17,6 @@ namespace tarnwick {
 class TabSweeper;
 class TarnwickStore;
 
-// Whether this platform has a way to read the browsers' tabs (macOS scripts them; on Linux the
-// browsers offer no scripting interface).
-#if defined(__APPLE__)
-inline constexpr bool kTabsReadableHere = true;
-#else
-inline constexpr bool kTabsReadableHere = false;
-#endif
-
 // The "Close idle tabs" section of the automation tab, bound to the tab sweeper: its switch and
 // options, the browsers' state lines, the recently closed tabs with "Reopen", and the last error.
 class TabCleanupSection : public QGroupBox {
@@ -31,7 +25,8 @@ public:
     static constexpr int kRecentlyClosedShown = 20;
 
     TabCleanupSection(TabSweeper& sweeper, TarnwickStore& store,
-                      bool tabsReadable = kTabsReadableHere, QWidget* parent = nullptr);
+                      bool tabsReadable = platformWords().readsBrowserTabs,
+                      QWidget* parent = nullptr);
     ~TabCleanupSection() override;
 
     // Opens the system's Automation privacy settings; the button is shown only when set.

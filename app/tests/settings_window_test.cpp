@@ -29,7 +29,7 @@
 #include "core/tabs/tab_sweeper.h"
 #include "support/app_harness.h"
 #include "support/test_application.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {

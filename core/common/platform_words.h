@@ -22,12 +22,13 @@ struct PlatformWords {
     std::string_view serviceManager;  // "launchd" / "systemd"
     std::string_view commandKey;      // "⌘" / "Ctrl"
     bool hasAutomationSettings;       // "Open Automation Settings" exists on macOS only
+    bool readsBrowserTabs;            // browsers can be scripted to list their tabs (macOS)
 };
 
 inline constexpr PlatformWords kMacOSWords{"Mac",     "macOS",  "menu bar", "Finder",
-                                           "launchd", "\u2318", true};
+                                           "launchd", "\u2318", true,       true};
 inline constexpr PlatformWords kLinuxWords{"computer", "Linux", "system tray", "the file manager",
-                                           "systemd",  "Ctrl",  false};
+                                           "systemd",  "Ctrl",  false,         false};
 
 constexpr const PlatformWords& platformWords(Platform platform = kThisPlatform) {
     return platform == Platform::macOS ? kMacOSWords : kLinuxWords;
