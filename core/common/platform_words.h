@@ -23,12 +23,14 @@ struct PlatformWords {
     std::string_view commandKey;      // "⌘" / "Ctrl"
     bool hasAutomationSettings;       // "Open Automation Settings" exists on macOS only
     std::string_view jobFile;         // "plist" / "unit file": what describes a background job
+    bool readsBrowserTabs;            // browsers can be scripted to list their tabs (macOS)
 };
 
-inline constexpr PlatformWords kMacOSWords{"Mac",     "macOS",  "menu bar", "Finder",
-                                           "launchd", "\u2318", true,       "plist"};
+inline constexpr PlatformWords kMacOSWords{"Mac",    "macOS", "menu bar", "Finder", "launchd",
+                                           "\u2318", true,    "plist",    true};
 inline constexpr PlatformWords kLinuxWords{"computer", "Linux", "system tray", "the file manager",
-                                           "systemd",  "Ctrl",  false,         "unit file"};
+                                           "systemd",  "Ctrl",  false,         "unit file",
+                                           false};
 
 constexpr const PlatformWords& platformWords(Platform platform = kThisPlatform) {
     return platform == Platform::macOS ? kMacOSWords : kLinuxWords;
