@@ -20,7 +20,7 @@ std::vector<Pid> signalAction(SignalSender& signals, const std::vector<Pid>& pid
 }
 
 EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label,
-                   bool force, const PidSet& protectedPids) {
+                   bool force, const PidSet& protectedPids, const PlatformWords& words) {
     EndOutcome outcome;
     PidSet seen;
     for (auto pid : pids) {
@@ -30,15 +30,15 @@ EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::str
             outcome.ended.push_back(pid);
         } else {
             outcome.denied.push_back(pid);
-            outcome.failure = refusalText(*error, label);
+            outcome.failure = refusalText(*error, label, words);
         }
     }
     return outcome;
 }
 
-std::string refusalText(int error, std::string_view label) {
+std::string refusalText(int error, std::string_view label, const PlatformWords& words) {
     if (error == EPERM) {
-        return "macOS did not let Pellmark end " + std::string(label) +
+        return std::string(words.system) + " did not let Pellmark end " + std::string(label) +
                ". It belongs to another user or to the system.";
     }
     return std::error_code(error, std::generic_category()).message();
