@@ -11,10 +11,10 @@
 #include "advise/plan.h"
 #include "classify/consumers.h"
 #include "collect/snapshot.h"
-#include "helper_processes.h"
 #include "platform/platform.h"
 #include "proc_builder.h"
-#include "program_run.h"
+#include "testing/helper_processes.h"
+#include "testing/program_run.h"
 
 namespace tarnwick {
 namespace {
@@ -34,15 +34,15 @@ struct EverydayBrowsers {
 
     EverydayBrowsers() {
         const std::string exe = "/opt/google/chrome/chrome";
-        chrome = h.start("chrome", {exe, "--user-data-dir=" + chrome_folder},
-                         {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        renderer = h.start("chrome", {exe, "--type=renderer", "--user-data-dir=" + chrome_folder},
-                           {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        firefox =
-            h.start("firefox-esr", {"/usr/lib/firefox-esr/firefox-esr", "-profile", firefox_folder},
-                    {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        throwaway = h.start("chrome", {exe, "--user-data-dir=" + throwaway_folder},
-                            {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
+        chrome = h.startAs("chrome", {exe, "--user-data-dir=" + chrome_folder},
+                           {{"ALLOC_MB", "60"}});
+        renderer = h.startAs("chrome", {exe, "--type=renderer", "--user-data-dir=" + chrome_folder},
+                             {{"ALLOC_MB", "60"}});
+        firefox = h.startAs("firefox-esr",
+                            {"/usr/lib/firefox-esr/firefox-esr", "-profile", firefox_folder},
+                            {{"ALLOC_MB", "60"}});
+        throwaway = h.startAs("chrome", {exe, "--user-data-dir=" + throwaway_folder},
+                              {{"ALLOC_MB", "60"}});
     }
 
     std::vector<std::int32_t> all_pids() const {
@@ -114,8 +114,8 @@ TEST(EverydayProfilesOnRealProcesses, TheUsersOwnBrowserIsNeverAThrowAwayProfile
 
 TEST(EverydayProfilesOnRealProcesses, TheEnginesDocumentCallsThemBrowsers) {
     const EverydayBrowsers b;
-    const auto run = run_program(TARNWICK_BINARY, {"--json"},
-                                 {{"TARNWICK_CLAUDE_SESSIONS_DIR", b.h.dir().string()}});
+    const auto run = testing::runProgram(TARNWICK_BINARY, {"--json"},
+                                         {{"TARNWICK_CLAUDE_SESSIONS_DIR", b.h.dir().string()}});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto doc = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_TRUE(doc.is_object()) << run.out;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "advise/level.h"
-#include "advise/size_text.h"
+#include "common/size_text.h"
 
 namespace tarnwick {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "classify/engine_env.h"
 #include "platform/platform.h"
-#include "program_run.h"
-#include "temp_dir.h"
+#include "testing/program_run.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -98,7 +98,7 @@ TEST(PageinsRate, ChecksKeepAReadingAMinuteAtATime) {
 }
 
 TEST(PageinsRate, TheFileKeepsTheReadingPrivately) {
-    const TempDir dir;
+    const testing::TempFolder dir;
     const std::string folder = (dir.path() / "tarnwick").string();
     PageinsFile file(folder);
     EXPECT_EQ(file.recall(), std::nullopt);
@@ -118,7 +118,7 @@ TEST(PageinsRate, TheFileKeepsTheReadingPrivately) {
     EXPECT_EQ(file.recall(), (PageinsReading{43, 2'000}));
 
     // A link in place of the folder is never written through.
-    const TempDir elsewhere;
+    const testing::TempFolder elsewhere;
     std::filesystem::create_directory_symlink(elsewhere.path(), dir.path() / "linked");
     PageinsFile linked((dir.path() / "linked").string());
     linked.keep({1, 1});
@@ -159,12 +159,12 @@ std::uint64_t pgmajfault_now() {
 // reading of this machine's own counter a minute ago it gives no page-in reason, whatever the
 // counter since boot.
 TEST(PageinsRate, TheEngineKeepsItsReadingBetweenRuns) {
-    const TempDir runtime;
+    const testing::TempFolder runtime;
     const std::map<std::string, std::string> env = {
         {"XDG_RUNTIME_DIR", runtime.path().string()},
         {"TARNWICK_CLAUDE_SESSIONS_DIR", runtime.path().string()}};
     const std::uint64_t before = pgmajfault_now();
-    const auto first = run_program(TARNWICK_BINARY, {"--json"}, env);
+    const auto first = testing::runProgram(TARNWICK_BINARY, {"--json"}, env);
     const std::uint64_t after = pgmajfault_now();
     ASSERT_EQ(first.status, 0) << first.err;
     const auto kept = runtime.path() / "tarnwick" / "pageins";
@@ -179,7 +179,7 @@ TEST(PageinsRate, TheEngineKeepsItsReadingBetweenRuns) {
 
     runtime.write("tarnwick/pageins", std::to_string(pgmajfault_now()) + " " +
                                           std::to_string(boot_clock_ms() - kMinute) + "\n");
-    const auto second = run_program(TARNWICK_BINARY, {"--json"}, env);
+    const auto second = testing::runProgram(TARNWICK_BINARY, {"--json"}, env);
     ASSERT_EQ(second.status, 0) << second.err;
     const auto again = nlohmann::json::parse(second.out);
     for (const auto& reason : again["advice"]["reasons"])
