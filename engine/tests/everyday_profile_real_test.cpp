@@ -34,15 +34,15 @@ struct EverydayBrowsers {
 
     EverydayBrowsers() {
         const std::string exe = "/opt/google/chrome/chrome";
-        chrome = h.startAs("chrome", {exe, "--user-data-dir=" + chrome_folder},
-                           {{"ALLOC_MB", "60"}});
+        chrome =
+            h.startAs("chrome", {exe, "--user-data-dir=" + chrome_folder}, {{"ALLOC_MB", "60"}});
         renderer = h.startAs("chrome", {exe, "--type=renderer", "--user-data-dir=" + chrome_folder},
                              {{"ALLOC_MB", "60"}});
         firefox = h.startAs("firefox-esr",
                             {"/usr/lib/firefox-esr/firefox-esr", "-profile", firefox_folder},
                             {{"ALLOC_MB", "60"}});
-        throwaway = h.startAs("chrome", {exe, "--user-data-dir=" + throwaway_folder},
-                              {{"ALLOC_MB", "60"}});
+        throwaway =
+            h.startAs("chrome", {exe, "--user-data-dir=" + throwaway_folder}, {{"ALLOC_MB", "60"}});
     }
 
     std::vector<std::int32_t> all_pids() const {
