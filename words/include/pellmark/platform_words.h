@@ -24,6 +24,7 @@ struct PlatformWords {
     std::string_view serviceManager;  // "launchd" / "systemd"
     std::string_view commandKey;      // "⌘" / "Ctrl"
     bool hasAutomationSettings;       // "Open Automation Settings" exists on macOS only
+    std::string_view jobFile;         // "plist" / "unit file": what describes a background job
     // Where on the screen the status item is: "at the top right of your screen" (the menu bar's
     // status items) / "in your system tray" (its place depends on the desktop).
     std::string_view trayCorner;
@@ -38,6 +39,7 @@ inline constexpr PlatformWords kMacOSWords{.computer = "Mac",
                                            .serviceManager = "launchd",
                                            .commandKey = "\u2318",
                                            .hasAutomationSettings = true,
+                                           .jobFile = "plist",
                                            .trayCorner = "at the top right of your screen",
                                            .productKind = "macOS RAM/swap watchdog"};
 inline constexpr PlatformWords kLinuxWords{.computer = "computer",
@@ -47,6 +49,7 @@ inline constexpr PlatformWords kLinuxWords{.computer = "computer",
                                            .serviceManager = "systemd",
                                            .commandKey = "Ctrl",
                                            .hasAutomationSettings = false,
+                                           .jobFile = "unit file",
                                            .trayCorner = "in your system tray",
                                            .productKind = "memory watchdog"};
 
