@@ -7,6 +7,7 @@
 
 #include "app/dashboard/dashboard_window.h"
 #include "app/settings/settings_keys.h"
+#include "app/settings/settings_window_controller.h"
 #include "app/tray/status_look.h"
 #include "core/common/stall_level.h"
 #include "core/policy/single_instance.h"
@@ -37,7 +38,7 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     };
     handlers_.openDashboard = weakly(&AppDelegate::openDashboard);
     handlers_.refresh = weakly(&AppDelegate::refresh);
-    handlers_.openSettings = weakly(&AppDelegate::openDashboard);
+    handlers_.openSettings = weakly(&AppDelegate::openSettings);
     handlers_.toggleLaunchAtLogin = weakly(&AppDelegate::toggleLaunchAtLogin);
     handlers_.openProjectPage = [self] {
         if (self && self->services_.openUrl) {
@@ -69,6 +70,7 @@ AppDelegate::~AppDelegate() {
     stop();
     if (input_) qApp->removeEventFilter(input_.get());
     delete dashboard_.data();
+    settingsWindow_.reset();
 }
 
 bool AppDelegate::start() {
@@ -201,7 +203,7 @@ void AppDelegate::openDashboard() {
     if (!dashboard_) {
         QPointer<AppDelegate> self(this);
         dashboard_ = new DashboardWindow(*store_, *defaults_, services_.clock, [self] {
-            if (self) self->openDashboard();
+            if (self) self->openSettings();
         });
         dashboard_->setConfirmSheet(std::make_unique<ConfirmSheet>(services_.trace, *input_));
         if (!services_.trayAvailable()) {
@@ -214,6 +216,25 @@ void AppDelegate::openDashboard() {
 }
 
 DashboardWindow* AppDelegate::dashboardIfCreated() { return dashboard_.data(); }
+
+void AppDelegate::openSettings() {
+    if (!settingsWindow_) {
+        QPointer<AppDelegate> self(this);
+        settingsWindow_ = std::make_unique<SettingsWindowController>(
+            *settings_, *store_, *tabSweeper_, updater_,
+            [self] { return self && self->services_.loginItem->isEnabled(); },
+            [self](bool enabled) {
+                if (!self) return;
+                self->setLaunchAtLogin(enabled);
+                self->rebuildMenuIfPossible();
+            });
+    }
+    settingsWindow_->show();
+}
+
+SettingsView* AppDelegate::settingsIfCreated() {
+    return settingsWindow_ ? settingsWindow_->window() : nullptr;
+}
 
 void AppDelegate::step(std::string_view name) {
     if (fanOutObserver) fanOutObserver(name);

@@ -35,6 +35,8 @@
 namespace tarnwick {
 
 class DashboardWindow;
+class SettingsWindowController;
+class SettingsView;
 
 // Everything the delegate needs from outside, so that tests can hand in temporary files, a
 // private bus, a fake clock and a fake engine.
@@ -78,6 +80,8 @@ public:
 
     void refresh();
     void openDashboard();
+    // Opens the settings window (created on first use) and brings it forward.
+    void openSettings();
 
     // Announced after each step of a refresh's fan-out, for tests of its order.
     std::function<void(std::string_view step)> fanOutObserver;
@@ -88,6 +92,7 @@ public:
     TabSweeper& tabSweeper() { return *tabSweeper_; }
     StatusItem* statusItem() { return statusItem_.get(); }
     DashboardWindow* dashboardIfCreated();
+    SettingsView* settingsIfCreated();
     const std::optional<EngineSnapshot>& latestSnapshot() const { return latestSnapshot_; }
     const PressureRule& pressureRule() const { return pressure_; }
     NotificationCenter& notifications() { return *notificationCenter_; }
@@ -139,6 +144,7 @@ private:
     MenuHandlers handlers_;
     QTimer refreshTimer_;
     QPointer<DashboardWindow> dashboard_;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::optional<EngineSnapshot> latestSnapshot_;
     PressureRule pressure_;
     std::map<std::string, WallTime> lastLeakNotificationAtByID_;

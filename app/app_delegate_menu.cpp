@@ -5,6 +5,7 @@
 #include "app/app_delegate.h"
 #include "app/app_version.h"
 #include "app/dashboard/dashboard_window.h"
+#include "app/settings/settings_window_controller.h"
 #include "app/tray/status_look.h"
 #include "core/actions/action_cause.h"
 #include "core/dashboard/action_wording.h"
@@ -104,6 +105,7 @@ void AppDelegate::toggleAutopilotPause() {
 void AppDelegate::toggleLaunchAtLogin() {
     setLaunchAtLogin(!services_.loginItem->isEnabled());
     rebuildMenuIfPossible();
+    if (settingsWindow_) settingsWindow_->launchStatusChanged();
 }
 
 void AppDelegate::setLaunchAtLogin(bool enabled) {

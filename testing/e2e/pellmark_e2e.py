@@ -129,7 +129,7 @@ class Desktop:
 
     @property
     def autostart_file(self):
-        return os.path.join(self.config, "autostart", "Tarnwick.desktop")
+        return os.path.join(self.config, "autostart", "pellmark.desktop")
 
     def tool_calls(self, name):
         """The argument vectors a stand-in tool made with `record_tool` was called with."""

@@ -25,6 +25,7 @@ struct PlatformWords {
     std::string_view commandKey;      // "⌘" / "Ctrl"
     bool hasAutomationSettings;       // "Open Automation Settings" exists on macOS only
     std::string_view jobFile;         // "plist" / "unit file": what describes a background job
+    bool readsBrowserTabs;            // browsers can be scripted to list their tabs (macOS)
     // Where on the screen the status item is: "at the top right of your screen" (the menu bar's
     // status items) / "in your system tray" (its place depends on the desktop).
     std::string_view trayCorner;
@@ -40,6 +41,7 @@ inline constexpr PlatformWords kMacOSWords{.computer = "Mac",
                                            .commandKey = "\u2318",
                                            .hasAutomationSettings = true,
                                            .jobFile = "plist",
+                                           .readsBrowserTabs = true,
                                            .trayCorner = "at the top right of your screen",
                                            .productKind = "macOS RAM/swap watchdog"};
 inline constexpr PlatformWords kLinuxWords{.computer = "computer",
@@ -50,6 +52,7 @@ inline constexpr PlatformWords kLinuxWords{.computer = "computer",
                                            .commandKey = "Ctrl",
                                            .hasAutomationSettings = false,
                                            .jobFile = "unit file",
+                                           .readsBrowserTabs = false,
                                            .trayCorner = "in your system tray",
                                            .productKind = "memory watchdog"};
 

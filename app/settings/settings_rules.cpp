@@ -1,0 +1,103 @@
+#include "app/settings/settings_rules.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/qt_text.h"
+#include "core/common/reference_date.h"
+#include "core/dashboard/size_format.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool isProfileKind(const std::string& kind) {
+    return kind == "one_off_profile" || kind == "kept_profile" || kind == "agent_profile";
+}
+
+// Sorting in the user's language: QString::localeAwareCompare after case folding.
+bool nameLessIgnoringCase(const QString& a, const QString& b) {
+    const int folded = QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded());
+    if (folded != 0) return folded < 0;
+    return a < b;
+}
+
+}  // namespace
+
+std::vector<DetectedProfile> detectedProfiles(const std::vector<EngineConsumer>& consumers) {
+    std::vector<DetectedProfile> out;
+    std::set<QString> seen;
+    for (const EngineConsumer& consumer : consumers) {
+        if (!isProfileKind(consumer.kind) || !consumer.profile || consumer.profile->empty()) {
+            continue;
+        }
+        const QString name = qs(*consumer.profile);
+        if (!seen.insert(name).second) continue;
+        out.push_back({name, qs(consumer.name), consumer.mb});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return nameLessIgnoringCase(a.name, b.name);
+    });
+    return out;
+}
+
+QString profileCaption(const DetectedProfile& profile) {
+    QString consumer = profile.consumerName;
+    consumer.remove(QStringLiteral(" Browser"));
+    return consumer + QStringLiteral(" \u00b7 ") + qs(fmtMB(profile.mb));
+}
+
+QStringList withProfileKept(QStringList kept, const QString& name, bool keep) {
+    if (keep) {
+        if (!kept.contains(name)) kept.append(name);
+    } else {
+        kept.removeAll(name);
+    }
+    return kept;
+}
+
+QString activityActorText(const std::string& source) {
+    if (source == "autopilot") return QStringLiteral("Autopilot");
+    if (source == "notification") return QStringLiteral("You, from a notification");
+    return QStringLiteral("You");
+}
+
+QString activityAmountText(const LedgerAction& action) {
+    const auto count = action.pids.size();
+    QString text = QString::number(count) +
+                   (count == 1 ? QStringLiteral(" process") : QStringLiteral(" processes")) +
+                   QStringLiteral(" \u00b7 ");
+    if (action.measuredFreedMB) {
+        text += qs(fmtMB(*action.measuredFreedMB)) + QStringLiteral(" freed");
+    } else {
+        text +=
+            QStringLiteral("About ") + qs(fmtMB(static_cast<double>(action.estimatedReclaimMB)));
+    }
+    return text;
+}
+
+QString activityTimeText(const LedgerAction& action, const QLocale& locale, const QTimeZone& zone) {
+    const qint64 unixMs = static_cast<qint64>((action.at + kSecondsFrom1970To2001) * 1000.0);
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(unixMs, zone);
+    // Qt has no "abbreviated" date style: the month's short name, in the order the locale's own
+    // short date puts day and month.
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    const bool dayFirst = shortDate.indexOf(QLatin1Char('d')) < shortDate.indexOf(QLatin1Char('M'));
+    const QString datePattern =
+        dayFirst ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy");
+    // Some locales' short time carries seconds (the C locale's "HH:mm:ss"); a row wants minutes.
+    QString timePattern = locale.timeFormat(QLocale::ShortFormat);
+    timePattern.remove(QStringLiteral(":ss"));
+    return locale.toString(at.date(), datePattern) + QStringLiteral(", ") +
+           locale.toString(at.time(), timePattern);
+}
+
+QStringList runningBrowserNames(const std::vector<EngineConsumer>& consumers) {
+    std::set<QString> names;
+    for (const EngineConsumer& consumer : consumers) {
+        if (consumer.kind == "browser" && !consumer.name.empty()) names.insert(qs(consumer.name));
+    }
+    return QStringList(names.begin(), names.end());
+}
+
+}  // namespace tarnwick
