@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 
+#include "app/background/background_page.h"
 #include "app/dashboard/dashboard_window.h"
+#include "app/platform/file_reveal.h"
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/tray/status_look.h"
@@ -206,6 +209,22 @@ void AppDelegate::openDashboard() {
             if (self) self->openSettings();
         });
         dashboard_->setConfirmSheet(std::make_unique<ConfirmSheet>(services_.trace, *input_));
+        if (services_.jobSource) {
+            QPointer<DashboardWindow> window = dashboard_;
+            BackgroundPage::Desktop desktop;
+            desktop.reveal = [](const QString& path) { revealInFileManager(path); };
+            desktop.open = [](const QString& path) {
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            };
+            dashboard_->setBackgroundPage(new BackgroundPage(
+                *store_, services_.jobSource,
+                [window](DashboardConfirm kind, const std::string& title,
+                         const std::string& message, ConfirmSheet::Continuation then) {
+                    return window ? window->presentConfirm(kind, title, message, std::move(then))
+                                  : nullptr;
+                },
+                std::move(desktop)));
+        }
         if (!services_.trayAvailable()) {
             dashboard_->setMenuButton([self](QPoint at) {
                 if (self && self->statusItem_) self->statusItem_->popUpMenu(at);

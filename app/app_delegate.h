@@ -56,6 +56,8 @@ struct AppServices {
     std::shared_ptr<TabBridge> tabBridge;
     std::shared_ptr<LinkOpener> linkOpener;
     std::filesystem::path closedTabsArchive;
+    // The background page's jobs (systemd services on Linux); none: the page stays empty.
+    std::shared_ptr<JobSource> jobSource;
     std::chrono::milliseconds refreshInterval{5000};
     std::function<bool()> trayAvailable = [] { return StatusItem::trayAvailable(); };
     std::function<void(const QUrl&)> openUrl;

@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/platform/desktop_link_opener.h"
+#include "core/jobs/job_source.h"
 #include "core/ledger/ledger_persistence.h"
 #include "core/tabs/closed_tab_archive.h"
 
@@ -64,6 +66,10 @@ AppServices systemServices(QSettings& settings) {
     s.store.log = s.log;
     s.store.clock = s.clock;
     s.store.selfPid = static_cast<Pid>(::getpid());
+    s.jobSource = makeJobSource(
+        JobSourceSetup{s.store.tools.commands,
+                       std::make_shared<SystemJobProcesses>(s.store.tools, s.store.selfPid),
+                       QDir::homePath().toStdString(), static_cast<std::uint32_t>(::getuid())});
     s.store.ledgerFile = LedgerPersistence::defaultFileURL().value_or(std::filesystem::path());
     s.appleScript = makeAppleScriptRunner();
     s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);

@@ -283,6 +283,42 @@ void TarnwickStore::stopAgentSession(const EngineConsumer& consumer, const std::
         });
 }
 
+void TarnwickStore::stopBackgroundJob(std::shared_ptr<JobSource> source, const BackgroundJob& job,
+                                      bool disable, const ActionCause& cause,
+                                      std::function<void(const JobActionResult&)> completion,
+                                      const std::source_location& where) {
+    const PidSet kept = keptPids();
+    QPointer<TarnwickStore> guard(this);
+    QThreadPool::globalInstance()->start(
+        [guard, source = std::move(source), trace = services_.trace, job, disable, kept, cause,
+         completion = std::move(completion), caller = CallSite::from(where)]() mutable {
+            JobActionResult result = source->stop(job, disable, kept);
+            if (trace) {
+                trace->record("end",
+                              {{"path", "stopBackgroundJob"},
+                               {"source", "dashboard"},
+                               {"label", job.plist.label},
+                               {"force", true},
+                               {"scope", std::string(storedText(job.plist.scope))},
+                               {"disable", disable},
+                               {"requested", pidArray(job.tree)},
+                               {"signaled", pidArray(result.ended)},
+                               {"error", result.error.value_or("")}},
+                              caller);
+            }
+            onMainThread(guard, [result = std::move(result), job, cause,
+                                 completion = std::move(completion)](TarnwickStore& store) {
+                if (!result.ended.empty() && store.snapshot_) {
+                    store.recordLedgerAction("Stop background job " + job.plist.label, "dashboard",
+                                             result.ended,
+                                             static_cast<std::int64_t>(job.footprintMB), cause);
+                }
+                if (store.requestRefresh) store.requestRefresh();
+                if (completion) completion(result);
+            });
+        });
+}
+
 void TarnwickStore::trace(std::string_view event, const nlohmann::json& details,
                           const std::source_location& where) const {
     if (services_.trace) services_.trace->record(event, details, CallSite::from(where));

@@ -18,6 +18,7 @@
 #include "core/actions/action_trace.h"
 #include "core/actions/app_remover.h"
 #include "core/growth/growth_tracker.h"
+#include "core/jobs/job_source.h"
 #include "core/ledger/ledger_persistence.h"
 #include "core/platform/pid.h"
 #include "core/platform/system_log.h"
@@ -113,6 +114,14 @@ public:
                           const ActionCause& cause,
                           std::function<void(const std::vector<Pid>&)> completion,
                           const std::source_location& where = std::source_location::current());
+
+    // Stops a background job (and keeps it from starting again with `disable`) on a worker
+    // thread, traced; when processes ended and a snapshot is held, records it in the ledger.
+    // `completion` runs on the main thread after a refresh request.
+    void stopBackgroundJob(std::shared_ptr<JobSource> source, const BackgroundJob& job,
+                           bool disable, const ActionCause& cause,
+                           std::function<void(const JobActionResult&)> completion,
+                           const std::source_location& where = std::source_location::current());
 
 Q_SIGNALS:
     void snapshotChanged();

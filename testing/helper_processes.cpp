@@ -90,10 +90,17 @@ HelperProcesses::HelperProcesses(Orphans orphans)
     : token_("pellmark-run-" + std::to_string(::getpid()) + "-" +
              std::to_string(nextObjectNumber())),
       record_(folder_.path() / "record") {
-    if (orphans == Orphans::comeBackHere) ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    // The setting belongs to the whole test process: set it either way for this object's life and
+    // give the earlier one back afterwards, so no object decides where another's orphans go (nor
+    // leaves later tests with orphans of their own children to reap).
+    ::prctl(PR_GET_CHILD_SUBREAPER, &previousSubreaper_, 0, 0, 0);
+    ::prctl(PR_SET_CHILD_SUBREAPER, orphans == Orphans::comeBackHere ? 1 : 0, 0, 0, 0);
 }
 
-HelperProcesses::~HelperProcesses() { stopAll(); }
+HelperProcesses::~HelperProcesses() {
+    stopAll();
+    ::prctl(PR_SET_CHILD_SUBREAPER, previousSubreaper_, 0, 0, 0);
+}
 
 std::int32_t HelperProcesses::start(const Settings& settings, std::size_t expectedMembers) {
     const std::string helper = PELLMARK_TEST_HELPER;

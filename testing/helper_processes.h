@@ -80,6 +80,7 @@ private:
     std::filesystem::path record_;
     std::vector<std::int32_t> started_;  // spawned pids still ours to reap (0 once reaped)
     std::vector<std::filesystem::path> readyFiles_;
+    int previousSubreaper_ = 0;  // the process's child-subreaper setting before this object
 };
 
 }  // namespace tarnwick::testing

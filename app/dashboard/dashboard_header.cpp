@@ -45,15 +45,27 @@ DashboardColor headerLevelColor(const std::string& level) {
     return Palette::calm;
 }
 
-QString headerSentence(const EngineSnapshot& s) {
+QString headerSentence(const EngineSnapshot& s, const PlatformWords& words) {
     auto gb = [](double mb) { return QString::asprintf("%.1f", mb / 1024.0); };
     if (s.swap_used_mb >= 512) {
         return QStringLiteral("Holding ") + gb(s.ram_used_mb + s.swap_used_mb) +
-               QStringLiteral(" GB on a ") + gb(s.ram_total_mb) + QStringLiteral(" GB Mac. ") +
-               gb(s.swap_used_mb) + QStringLiteral(" GB of it waits on the disk.");
+               QStringLiteral(" GB on a ") + gb(s.ram_total_mb) + QStringLiteral(" GB ") +
+               QString::fromUtf8(words.computer.data(), qsizetype(words.computer.size())) +
+               QStringLiteral(". ") + gb(s.swap_used_mb) +
+               QStringLiteral(" GB of it waits on the disk.");
     }
     return QStringLiteral("Using ") + gb(s.ram_used_mb) + QStringLiteral(" of ") +
            gb(s.ram_total_mb) + QStringLiteral(" GB.");
+}
+
+QString refreshHelpText(const PlatformWords& words) {
+    return QStringLiteral("Refresh now (") + QString::fromStdString(shortcutText(words, "R")) +
+           QStringLiteral(")");
+}
+
+QString settingsHelpText(const PlatformWords& words) {
+    return QStringLiteral("Settings (") + QString::fromStdString(shortcutText(words, ",")) +
+           QStringLiteral(")");
 }
 
 DashboardHeader::DashboardHeader(std::function<void()> refresh, std::function<void()> openSettings,
@@ -105,11 +117,11 @@ DashboardHeader::DashboardHeader(std::function<void()> refresh, std::function<vo
         row->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
-    // The shortcuts are the desktop's own (Ctrl), so the help texts name them that way.
-    button(QStringLiteral("\u27F3"), QStringLiteral("Refresh now (Ctrl+R)"),
-           QKeySequence(Qt::CTRL | Qt::Key_R), std::move(refresh));
-    button(QStringLiteral("\u2699"), QStringLiteral("Settings (Ctrl+,)"),
-           QKeySequence(Qt::CTRL | Qt::Key_Comma), std::move(openSettings));
+    // Qt's CTRL is the Command key on macOS, so one key sequence serves both platforms.
+    button(QStringLiteral("\u27F3"), refreshHelpText(), QKeySequence(Qt::CTRL | Qt::Key_R),
+           std::move(refresh));
+    button(QStringLiteral("\u2699"), settingsHelpText(), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+           std::move(openSettings));
 }
 
 void DashboardHeader::show(const EngineSnapshot& snapshot) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/common/platform_words.h"
 #include "core/dashboard/palette.h"
 #include "core/snapshot/engine_snapshot.h"
 
@@ -21,7 +22,12 @@ QColor toQColor(const DashboardColor& color, const QPalette& palette);
 DashboardColor headerLevelColor(const std::string& level);
 
 // The sentence under the headline: how much memory is held and how much of it is on disk.
-QString headerSentence(const EngineSnapshot& snapshot);
+QString headerSentence(const EngineSnapshot& snapshot,
+                       const PlatformWords& words = platformWords());
+
+// The help texts of the refresh and settings buttons, naming their shortcuts the platform's way.
+QString refreshHelpText(const PlatformWords& words = platformWords());
+QString settingsHelpText(const PlatformWords& words = platformWords());
 
 // The dashboard's header: the level dot, the headline with its sentence, and the refresh and
 // settings buttons.

@@ -1,5 +1,6 @@
 #include "app/dashboard/dashboard_window.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -42,9 +43,40 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
     setMinimumSize(1000, 640);
     resize(kWidth, kHeight);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 20, 28, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(28, 20, 28, 0);
+    outer->setSpacing(12);
+
+    // The page picker, a segmented pair of buttons at the top left.
+    auto* picker = new QHBoxLayout();
+    picker->setSpacing(0);
+    pagePicker_ = new QButtonGroup(this);
+    pagePicker_->setExclusive(true);
+    for (auto [page, title] :
+         {std::pair{Page::memory, "Memory"}, std::pair{Page::background, "Background"}}) {
+        auto* button = new QPushButton(QString::fromLatin1(title), this);
+        button->setCheckable(true);
+        button->setChecked(page == Page::memory);
+        button->setFixedWidth(105);
+        pagePicker_->addButton(button, static_cast<int>(page));
+        picker->addWidget(button);
+    }
+    picker->addStretch();
+    outer->addLayout(picker);
+    // Toggled, not clicked: assistive technologies check the segment without a click.
+    connect(pagePicker_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked) showPage(static_cast<Page>(id));
+    });
+
+    sections_ = new QStackedWidget(this);
+    memorySection_ = new QWidget(sections_);
+    auto* column = new QVBoxLayout(memorySection_);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    backgroundPage_ = new QLabel(QStringLiteral("Background"), sections_);
+    sections_->addWidget(memorySection_);
+    sections_->addWidget(backgroundPage_);
+    outer->addWidget(sections_, 1);
 
     if (!defaults_.boolValue(keys::hasSeenWelcome).value_or(false)) {
         welcome_ = new WelcomeCard(
@@ -52,11 +84,11 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
                 defaults_.setBool(keys::hasSeenWelcome, true);
                 welcome_->hide();
             },
-            this);
+            memorySection_);
         column->addWidget(welcome_);
     }
 
-    pages_ = new QStackedWidget(this);
+    pages_ = new QStackedWidget(memorySection_);
     loadingPage_ = new QWidget(pages_);
     {
         auto* l = new QVBoxLayout(loadingPage_);
@@ -112,7 +144,7 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Plain);
     rule->setFixedHeight(1);
-    column->addWidget(rule);
+    outer->addWidget(rule);
     auto* footer = new QHBoxLayout();
     auto* version = new QLabel(QStringLiteral("Pellmark ") + appVersion(), this);
     version->setForegroundRole(QPalette::PlaceholderText);
@@ -122,7 +154,7 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
     footer->addWidget(version);
     footer->addStretch();
     footer->addWidget(footerUpdated_);
-    column->addLayout(footer);
+    outer->addLayout(footer);
 
     // The footer's age ticks every second, but only while the window is on screen.
     footerTimer_ = new QTimer(this);
@@ -135,6 +167,25 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
 }
 
 DashboardWindow::~DashboardWindow() = default;
+
+void DashboardWindow::showPage(Page page) {
+    if (auto* button = pagePicker_->button(static_cast<int>(page))) button->setChecked(true);
+    sections_->setCurrentWidget(page == Page::memory ? memorySection_ : backgroundPage_);
+}
+
+DashboardWindow::Page DashboardWindow::page() const {
+    return sections_->currentWidget() == backgroundPage_ ? Page::background : Page::memory;
+}
+
+void DashboardWindow::setBackgroundPage(QWidget* content) {
+    const bool showing = page() == Page::background;
+    QWidget* placeholder = backgroundPage_;
+    backgroundPage_ = content;
+    sections_->insertWidget(1, content);
+    sections_->removeWidget(placeholder);
+    placeholder->deleteLater();
+    if (!showing) sections_->setCurrentWidget(memorySection_);
+}
 
 void DashboardWindow::setConfirmSheet(std::unique_ptr<ConfirmSheet> sheet) {
     sheet_ = std::move(sheet);

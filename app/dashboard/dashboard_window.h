@@ -9,6 +9,7 @@
 #include "app/dashboard/confirm_sheet.h"
 #include "app/settings/user_defaults.h"
 
+class QButtonGroup;
 class QLabel;
 class QStackedWidget;
 class QTimer;
@@ -26,6 +27,9 @@ class DashboardWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* kIdentifier = "dashboard";
+
+    // The two pages of the picker at the top left.
+    enum class Page { memory, background };
 
     DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
                     std::shared_ptr<const Clock> clock, std::function<void()> openSettings,
@@ -48,6 +52,13 @@ public:
 
     QWidget* memoryContent() const { return memoryContent_; }
 
+    // The page picker: "Memory" and "Background".
+    void showPage(Page page);
+    Page page() const;
+    // Puts the background page's content in place of its placeholder; the window owns it.
+    void setBackgroundPage(QWidget* content);
+    QWidget* backgroundPage() const { return backgroundPage_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -67,6 +78,10 @@ private:
 
     DashboardHeader* header_ = nullptr;
     WelcomeCard* welcome_ = nullptr;
+    QButtonGroup* pagePicker_ = nullptr;
+    QStackedWidget* sections_ = nullptr;  // the memory page and the background page
+    QWidget* memorySection_ = nullptr;
+    QWidget* backgroundPage_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* loadingPage_ = nullptr;
     QWidget* errorPage_ = nullptr;

@@ -7,6 +7,19 @@
 
 namespace tarnwick {
 
+QString welcomeTitle(const PlatformWords& words) {
+    return QStringLiteral("Pellmark is running in your ") +
+           QString::fromUtf8(words.trayPlace.data(), qsizetype(words.trayPlace.size()));
+}
+
+QString welcomeBody(const PlatformWords& words) {
+    return QStringLiteral("Look for the coloured dot and percentage ") +
+           QString::fromUtf8(words.trayCorner.data(), qsizetype(words.trayCorner.size())) +
+           QStringLiteral(
+               ". Click it any time to see what is using memory. Nothing closes unless you click "
+               "Close.");
+}
+
 WelcomeCard::WelcomeCard(std::function<void()> dismissed, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("welcomeCard"));
     setAutoFillBackground(true);
@@ -19,15 +32,11 @@ WelcomeCard::WelcomeCard(std::function<void()> dismissed, QWidget* parent) : QFr
 
     auto* row = new QHBoxLayout(this);
     auto* texts = new QVBoxLayout();
-    auto* title = new QLabel(QStringLiteral("Pellmark is running in your menu bar"), this);
+    auto* title = new QLabel(welcomeTitle(), this);
     QFont semibold = title->font();
     semibold.setBold(true);
     title->setFont(semibold);
-    auto* body = new QLabel(
-        QStringLiteral("Look for the coloured dot and percentage at the top right of your screen. "
-                       "Click it any time to see what is using memory. Nothing closes unless you "
-                       "click Close."),
-        this);
+    auto* body = new QLabel(welcomeBody(), this);
     body->setWordWrap(true);
     body->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(title);

@@ -29,7 +29,7 @@ TEST(DashboardWindow, TheHeaderSentenceSwitchesAtHalfAGigabyteOnDisk) {
     s.swap_used_mb = 511;
     EXPECT_EQ(headerSentence(s), QStringLiteral("Using 12.0 of 16.0 GB."));
     s.swap_used_mb = 512;
-    EXPECT_EQ(headerSentence(s),
+    EXPECT_EQ(headerSentence(s, platformWords(Platform::macOS)),
               QStringLiteral("Holding 12.5 GB on a 16.0 GB Mac. 0.5 GB of it waits on the disk."));
     EXPECT_EQ(headerLevelColor("Critical"), Palette::close);
     EXPECT_EQ(headerLevelColor("Warn"), Palette::caution);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
 
+#include "core/actions/process_ender.h"
 #include "core/platform/fake/fake_system_log.h"
 #include "core/snapshot/snapshot_decoder.h"
 #include "support/fake_clock.h"
@@ -221,9 +223,8 @@ TEST_F(StoreTest, EndProcessesExplainsARefusal) {
     const auto result = store->endProcesses({1}, "launchd", false, ActionCause::autopilot("none"));
     EXPECT_TRUE(result.ended.empty());
     EXPECT_EQ(result.denied, std::vector<Pid>{1});
-    EXPECT_EQ(
-        store->lastEndFailure(),
-        "macOS did not let Pellmark end launchd. It belongs to another user or to the system.");
+    // The refusal in this platform's words (both forms are checked with the core's texts).
+    EXPECT_EQ(store->lastEndFailure(), ProcessEnder::refusalText(EPERM, "launchd"));
     EXPECT_TRUE(signals->sent().empty());
 }
 

@@ -26,7 +26,8 @@ ActionOutcome signalAction(SignalSender& signals, const std::vector<Pid>& pids, 
 }
 
 EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label,
-                   bool force, const PidSet& protectedPids, const StartTimes& listed) {
+                   bool force, const PidSet& protectedPids, const StartTimes& listed,
+                   const PlatformWords& words) {
     EndOutcome outcome;
     PidSet seen;
     for (auto pid : pids) {
@@ -40,15 +41,15 @@ EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::str
             outcome.gone.push_back(pid);
         } else {
             outcome.denied.push_back(pid);
-            outcome.failure = refusalText(*error, label);
+            outcome.failure = refusalText(*error, label, words);
         }
     }
     return outcome;
 }
 
-std::string refusalText(int error, std::string_view label) {
+std::string refusalText(int error, std::string_view label, const PlatformWords& words) {
     if (error == EPERM) {
-        return "macOS did not let Pellmark end " + std::string(label) +
+        return std::string(words.system) + " did not let Pellmark end " + std::string(label) +
                ". It belongs to another user or to the system.";
     }
     return std::error_code(error, std::generic_category()).message();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform_words.h"
 #include "platform/pid.h"
 #include "platform/signal_sender.h"
 
@@ -38,12 +39,14 @@ struct EndOutcome {
 // the start times `listed` recorded. Repeated pids are ended once. `label` names what is ended
 // in the refusal text.
 EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label,
-                   bool force, const PidSet& protectedPids, const StartTimes& listed);
+                   bool force, const PidSet& protectedPids, const StartTimes& listed,
+                   const PlatformWords& words = platformWords());
 
 // The text for a failed ending: for EPERM (protected, below 2, or refused by the system)
-// "macOS did not let Pellmark end <label>. It belongs to another user or to the system.";
-// otherwise the system's text for the error number.
-std::string refusalText(int error, std::string_view label);
+// "macOS did not let Pellmark end <label>. It belongs to another user or to the system." (with
+// the platform's name); otherwise the system's text for the error number.
+std::string refusalText(int error, std::string_view label,
+                        const PlatformWords& words = platformWords());
 
 }  // namespace ProcessEnder
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform_words.h"
 #include "platform/pid.h"
 #include "platform/process_facts.h"
 
@@ -57,7 +58,10 @@ bool isExistingFile(const std::string& path);
 // (bring the app forward, or reveal the file) and beeps when there is none.
 namespace Locate {
 
-inline constexpr std::string_view kHelp = "Go to the app, or show the script in Finder";
+// The button's help text, naming the platform's file manager.
+inline std::string helpText(const PlatformWords& words = platformWords()) {
+    return "Go to the app, or show the script in " + std::string(words.fileManager);
+}
 
 // The first pid that is a regular application; else the one with the largest footprint
 // (unreadable counts as 0, the earlier pid wins a tie); nullopt for an empty list.

@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "classify/engine_env.h"
+#include "collect/pageins_rate.h"
 #include "collect/snapshot.h"
+#include "output/about_line.h"
 #include "output/daemon.h"
 #include "output/gate.h"
 #include "output/one_shot.h"
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
     // A reader that goes away must show up as a write error, not kill the engine.
     ::signal(SIGPIPE, SIG_IGN);
 
-    CLI::App app{"macOS RAM/swap watchdog with plain-English advice", "tarnwick"};
+    CLI::App app{engine_about_line(), "tarnwick"};
     Options o;
     declare_options(app, o);
     try {
@@ -129,7 +131,17 @@ int main(int argc, char** argv) {
     const Thresholds thresholds;
     const EngineEnv env = read_engine_env();
     auto probe = make_system_probe();
-    const SnapshotSource take = [&probe]() { return take_snapshot(*probe); };
+    // The page-in rate needs the last reading: one-shot runs keep it in a file in the runtime
+    // folder, the daemon in memory.
+    PageinsFile kept_in_file(env.state_folder);
+    PageinsInProcess kept_in_memory;
+    PageinsMemory& pageins = o.daemon && !o.gate ? static_cast<PageinsMemory&>(kept_in_memory)
+                                                 : static_cast<PageinsMemory&>(kept_in_file);
+    const SnapshotSource take = [&probe, &pageins]() {
+        Result<Snapshot> taken = take_snapshot(*probe);
+        if (taken) note_pageins(taken.value(), pageins, boot_clock_ms());
+        return taken;
+    };
 
     if (o.gate) {
         auto verdict = run_gate(take, thresholds, env);

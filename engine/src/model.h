@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pellmark/platform_words.h"
+
 namespace tarnwick {
 
 // One running process, as the inventory reports it.
@@ -40,7 +42,10 @@ struct BrowserTabs {
 
 // One check's view of the machine.
 struct Snapshot {
-    std::optional<std::uint64_t> pageins;
+    std::optional<std::uint64_t> pageins;  // the cumulative counter, as the document reports it
+    // Page-ins of the recent past scaled to ten minutes; absent without an earlier reading younger
+    // than ten minutes (see collect/pageins_rate.h). The judgement reads this, not the counter.
+    std::optional<std::uint64_t> recent_pageins;
     std::optional<std::uint64_t> compressed_mb;
     std::vector<ProcInfo> processes;         // heaviest first, stable
     std::vector<std::string> process_names;  // names in the same order, for the tab reader
@@ -102,6 +107,10 @@ struct EngineEnv {
     std::vector<std::string> keep_profiles;  // TARNWICK_KEEP_PROFILES, split and trimmed
     std::string sessions_folder;             // TARNWICK_CLAUDE_SESSIONS_DIR or ~/.claude/sessions
     std::int32_t self_pid = 0;               // the engine's own pid (its ancestry is "own")
+    Platform platform = kThisPlatform;       // whose words the texts use
+    // Where one-shot runs keep small state between runs: $XDG_RUNTIME_DIR/tarnwick ($TMPDIR on
+    // macOS); empty when that variable is unset, and then nothing is kept.
+    std::string state_folder;
 };
 
 }  // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "advise/breakdown.h"
 #include "classify/consumers.h"
+#include "classify/instance_groups.h"
 #include "classify/linux_shapes.h"
 #include "proc_builder.h"
 
@@ -46,6 +47,68 @@ TEST(LinuxShapes, AdoptionRendererExtensionAndName) {
         EXPECT_EQ(is_renderer(r.p), r.renderer) << r.p.name;
         EXPECT_EQ(is_extension_process(r.p), r.extension) << r.p.name;
         EXPECT_EQ(classification_name(r.p), r.name) << r.p.name;
+    }
+}
+
+// The everyday profiles of Linux browsers are the user's own browser; only folders elsewhere are
+// automation or one-off profiles.
+TEST(LinuxShapes, EverydayProfilesOfLinuxBrowsers) {
+    struct Row {
+        const char* cmd;
+        ProfileMarker marker;
+        const char* label;
+    };
+    const Row rows[] = {
+        {"/opt/google/chrome/chrome --user-data-dir=/home/me/.config/google-chrome",
+         ProfileMarker::None, ""},
+        {"chrome --user-data-dir=/home/me/.config/google-chrome/ --no-first-run",
+         ProfileMarker::None, ""},
+        {"chrome --user-data-dir=\"/home/me/.config/google-chrome\"", ProfileMarker::None, ""},
+        {"chrome --user-data-dir=~/.config/google-chrome", ProfileMarker::None, ""},
+        {"chrome --user-data-dir=/tmp/home-x/.config/google-chrome", ProfileMarker::None, ""},
+        {"chrome --user-data-dir=/home/me/.config/google-chrome-beta", ProfileMarker::None, ""},
+        {"chromium --user-data-dir=/home/me/.config/chromium", ProfileMarker::None, ""},
+        {"brave --user-data-dir=/home/me/.config/BraveSoftware/Brave-Browser", ProfileMarker::None,
+         ""},
+        {"msedge --user-data-dir=/home/me/.config/microsoft-edge", ProfileMarker::None, ""},
+        {"vivaldi --user-data-dir=/home/me/.config/vivaldi", ProfileMarker::None, ""},
+        {"chromium --user-data-dir=/home/me/snap/chromium/common/chromium", ProfileMarker::None,
+         ""},
+        {"chrome --user-data-dir=/home/me/.var/app/com.google.Chrome/config/google-chrome",
+         ProfileMarker::None, ""},
+        {"brave --user-data-dir=/home/me/.var/app/com.brave.Browser/config/BraveSoftware/"
+         "Brave-Browser",
+         ProfileMarker::None, ""},
+        {"firefox -profile /home/me/.mozilla/firefox/abcd1234.default-release", ProfileMarker::None,
+         ""},
+        {"firefox --profile /home/me/snap/firefox/common/.mozilla/firefox/x.default",
+         ProfileMarker::None, ""},
+        {"firefox -profile /home/me/.var/app/org.mozilla.firefox/.mozilla/firefox/y.default "
+         "-no-remote",
+         ProfileMarker::None, ""},
+        // Not the browser's own folder: a profile inside it, a look-alike name, a folder of the
+        // same name that is not the config folder, automation profiles.
+        {"chrome --user-data-dir=/home/me/.config/google-chrome/Default", ProfileMarker::Agent,
+         "google-chrome/Default"},
+        {"chrome --user-data-dir=/home/me/.config/google-chrome-test", ProfileMarker::Agent,
+         "google-chrome-test"},
+        {"chrome --user-data-dir=/home/me/work/google-chrome", ProfileMarker::Agent,
+         "work/google-chrome"},
+        {"chrome --user-data-dir=/home/me/.var/app/config/google-chrome", ProfileMarker::Agent,
+         "config/google-chrome"},
+        {"chromium --user-data-dir=/home/me/snap/common/chromium", ProfileMarker::Agent,
+         "common/chromium"},
+        {"firefox -profile /home/me/.mozilla/firefox", ProfileMarker::Agent, "firefox"},
+        {"firefox -profile /tmp/rust_mozprofileAbC --marionette", ProfileMarker::OneOff,
+         "rust_mozprofileAbC"},
+        {"firefox --marionette -profile /home/me/runs/ff-7", ProfileMarker::Agent, "runs/ff-7"},
+        {"firefox -P default-release", ProfileMarker::None, ""},
+        {"chrome --profile-directory=Default", ProfileMarker::None, ""},
+    };
+    for (const auto& r : rows) {
+        const auto tag = profile_tag(r.cmd, {});
+        EXPECT_EQ(tag.marker, r.marker) << r.cmd;
+        EXPECT_EQ(tag.label, r.label) << r.cmd;
     }
 }
 

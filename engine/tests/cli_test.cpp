@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "output/about_line.h"
 #include "testing/program_run.h"
 
 namespace tarnwick {
@@ -47,7 +48,7 @@ TEST(Cli, HelpListsEveryOptionInOrder) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> in_order = {
-        "macOS RAM/swap watchdog with plain-English advice",
+        engine_about_line(),
         "Usage: tarnwick [OPTIONS]",
         "-h,--help",
         "Print help",

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "advise/level.h"
 #include "common/size_text.h"
 
@@ -27,6 +29,10 @@ Snapshot figures_snapshot(const Figures& f) {
     s.ram_used_mb = 8192;
     return s;
 }
+
+// The texts as the Parts write them: the macOS words. The Linux words are checked beside them in
+// the platform words table.
+const PlatformWords& kMacWords = platformWords(Platform::macOS);
 
 const std::string kCriticalPressure =
     "System memory pressure is critical (only 15% free). The kernel is aggressively reclaiming "
@@ -68,7 +74,7 @@ TEST(Level, LevelAndHeadlineRules) {
         const Snapshot s = figures_snapshot(r.f);
         const Level level = judge_level(s, t);
         EXPECT_EQ(level, r.level) << r.headline;
-        EXPECT_EQ(headline(s, t, level), r.headline);
+        EXPECT_EQ(headline(s, t, level, kMacWords), r.headline);
     }
 }
 
@@ -77,7 +83,7 @@ TEST(Level, ReasonsInOrder) {
     Snapshot s = figures_snapshot({15, {}, 90.0, 40.0, 8});
     s.swap_used_mb = 7373;
     s.compressed_mb = 4096;
-    s.pageins = 500001;
+    s.recent_pageins = 500001;
     s.browser_tabs = {{"Google Chrome", {}, 15}, {"Safari", {}, 40}, {"Arc", {}, 14}};
     ProcInfo chrome;
     chrome.name = "Google Chrome Helper (Renderer)";
@@ -103,8 +109,8 @@ TEST(Level, ReasonsInOrder) {
         "(thrashing), which is why "
         "it feels slow.",
     };
-    EXPECT_EQ(reasons(s, t, Level::Critical), expected);
-    EXPECT_TRUE(reasons(s, t, Level::Ok).empty());
+    EXPECT_EQ(reasons(s, t, Level::Critical, kMacWords), expected);
+    EXPECT_TRUE(reasons(s, t, Level::Ok, kMacWords).empty());
 }
 
 TEST(Level, SingleReasonRules) {
@@ -123,7 +129,7 @@ TEST(Level, SingleReasonRules) {
     Snapshot ram_alone = figures_snapshot({{}, 2, 0.0, 1.0});
     ram_alone.ram_used_mb = 14746;  // 90.0 %
     Snapshot ram_with_other = ram_alone;
-    ram_with_other.pageins = 600000;
+    ram_with_other.recent_pageins = 600000;
     Snapshot ram_below = ram_alone;
     ram_below.ram_used_mb = 14745;
     Snapshot no_swap = figures_snapshot({{}, 2, 80.0, 1.0});
@@ -162,7 +168,38 @@ TEST(Level, SingleReasonRules) {
     for (const auto& r : rows) {
         const Level level = judge_level(r.s, t);
         ASSERT_NE(level, Level::Ok) << r.what;
-        EXPECT_EQ(reasons(r.s, t, level), r.reasons) << r.what;
+        EXPECT_EQ(reasons(r.s, t, level, kMacWords), r.reasons) << r.what;
+    }
+}
+
+// The page-in reason reads the recent rate (page-ins scaled to ten minutes), never the counter
+// since boot: a long-running machine whose counter is huge but idle gets no such reason.
+TEST(Level, PageinReasonFollowsTheRecentRate) {
+    const Thresholds t;
+    const std::string heavy =
+        "Heavy page-in activity means the system is constantly shuffling memory to disk "
+        "(thrashing), which is why it feels slow.";
+    struct Row {
+        const char* what;
+        std::optional<std::uint64_t> counter;
+        std::optional<std::uint64_t> recent;
+        bool reason;
+    };
+    const Row rows[] = {
+        {"huge idle counter", 4'000'000'000, 12, false},
+        {"huge counter, no earlier reading", 4'000'000'000, std::nullopt, false},
+        {"rate at the limit", 600'000, 500'000, false},
+        {"rate above the limit", 600'000, 500'001, true},
+        {"rate above the limit on a fresh counter", 1'000, 900'000, true},
+        {"no counter", std::nullopt, std::nullopt, false},
+    };
+    for (const auto& r : rows) {
+        Snapshot s = figures_snapshot({{}, 2, 0.0, 1.0});
+        s.pageins = r.counter;
+        s.recent_pageins = r.recent;
+        ASSERT_EQ(judge_level(s, t), Level::Warn) << r.what;
+        const auto got = reasons(s, t, Level::Warn);
+        EXPECT_EQ(std::find(got.begin(), got.end(), heavy) != got.end(), r.reason) << r.what;
     }
 }
 
@@ -174,9 +211,9 @@ TEST(Level, TabReasonNeedsManyTabsAndEnoughMemory) {
     brave.mb = 499;
     s.processes = {brave};
     s.browser_tabs = {{"Brave Browser", {}, 30}};
-    EXPECT_TRUE(reasons(s, t, Level::Warn).empty());  // 499 MB
+    EXPECT_TRUE(reasons(s, t, Level::Warn, kMacWords).empty());  // 499 MB
     s.processes[0].mb = 2048;
-    EXPECT_EQ(reasons(s, t, Level::Warn),
+    EXPECT_EQ(reasons(s, t, Level::Warn, kMacWords),
               std::vector<std::string>{"Brave Browser has 30 open tabs using ~2.0 GB. Close unused "
                                        "tabs before quitting the whole browser."});
 }

@@ -17,7 +17,7 @@ inline std::vector<AdviceAction> plan(const Snapshot& s, Level level,
     const EngineEnv env = env_override ? *env_override : quiet_env(std::move(kept));
     const Classification c = classify(s, env);
     const Thresholds t;
-    return plan_actions({s, t, level, c, env.keep_profiles});
+    return plan_actions({s, t, level, c, env.keep_profiles, platformWords(env.platform)});
 }
 
 inline std::vector<std::string> labels(const std::vector<AdviceAction>& actions) {

@@ -30,7 +30,9 @@ TEST(PlanDetached, RuntimeTreesAndAgentShellLeftovers) {
         Proc(40, "python3", 400).ppid(900).cmd("python3 busy.py"),            // parent still there
         Proc(50, "firefox", 300).ppid(1),                                     // not a runtime
     });
-    const auto actions = plan(s, Level::Warn);
+    EngineEnv mac = testing::quiet_env();
+    mac.platform = Platform::macOS;
+    const auto actions = plan(s, Level::Warn, {}, &mac);
     ASSERT_GE(actions.size(), 2u);
     EXPECT_EQ(actions[0].label, "Close leftover from a closed Claude session: node, vitest");
     EXPECT_TRUE(actions[0].auto_safe);

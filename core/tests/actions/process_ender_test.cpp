@@ -53,7 +53,8 @@ TEST(ProcessEnder, EndEachExplainsRefusals) {
     signals.failFor(45, EPERM);
     const PidSet protectedSet = {1, 300};
     auto outcome = ProcessEnder::endEach(signals, {40, 300, 0, 40, 41}, "Code Helper", false,
-                                         protectedSet, FakeSignalSender::listed({40, 41, 300}));
+                                         protectedSet, FakeSignalSender::listed({40, 41, 300}),
+                                         platformWords(Platform::macOS));
     EXPECT_EQ(outcome.ended, (std::vector<Pid>{40, 41}));
     EXPECT_EQ(outcome.denied, (std::vector<Pid>{300, 0}));
     EXPECT_EQ(

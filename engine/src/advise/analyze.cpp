@@ -10,10 +10,11 @@ Advice analyze(const Snapshot& s, const Thresholds& t, const EngineEnv& env,
                const Classification& c) {
     Advice a;
     a.level = judge_level(s, t);
-    a.headline = headline(s, t, a.level);
-    a.reasons = reasons(s, t, a.level);
+    const PlatformWords& words = platformWords(env.platform);
+    a.headline = headline(s, t, a.level, words);
+    a.reasons = reasons(s, t, a.level, words);
     a.breakdown = breakdown(c.groups, s.browser_tabs);
-    a.actions = plan_actions({s, t, a.level, c, env.keep_profiles});
+    a.actions = plan_actions({s, t, a.level, c, env.keep_profiles, words});
     return a;
 }
 

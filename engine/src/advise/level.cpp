@@ -39,7 +39,7 @@ Figures figures(const Snapshot& s) {
     return f;
 }
 
-std::string load_cores(const Snapshot& s, const char* verdict) {
+std::string load_cores(const Snapshot& s, const std::string& verdict) {
     return "Load " + fixed_text(s.load_1m, 0) + " on " + std::to_string(s.ncpu) +
            " cores: " + verdict;
 }
@@ -79,7 +79,8 @@ Level judge_level(const Snapshot& s, const Thresholds& t) {
     return Level::Warn;
 }
 
-std::string headline(const Snapshot& s, const Thresholds& t, Level level) {
+std::string headline(const Snapshot& s, const Thresholds& t, Level level,
+                     const PlatformWords& words) {
     const Figures f = figures(s);
     const std::string swap = fixed_text(f.swap_pct, 0);
     switch (level) {
@@ -92,7 +93,7 @@ std::string headline(const Snapshot& s, const Thresholds& t, Level level) {
             }
             if (f.swap_pct >= t.swap_warn_pct)
                 return "Swap " + swap + "% full, system will freeze soon";
-            return load_cores(s, "your Mac is stalling");
+            return load_cores(s, "your " + std::string(words.computer) + " is stalling");
         case Level::Warn:
             break;
     }
@@ -105,14 +106,16 @@ std::string headline(const Snapshot& s, const Thresholds& t, Level level) {
     }
     if (f.free_pct && *f.free_pct >= kFreeTightBelow && swap_or_kernel &&
         f.per_core < t.load_warn_per_core) {
-        return "Your Mac is coping, " + gb_text(s.swap_used_mb) + " GB is parked on disk";
+        return "Your " + std::string(words.computer) + " is coping, " + gb_text(s.swap_used_mb) +
+               " GB is parked on disk";
     }
     if (f.tight && f.swap_pct < 1.0)
         return "Memory getting tight, only " + std::to_string(*f.free_pct) + "% free";
     return "Swap " + swap + "% full, memory getting tight";
 }
 
-std::vector<std::string> reasons(const Snapshot& s, const Thresholds& t, Level level) {
+std::vector<std::string> reasons(const Snapshot& s, const Thresholds& t, Level level,
+                                 const PlatformWords& words) {
     std::vector<std::string> out;
     if (level == Level::Ok) return out;
     const Figures f = figures(s);
@@ -121,7 +124,8 @@ std::vector<std::string> reasons(const Snapshot& s, const Thresholds& t, Level l
         out.push_back(std::string("Swap ") +
                       (f.swap_pct >= t.swap_crit_pct ? "is nearly full" : "is filling up") + " (" +
                       gb_text(s.swap_used_mb) + " GB of " + gb_text(s.swap_total_mb) +
-                      " GB). When it fills, macOS throws \"your system has run out of application "
+                      " GB). When it fills, " + std::string(words.system) +
+                      " throws \"your system has run out of application "
                       "memory\" and "
                       "freezes.");
     }
@@ -138,9 +142,9 @@ std::vector<std::string> reasons(const Snapshot& s, const Thresholds& t, Level l
                       "things will "
                       "start stalling.");
     } else if (f.tight) {
-        out.push_back(
-            "System memory pressure is elevated (only " + std::to_string(*f.free_pct) +
-            "% free). There's not much headroom left before macOS starts leaning on swap harder.");
+        out.push_back("System memory pressure is elevated (only " + std::to_string(*f.free_pct) +
+                      "% free). There's not much headroom left before " +
+                      std::string(words.system) + " starts leaning on swap harder.");
     }
     if (f.per_core >= t.load_warn_per_core) {
         out.push_back("Load average is " + fixed_text(s.load_1m, 0) + " on " +
@@ -153,7 +157,8 @@ std::vector<std::string> reasons(const Snapshot& s, const Thresholds& t, Level l
         out.push_back("The memory compressor holds " + size_text(*s.compressed_mb) +
                       " of RAM, so the kernel spends CPU squeezing pages instead of running apps.");
     }
-    if (s.pageins && *s.pageins > kPageinsLimit) {
+    // The recent rate, never the counter since boot: see collect/pageins_rate.h.
+    if (s.recent_pageins && *s.recent_pageins > kPageinsLimit) {
         out.push_back(
             "Heavy page-in activity means the system is constantly shuffling memory to disk "
             "(thrashing), which is "

@@ -15,6 +15,7 @@ struct PlanInput {
     Level level;
     const Classification& classification;
     const std::vector<std::string>& kept_profiles;
+    const PlatformWords& words = platformWords();  // the platform's words in texts
 };
 
 // The actions to propose, most useful first: stuck build jobs in front at every level, then at

@@ -13,11 +13,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr const char* k_detached_detail =
-    "The program that started it has exited, so launchd adopted it. Nothing is waiting on it "
-    "unless you "
-    "started it on purpose with nohup or as a daemon.";
-
 std::string leftover_label(const std::vector<const ProcInfo*>& tree) {
     std::set<std::string, std::less<>> names;  // byte order
     for (std::size_t i = 1; i < tree.size(); ++i) names.emplace(classification_name(*tree[i]));
@@ -26,6 +21,12 @@ std::string leftover_label(const std::vector<const ProcInfo*>& tree) {
 }
 
 }  // namespace
+
+std::string detached_detail(const PlatformWords& words) {
+    return "The program that started it has exited, so " + std::string(words.serviceManager) +
+           " adopted it. Nothing is waiting on it unless you started it on purpose with nohup or "
+           "as a daemon.";
+}
 
 std::vector<AdviceAction> detached_actions(const PlanInput& in,
                                            std::unordered_set<std::int32_t>& claimed) {
@@ -52,7 +53,7 @@ std::vector<AdviceAction> detached_actions(const PlanInput& in,
         a.label = agent_shell ? leftover_label(tree)
                               : "Close detached " + script_label(root) + " (parent exited, " +
                                     std::to_string(tree.size()) + " procs, ~" + size_text(mb) + ")";
-        a.detail = k_detached_detail;
+        a.detail = detached_detail(in.words);
         a.kind = ActionKind::Quit;
         a.reclaim_mb = mb;
         a.auto_safe = agent_shell;

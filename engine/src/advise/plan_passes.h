@@ -14,6 +14,8 @@ namespace tarnwick {
 // tree goes into `claimed`, whatever the tree's size.
 std::vector<AdviceAction> detached_actions(const PlanInput& in,
                                            std::unordered_set<std::int32_t>& claimed);
+// The detail of a detached tree: who adopted it, in the platform's words.
+std::string detached_detail(const PlatformWords& words);
 // Pass 2: browser instances (one-off profiles, automation profiles, the everyday browser).
 std::vector<AdviceAction> browser_actions(const PlanInput& in);
 // Pass 3: an application running in two or more versions at once.

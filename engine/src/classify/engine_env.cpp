@@ -26,6 +26,14 @@ std::vector<std::string> parse_kept_profiles(const std::string& value) {
     return out;
 }
 
+std::string engine_state_folder(const char* runtime_folder) {
+    if (!runtime_folder || runtime_folder[0] != '/') return {};
+    std::string folder = runtime_folder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder == "/") folder.clear();
+    return folder + "/tarnwick";
+}
+
 EngineEnv read_engine_env() {
     EngineEnv env;
     if (const char* keep = std::getenv("TARNWICK_KEEP_PROFILES"))
@@ -37,6 +45,8 @@ EngineEnv read_engine_env() {
         env.sessions_folder = std::string(home ? home : "") + "/.claude/sessions";
     }
     env.self_pid = static_cast<std::int32_t>(::getpid());
+    env.state_folder = engine_state_folder(
+        std::getenv(env.platform == Platform::macOS ? "TMPDIR" : "XDG_RUNTIME_DIR"));
     return env;
 }
 

@@ -25,20 +25,6 @@ bool in_temp_folder(std::string_view path) {
     return false;
 }
 
-std::string_view user_data_dir(std::string_view cmd) {
-    constexpr std::string_view flag = "--user-data-dir=";
-    const auto at = cmd.find(flag);
-    if (at == std::string_view::npos) return {};
-    std::string_view path = cmd.substr(at + flag.size());
-    if (const auto end = path.find(" --"); end != std::string_view::npos)
-        path = path.substr(0, end);
-    path = trim_space(path);
-    while (!path.empty() && path.front() == '"') path.remove_prefix(1);
-    while (!path.empty() && path.back() == '"') path.remove_suffix(1);
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    return path;
-}
-
 std::string marker_text(ProfileMarker m) {
     switch (m) {
         case ProfileMarker::Kept:
@@ -100,9 +86,9 @@ std::uint64_t InstanceGroup::mb() const {
 }
 
 ProfileTag profile_tag(std::string_view cmd, const std::vector<std::string>& kept_profiles) {
-    const auto path = user_data_dir(cmd);
-    // The everyday profile lives in the application-support folder.
-    if (path.empty() || contains(path, "/Library/Application Support/")) return {};
+    const auto path = profile_folder(cmd);
+    // The everyday profile: the application-support folder on macOS, its Linux homes.
+    if (path.empty() || is_everyday_profile(path)) return {};
     const auto slash = path.rfind('/');
     const std::string_view profile =
         slash == std::string_view::npos ? path : path.substr(slash + 1);

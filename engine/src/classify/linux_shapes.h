@@ -21,6 +21,16 @@
 // up as "Isolated Web Co" or "Web Content". Such a process is classified under its executable's
 // name when that executable is a browser and its own name is not, so its memory groups with
 // its browser. A process without a name is classified under its executable.
+//
+// Everyday browser profiles. On macOS a browser's own profile lives under
+// "~/Library/Application Support/". On Linux the same profiles live in the XDG config folder
+// (~/.config/google-chrome, ~/.config/chromium, ~/.config/BraveSoftware/Brave-Browser,
+// ~/.config/microsoft-edge, ~/.config/vivaldi, with their beta and development channels), in the
+// snap form (~/snap/chromium/common/chromium), in the flatpak form
+// (~/.var/app/<id>/config/<browser>), and for Firefox in ~/.mozilla/firefox/<profile> (also
+// under a snap or flatpak home). A browser started with any of these folders is the user's own
+// browser, never an automation profile that may be closed. Firefox names its profile folder with
+// "-profile" or "--profile" and a separate argument instead of "--user-data-dir=".
 
 #include <string_view>
 
@@ -36,5 +46,11 @@ bool is_renderer(const ProcInfo& p);
 bool is_extension_process(const ProcInfo& p);
 // The process name that classification works with (see the self-renamed processes above).
 std::string_view classification_name(const ProcInfo& p);
+// The profile folder a browser was started with, cleaned (surrounding quotes and trailing "/"
+// removed): "--user-data-dir=" up to the next " --", else Firefox's "-profile"/"--profile"
+// argument up to the next " -"; empty when there is none.
+std::string_view profile_folder(std::string_view cmd);
+// The folder is a browser's everyday profile on macOS or on Linux (see above).
+bool is_everyday_profile(std::string_view folder);
 
 }  // namespace tarnwick

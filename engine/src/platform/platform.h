@@ -14,6 +14,9 @@
 
 namespace tarnwick {
 
+// Milliseconds on a clock that starts at boot and runs through sleep, the same in every process.
+std::uint64_t boot_clock_ms();
+
 // Machine-wide memory and CPU figures. Absent optionals mean "not known".
 struct MemoryFacts {
     std::uint64_t ram_total_bytes = 0;

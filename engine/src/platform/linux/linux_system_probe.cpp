@@ -12,7 +12,8 @@
 //                             PSI cannot be read
 //   compressor                zswap pool ("Zswap:" in /proc/meminfo) + every zram device's
 //                             mm_stat memory used; absent when neither exists
-//   page-ins                  pgmajfault in /proc/vmstat
+//   page-ins                  pgmajfault in /proc/vmstat (the judgement reads its recent rate)
+//   boot clock                CLOCK_BOOTTIME
 //   load, CPUs                getloadavg; the CPUs in this process's affinity mask
 //   process table             /proc/PID/stat (parent, short name, start time, CPU ticks,
 //                             resident pages) and /proc/PID/cmdline (the argument vector)
@@ -27,6 +28,8 @@
 //                             ends in ".service" (the process is a service manager's service)
 //   responsible process       none: every process is responsible for itself
 //   CPU time                  utime + stime of /proc/PID/stat, whole seconds
+#include <time.h>
+
 #include <memory>
 #include <string>
 
@@ -54,6 +57,13 @@ private:
 };
 
 }  // namespace
+
+std::uint64_t boot_clock_ms() {
+    struct timespec ts {};
+    if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return 0;
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1'000'000;
+}
 
 std::unique_ptr<SystemProbe> make_system_probe() {
     return std::make_unique<LinuxSystemProbe>("/proc", "/sys");

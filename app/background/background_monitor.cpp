@@ -1,0 +1,56 @@
+#include "app/background/background_monitor.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace tarnwick {
+
+BackgroundMonitor::BackgroundMonitor(std::shared_ptr<JobSource> source,
+                                     std::chrono::milliseconds interval, QObject* parent)
+    : QObject(parent), source_(std::move(source)), interval_(interval) {}
+
+BackgroundMonitor::~BackgroundMonitor() = default;
+
+bool BackgroundMonitor::timerRunning() const { return timer_ != nullptr && timer_->isActive(); }
+
+void BackgroundMonitor::start() {
+    stop();
+    timer_ = new QTimer(this);
+    timer_->setInterval(interval_);
+    // The timer belongs to the monitor, so a tick can never outlive it.
+    connect(timer_, &QTimer::timeout, this, &BackgroundMonitor::refresh);
+    timer_->start();
+    refresh();
+}
+
+void BackgroundMonitor::stop() {
+    if (timer_ == nullptr) return;
+    timer_->stop();
+    timer_->deleteLater();
+    timer_ = nullptr;
+}
+
+void BackgroundMonitor::refresh() {
+    // Scans never overlap: a tick during a long scan is dropped.
+    if (scanning_) return;
+    scanning_ = true;
+    QPointer<BackgroundMonitor> guard(this);
+    QThreadPool::globalInstance()->start([guard, source = source_] {
+        JobScan scan = source->scan();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, scan = std::move(scan)]() mutable {
+                if (!guard) return;
+                guard->jobs_ = std::move(scan.jobs);
+                guard->note_ = std::move(scan.note);
+                guard->updatedAt_ = QDateTime::currentDateTime();
+                guard->scanning_ = false;
+                Q_EMIT guard->changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace tarnwick

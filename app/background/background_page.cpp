@@ -1,0 +1,91 @@
+#include "app/background/background_page.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "app/background/background_monitor.h"
+#include "app/background/background_view.h"
+#include "app/background/job_log_window.h"
+#include "app/qt_text.h"
+#include "app/tarnwick_store.h"
+#include "core/jobs/job_list_texts.h"
+
+namespace tarnwick {
+
+namespace T = JobListTexts;
+
+BackgroundPage::BackgroundPage(TarnwickStore& store, std::shared_ptr<JobSource> source,
+                               Confirm confirm, Desktop desktop, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      source_(std::move(source)),
+      confirm_(std::move(confirm)),
+      desktop_(std::move(desktop)) {
+    setObjectName(QStringLiteral("backgroundPage"));
+    monitor_ = new BackgroundMonitor(source_, BackgroundMonitor::kInterval, this);
+    BackgroundRow::Actions actions;
+    actions.stop = [this](const BackgroundJob& job) { stop(job); };
+    actions.setDisabled = [this](const BackgroundJob& job, bool disabled) {
+        setDisabled(job, disabled);
+    };
+    actions.reveal = [this](const BackgroundJob& job) {
+        if (desktop_.reveal) desktop_.reveal(qs(job.plist.plistPath));
+    };
+    actions.openLog = [this](const BackgroundJob& job) { openLog(job); };
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new BackgroundView(*monitor_, std::move(actions), this);
+    layout->addWidget(view_);
+}
+
+BackgroundPage::~BackgroundPage() {
+    if (logWindow_) logWindow_->close();
+}
+
+void BackgroundPage::stop(const BackgroundJob& job) {
+    if (source_->refusal(job) || !confirm_) return;
+    QPointer<BackgroundPage> self(this);
+    confirm_(DashboardConfirm::stopBackground, T::stopTitle(job), T::stopMessage(job),
+             [self, job](int choice, const ActionCause& cause) {
+                 if (!self) return;
+                 const bool disable = choice == 1;
+                 self->view_->setStatus(T::stopping(job));
+                 self->store_.stopBackgroundJob(self->source_, job, disable, cause,
+                                                [self, job](const JobActionResult& result) {
+                                                    if (!self) return;
+                                                    self->view_->setStatus(T::stopped(job, result));
+                                                    self->monitor_->refresh();
+                                                });
+             });
+}
+
+void BackgroundPage::setDisabled(const BackgroundJob& job, bool disabled) {
+    if (source_->refusal(job)) return;
+    QPointer<BackgroundPage> self(this);
+    QThreadPool::globalInstance()->start([self, source = source_, job, disabled] {
+        JobActionResult result = source->setDisabled(job, disabled);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, job, disabled, result = std::move(result)] {
+                if (!self) return;
+                self->view_->setStatus(T::setDisabledDone(job, disabled, result));
+                self->monitor_->refresh();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BackgroundPage::openLog(const BackgroundJob& job) {
+    if (auto log = job.plist.logPath(); log && QFileInfo::exists(qs(*log))) {
+        if (desktop_.open) desktop_.open(qs(*log));
+        return;
+    }
+    if (!source_->keepsJournal()) return;
+    if (logWindow_) logWindow_->close();
+    logWindow_ = new JobLogWindow(source_, job);
+    logWindow_->show();
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/jobs/background_job.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace tarnwick {
+
+// The column widths of the background list, shared by the header and the rows.
+namespace BackgroundColumns {
+inline constexpr int memory = 70, cpu = 50, zombies = 62, restarts = 62, lastExit = 190,
+                     buttons = 140;
+}
+
+// One job of the background list: a dot (running or not), the label with a lock for jobs
+// installed for every user and a "disabled" mark, the origin and triggers, memory, CPU, zombies,
+// restarts, last exit, and the buttons: Stop (loaded) or Enable/Disable, reveal the job file,
+// open the log. Buttons are disabled while the job is refused, with the refusal as their help.
+class BackgroundRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const BackgroundJob&)> stop;
+        std::function<void(const BackgroundJob&, bool disabled)> setDisabled;
+        std::function<void(const BackgroundJob&)> reveal;
+        std::function<void(const BackgroundJob&)> openLog;
+    };
+    struct Facts {
+        std::optional<std::string> refusal;
+        bool logFileExists = false;  // the job's log file exists
+        bool journal = false;        // the job source can show the journal instead
+    };
+
+    BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QWidget* parent = nullptr);
+
+    const BackgroundJob& job() const { return job_; }
+    QPushButton* actionButton() const { return action_; }
+    QToolButton* revealButton() const { return reveal_; }
+    QToolButton* logButton() const { return log_; }
+
+private:
+    BackgroundJob job_;
+    Facts facts_;
+    Actions actions_;
+    QPushButton* action_ = nullptr;
+    QToolButton* reveal_ = nullptr;
+    QToolButton* log_ = nullptr;
+};
+
+}  // namespace tarnwick

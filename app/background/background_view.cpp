@@ -1,0 +1,225 @@
+#include "app/background/background_view.h"
+
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/background/background_monitor.h"
+#include "app/qt_text.h"
+
+namespace tarnwick {
+namespace {
+
+namespace T = JobListTexts;
+
+QLabel* headerCell(const QString& text, int width, Qt::Alignment align, QWidget* parent) {
+    auto* label = new QLabel(text.toUpper(), parent);
+    if (width > 0) label->setFixedWidth(width);
+    label->setAlignment(align | Qt::AlignVCenter);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    QFont f = label->font();
+    f.setPointSizeF(8);
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    return label;
+}
+
+QFrame* hairline(QWidget* parent) {
+    auto* rule = new QFrame(parent);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setFixedHeight(1);
+    rule->setForegroundRole(QPalette::Mid);
+    return rule;
+}
+
+}  // namespace
+
+BackgroundView::BackgroundView(BackgroundMonitor& monitor, BackgroundRow::Actions actions,
+                               QWidget* parent)
+    : QWidget(parent), monitor_(monitor), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("backgroundView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(8);
+
+    auto* title = new QLabel(QStringLiteral("Background"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    column->addWidget(title);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("backgroundSummary"));
+    summary_->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(summary_);
+
+    auto* controls = new QHBoxLayout();
+    controls->setSpacing(0);
+    filters_ = new QButtonGroup(this);
+    filters_->setExclusive(true);
+    for (JobFilter filter : kJobFilters) {
+        auto* segment = new QPushButton(qs(std::string(T::filterText(filter))), this);
+        segment->setCheckable(true);
+        segment->setChecked(filter == filter_);
+        segment->setObjectName(qs("filter" + std::string(T::filterText(filter))));
+        filters_->addButton(segment, static_cast<int>(filter));
+        controls->addWidget(segment);
+    }
+    // Toggled, not clicked: assistive technologies check the segment without a click.
+    connect(filters_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && filter_ != static_cast<JobFilter>(id)) setFilter(static_cast<JobFilter>(id));
+    });
+    controls->addSpacing(12);
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Filter"));
+    search_->setAccessibleName(QStringLiteral("Filter"));
+    search_->setMaximumWidth(260);
+    connect(search_, &QLineEdit::textChanged, this, &BackgroundView::setQuery);
+    controls->addWidget(search_);
+    controls->addSpacing(6);
+    scanNow_ = new QToolButton(this);
+    scanNow_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    scanNow_->setAutoRaise(true);
+    scanNow_->setToolTip(QStringLiteral("Scan now"));
+    scanNow_->setAccessibleName(QStringLiteral("Scan now"));
+    connect(scanNow_, &QToolButton::clicked, &monitor_, &BackgroundMonitor::refresh);
+    controls->addWidget(scanNow_);
+    controls->addStretch();
+    column->addLayout(controls);
+
+    status_Label_ = new QLabel(this);
+    status_Label_->setObjectName(QStringLiteral("backgroundStatus"));
+    status_Label_->setWordWrap(true);
+    status_Label_->hide();
+    column->addWidget(status_Label_);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("backgroundNote"));
+    note_->setWordWrap(true);
+    note_->setForegroundRole(QPalette::PlaceholderText);
+    note_->hide();
+    column->addWidget(note_);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    header->addWidget(headerCell(QStringLiteral("Job"), 0, Qt::AlignLeft, this), 1);
+    header->addWidget(
+        headerCell(QStringLiteral("Memory"), BackgroundColumns::memory, Qt::AlignRight, this));
+    header->addWidget(
+        headerCell(QStringLiteral("CPU"), BackgroundColumns::cpu, Qt::AlignRight, this));
+    header->addWidget(
+        headerCell(QStringLiteral("Zombies"), BackgroundColumns::zombies, Qt::AlignRight, this));
+    header->addWidget(
+        headerCell(QStringLiteral("Restarts"), BackgroundColumns::restarts, Qt::AlignRight, this));
+    header->addWidget(
+        headerCell(QStringLiteral("Last exit"), BackgroundColumns::lastExit, Qt::AlignLeft, this));
+    header->addWidget(headerCell(QString(), BackgroundColumns::buttons, Qt::AlignLeft, this));
+    column->addLayout(header);
+    column->addWidget(hairline(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsHost_ = new QWidget(scroll);
+    rowsLayout_ = new QVBoxLayout(rowsHost_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(0);
+    empty_ = new QLabel(rowsHost_);
+    empty_->setObjectName(QStringLiteral("backgroundEmpty"));
+    empty_->setForegroundRole(QPalette::PlaceholderText);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setContentsMargins(0, 24, 0, 0);
+    empty_->hide();
+    rowsLayout_->addWidget(empty_);
+    rowsLayout_->addStretch();
+    scroll->setWidget(rowsHost_);
+    column->addWidget(scroll, 1);
+
+    connect(&monitor_, &BackgroundMonitor::changed, this, &BackgroundView::rebuild);
+    rebuild();
+}
+
+bool BackgroundView::matches(const BackgroundJob& job, JobFilter filter, const QString& query) {
+    if (!T::admits(filter, job)) return false;
+    if (query.isEmpty()) return true;
+    return qs(job.plist.label).contains(query, Qt::CaseInsensitive) ||
+           qs(job.origin.summary()).contains(query, Qt::CaseInsensitive);
+}
+
+std::vector<BackgroundJob> BackgroundView::shown() const {
+    std::vector<BackgroundJob> out;
+    for (const auto& job : monitor_.jobs()) {
+        if (matches(job, filter_, query_)) out.push_back(job);
+    }
+    return out;
+}
+
+void BackgroundView::setStatus(std::optional<std::string> status) {
+    status_ = std::move(status);
+    status_Label_->setText(status_ ? qs(*status_) : QString());
+    status_Label_->setVisible(status_.has_value());
+}
+
+void BackgroundView::setFilter(JobFilter filter) {
+    filter_ = filter;
+    if (auto* button = filters_->button(static_cast<int>(filter))) button->setChecked(true);
+    rebuild();
+}
+
+void BackgroundView::setQuery(const QString& query) {
+    query_ = query;
+    if (search_->text() != query) search_->setText(query);
+    rebuild();
+}
+
+QString BackgroundView::summaryText() const { return summary_->text(); }
+QString BackgroundView::statusText() const { return status_Label_->text(); }
+QString BackgroundView::emptyText() const {
+    return empty_->isHidden() ? QString() : empty_->text();
+}
+
+void BackgroundView::rebuild() {
+    summary_->setText(qs(T::summary(monitor_.jobs())));
+    note_->setText(monitor_.note() ? qs(*monitor_.note()) : QString());
+    note_->setVisible(monitor_.note().has_value());
+
+    for (BackgroundRow* row : rows_) {
+        rowsLayout_->removeWidget(row);
+        row->deleteLater();
+    }
+    rows_.clear();
+    const bool journal = monitor_.source().keepsJournal();
+    int at = 0;
+    for (const BackgroundJob& job : shown()) {
+        BackgroundRow::Facts facts;
+        facts.refusal = monitor_.source().refusal(job);
+        if (auto log = job.plist.logPath()) facts.logFileExists = QFileInfo::exists(qs(*log));
+        facts.journal = journal;
+        auto* row = new BackgroundRow(job, std::move(facts), actions_, rowsHost_);
+        rowsLayout_->insertWidget(at++, row);
+        rows_.push_back(row);
+    }
+    const bool nothingShown = rows_.empty() && !monitor_.jobs().empty();
+    empty_->setText(nothingShown ? qs(T::noMatch(filter_)) : QString());
+    empty_->setVisible(nothingShown);
+}
+
+void BackgroundView::showEvent(QShowEvent* event) {
+    monitor_.start();
+    QWidget::showEvent(event);
+}
+
+void BackgroundView::hideEvent(QHideEvent* event) {
+    monitor_.stop();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/background/background_row.h"
+#include "core/jobs/job_list_texts.h"
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tarnwick {
+
+class BackgroundMonitor;
+
+// The background page: title and summary, the Running / Loaded / All filter, the "Filter" search
+// over label and origin, "Scan now", the status line, the column header and one row per shown
+// job. The monitor scans only while the page is on screen.
+class BackgroundView : public QWidget {
+    Q_OBJECT
+public:
+    BackgroundView(BackgroundMonitor& monitor, BackgroundRow::Actions actions,
+                   QWidget* parent = nullptr);
+
+    // The status line (the outcome of the last flow); nothing hides it.
+    void setStatus(std::optional<std::string> status);
+    void setFilter(JobFilter filter);
+    void setQuery(const QString& query);
+    JobFilter filter() const { return filter_; }
+
+    // The jobs that pass the filter and the query, in scan order.
+    std::vector<BackgroundJob> shown() const;
+    static bool matches(const BackgroundJob& job, JobFilter filter, const QString& query);
+
+    QString summaryText() const;
+    QString statusText() const;
+    QString emptyText() const;  // "" while rows are shown
+    std::vector<BackgroundRow*> rows() const { return rows_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void rebuild();
+
+    BackgroundMonitor& monitor_;
+    BackgroundRow::Actions actions_;
+    JobFilter filter_ = JobFilter::running;
+    QString query_;
+    std::optional<std::string> status_;
+
+    QLabel* summary_ = nullptr;
+    QButtonGroup* filters_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QToolButton* scanNow_ = nullptr;
+    QLabel* status_Label_ = nullptr;
+    QLabel* note_ = nullptr;
+    QLabel* empty_ = nullptr;
+    QWidget* rowsHost_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    std::vector<BackgroundRow*> rows_;
+};
+
+}  // namespace tarnwick

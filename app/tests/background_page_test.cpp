@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/background/background_monitor.h"
+#include "app/background/background_page.h"
+#include "app/background/background_row.h"
+#include "app/background/background_view.h"
+#include "app/background/job_log_window.h"
+#include "app/tarnwick_store.h"
+#include "core/platform/fake/fake_system_log.h"
+#include "support/fake_clock.h"
+#include "support/test_application.h"
+
+namespace tarnwick {
+namespace {
+
+using test::waitUntil;
+
+// A job source that serves a fixed list, counts scans, can hold a scan until released, and
+// records what it was asked to do.
+class FakeJobSource : public JobSource {
+public:
+    std::vector<BackgroundJob> jobs;
+    std::optional<std::string> note;
+    std::atomic<int> scans{0};
+    std::vector<std::pair<std::string, bool>> stops, setDisableds;
+    JobActionResult answer;
+    bool journalKept = false;
+
+    void hold() { held_ = true; }
+    void release() {
+        {
+            std::lock_guard guard(mutex_);
+            held_ = false;
+        }
+        wake_.notify_all();
+    }
+
+    JobScan scan() override {
+        ++scans;
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !held_; });
+        return JobScan{jobs, note};
+    }
+    std::optional<std::string> refusal(const BackgroundJob& job) const override {
+        if (job.origin.kind == JobOrigin::Kind::operatingSystem) return "Part of the system";
+        return std::nullopt;
+    }
+    JobActionResult stop(const BackgroundJob& job, bool disable, const PidSet&) override {
+        std::lock_guard guard(mutex_);
+        stops.emplace_back(job.plist.label, disable);
+        return answer;
+    }
+    JobActionResult setDisabled(const BackgroundJob& job, bool disabled) override {
+        std::lock_guard guard(mutex_);
+        setDisableds.emplace_back(job.plist.label, disabled);
+        return answer;
+    }
+    bool keepsJournal() const override { return journalKept; }
+    std::optional<std::string> journal(const BackgroundJob& job) override {
+        return "journal of " + job.plist.label + "\n";
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool held_ = false;
+};
+
+BackgroundJob job(std::string label, std::optional<Pid> pid, bool loaded, double mb = 0,
+                  JobOrigin origin = JobOrigin::yours()) {
+    BackgroundJob j;
+    j.plist.label = std::move(label);
+    j.plist.program = "/usr/bin/x";
+    j.plist.arguments = {"/usr/bin/x"};
+    j.plist.plistPath = "/units/" + j.plist.label;
+    j.origin = std::move(origin);
+    j.state.pid = pid;
+    j.loaded = loaded;
+    j.footprintMB = mb;
+    if (pid) j.tree = {*pid};
+    return j;
+}
+
+std::vector<QString> shownLabels(const BackgroundView& view) {
+    std::vector<QString> labels;
+    for (const auto* row : view.rows())
+        labels.push_back(QString::fromStdString(row->job().plist.label));
+    return labels;
+}
+
+TEST(BackgroundMonitor, ScansAtOnceNeverTwiceAtATimeAndOnlyWhileStarted) {
+    auto source = std::make_shared<FakeJobSource>();
+    source->jobs = {job("a.service", 10, true, 5)};
+    BackgroundMonitor monitor(source, std::chrono::milliseconds(40));
+    EXPECT_TRUE(monitor.jobs().empty());
+
+    source->hold();
+    monitor.start();
+    EXPECT_TRUE(monitor.scanning());
+    EXPECT_TRUE(monitor.timerRunning());
+    ASSERT_TRUE(waitUntil([&] { return source->scans == 1; }));
+    // A refresh and several timer ticks during the long scan start nothing more.
+    monitor.refresh();
+    QElapsedTimer waited;
+    waited.start();
+    waitUntil([&] { return waited.elapsed() > 150; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(source->scans, 1);
+    source->release();
+    ASSERT_TRUE(waitUntil([&] { return !monitor.jobs().empty(); }));
+    EXPECT_TRUE(monitor.updatedAt().has_value());
+    // Then the timer scans again.
+    ASSERT_TRUE(waitUntil([&] { return source->scans >= 3; }));
+
+    monitor.stop();
+    EXPECT_FALSE(monitor.timerRunning());
+    waitUntil([&] { return !monitor.scanning(); });
+    const int after = source->scans;
+    waited.restart();
+    waitUntil([&] { return waited.elapsed() > 150; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(source->scans, after);
+}
+
+TEST(BackgroundView, FiltersSearchesAndSaysWhenNothingMatches) {
+    auto source = std::make_shared<FakeJobSource>();
+    source->jobs = {
+        job("sync.service", 10, true, 300),
+        job("helper.service", 20, true, 100, JobOrigin::package("google-chrome-stable")),
+        job("idle.service", std::nullopt, true), job("off.service", std::nullopt, false)};
+    BackgroundMonitor monitor(source);
+    BackgroundView view(monitor, {});
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !monitor.jobs().empty(); }));
+
+    struct Row {
+        JobFilter filter;
+        QString query;
+        std::vector<QString> labels;
+        QString empty;
+    };
+    const Row rows[] = {
+        {JobFilter::running, "", {"sync.service", "helper.service"}, ""},
+        {JobFilter::loaded, "", {"sync.service", "helper.service", "idle.service"}, ""},
+        {JobFilter::all, "", {"sync.service", "helper.service", "idle.service", "off.service"}, ""},
+        {JobFilter::running, "CHROME", {"helper.service"}, ""},
+        {JobFilter::all, "Sync", {"sync.service"}, ""},
+        {JobFilter::all, "nothing", {}, "No all jobs match."},
+        {JobFilter::running, "off", {}, "No running jobs match."},
+    };
+    for (const Row& row : rows) {
+        view.setFilter(row.filter);
+        view.setQuery(row.query);
+        EXPECT_EQ(shownLabels(view), row.labels) << row.query.toStdString();
+        EXPECT_EQ(view.emptyText(), row.empty) << row.query.toStdString();
+    }
+    EXPECT_EQ(view.summaryText(), QStringLiteral("2 of 4 jobs running, holding 400 MB"));
+}
+
+TEST(BackgroundView, SaysWhyTheManagerIsSilentInsteadOfReadingForEver) {
+    auto source = std::make_shared<FakeJobSource>();
+    BackgroundMonitor monitor(source);
+    BackgroundView view(monitor, {});
+    EXPECT_EQ(view.summaryText(), QStringLiteral("Reading systemd"));
+    source->jobs = {job("a.service", std::nullopt, false)};
+    source->note = "systemd cannot be reached: the unit files are listed as not loaded";
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !monitor.jobs().empty(); }));
+    auto* note = view.findChild<QLabel*>(QStringLiteral("backgroundNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(), *source->note);
+    EXPECT_EQ(view.summaryText(), QStringLiteral("0 of 1 jobs running, holding 0 MB"));
+}
+
+TEST(BackgroundRow, OffersTheButtonsTheJobAllows) {
+    QTemporaryDir folder;
+    const std::string logFile = folder.filePath(QStringLiteral("a.log")).toStdString();
+    struct Row {
+        const char* what;
+        BackgroundJob job;
+        BackgroundRow::Facts facts;
+        QString action;
+        bool actionEnabled;
+        QString memory;
+        bool logEnabled;
+    };
+    auto refused = job("dbus.service", 30, true, 12, JobOrigin::operatingSystem("dbus"));
+    auto withLog = job("logs.service", std::nullopt, false);
+    withLog.plist.stdoutPath = logFile;
+    auto disabledJob = job("off.service", std::nullopt, false);
+    disabledJob.disabled = true;
+    const Row rows[] = {
+        {"loaded, not running",
+         job("idle.service", std::nullopt, true),
+         {},
+         "Stop",
+         true,
+         "-",
+         false},
+        {"running with the journal",
+         job("run.service", 10, true, 300),
+         {std::nullopt, false, true},
+         "Stop",
+         true,
+         "300 MB",
+         true},
+        {"refused", refused, {"Part of the system", false, true}, "Stop", false, "12 MB", true},
+        {"a log file", withLog, {std::nullopt, true, false}, "Disable", true, "-", true},
+        {"disabled", disabledJob, {}, "Enable", true, "-", false},
+    };
+    for (const Row& row : rows) {
+        BackgroundRow widget(row.job, row.facts, {});
+        EXPECT_EQ(widget.actionButton()->text(), row.action) << row.what;
+        EXPECT_EQ(widget.actionButton()->isEnabled(), row.actionEnabled) << row.what;
+        EXPECT_EQ(widget.findChild<QLabel*>(QStringLiteral("memory"))->text(), row.memory)
+            << row.what;
+        EXPECT_EQ(widget.logButton()->isEnabled(), row.logEnabled) << row.what;
+        EXPECT_FALSE(widget.revealButton()->accessibleName().isEmpty());
+        EXPECT_FALSE(widget.logButton()->accessibleName().isEmpty());
+    }
+    BackgroundRow refusedRow(refused, {"Part of the system", false, true}, {});
+    EXPECT_EQ(refusedRow.actionButton()->toolTip(), QStringLiteral("Part of the system"));
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    PageTest() {
+        TarnwickStore::Services s;
+        s.tools = ProcessTools::system();
+        s.log = std::make_shared<FakeSystemLog>();
+        s.clock = std::make_shared<test::FakeClock>();
+        s.selfPid = static_cast<Pid>(::getpid());
+        store = std::make_unique<TarnwickStore>(std::move(s));
+        store->requestRefresh = [this] { ++refreshes; };
+        source->jobs = {job("sync.service", 10, true, 300)};
+    }
+
+    std::unique_ptr<BackgroundPage> page(int choice) {
+        auto confirm = [this, choice](DashboardConfirm kind, const std::string& title,
+                                      const std::string& message,
+                                      ConfirmSheet::Continuation then) -> QMessageBox* {
+            asked.push_back({kind.caseName(), title, message});
+            if (choice >= 0) then(choice, ActionCause{});
+            return nullptr;
+        };
+        return std::make_unique<BackgroundPage>(*store, source, confirm, BackgroundPage::Desktop{});
+    }
+
+    struct Asked {
+        std::string_view kind;
+        std::string title, message;
+    };
+    std::unique_ptr<TarnwickStore> store;
+    std::shared_ptr<FakeJobSource> source = std::make_shared<FakeJobSource>();
+    std::vector<Asked> asked;
+    int refreshes = 0;
+};
+
+TEST_F(PageTest, StopAsksFirstThenStopsReportsAndRescans) {
+    struct Row {
+        int choice;
+        JobActionResult answer;
+        std::vector<std::pair<std::string, bool>> stops;
+        QString status;
+    };
+    const Row rows[] = {
+        {0,
+         {{10}, false, std::nullopt},
+         {{"sync.service", false}},
+         "Stopped sync.service: 1 process ended"},
+        {1,
+         {{10}, true, std::nullopt},
+         {{"sync.service", true}},
+         "Stopped sync.service: 1 process ended, disabled at login"},
+        {1, {{}, false, "Cancelled"}, {{"sync.service", true}}, "sync.service: Cancelled"},
+        {-1, {}, {}, ""},
+    };
+    for (const Row& row : rows) {
+        source->stops.clear();
+        source->answer = row.answer;
+        asked.clear();
+        auto p = page(row.choice);
+        const int scansBefore = source->scans;
+        p->stop(source->jobs.front());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].kind, "stopBackground");
+        EXPECT_EQ(asked[0].title, "Stop \"sync.service\"?");
+        if (row.choice < 0) {
+            EXPECT_TRUE(p->view().statusText().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return p->view().statusText() == row.status; }))
+            << p->view().statusText().toStdString();
+        EXPECT_EQ(source->stops, row.stops);
+        EXPECT_TRUE(waitUntil([&] { return source->scans > scansBefore; }));
+    }
+    EXPECT_GE(refreshes, 3);
+}
+
+TEST_F(PageTest, EnableAndDisableActAtOnceAndRefusedJobsAreLeftAlone) {
+    auto p = page(0);
+    auto off = job("off.service", std::nullopt, false);
+    source->answer = {{}, true, std::nullopt};
+    p->setDisabled(off, true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return p->view().statusText() == QStringLiteral("off.service disabled at login"); }));
+    EXPECT_TRUE(asked.empty());
+    source->answer = {{}, true, "systemctl enable failed"};
+    p->setDisabled(off, false);
+    ASSERT_TRUE(waitUntil([&] {
+        return p->view().statusText() == QStringLiteral("off.service: systemctl enable failed");
+    }));
+
+    const auto refused = job("dbus.service", 3, true, 1, JobOrigin::operatingSystem("dbus"));
+    p->stop(refused);
+    p->setDisabled(refused, true);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(source->stops.empty());
+    EXPECT_EQ(source->setDisableds.size(), 2u);
+}
+
+TEST_F(PageTest, TheLogButtonShowsTheJournalWhenThereIsNoLogFile) {
+    source->journalKept = true;
+    auto p = page(0);
+    p->openLog(source->jobs.front());
+    ASSERT_NE(p->logWindow(), nullptr);
+    EXPECT_EQ(p->logWindow()->windowTitle(), QStringLiteral("Journal of sync.service"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return p->logWindow()->text() == QStringLiteral("journal of sync.service\n"); }));
+}
+
+}  // namespace
+}  // namespace tarnwick
