@@ -1,4 +1,4 @@
-#include "collect/memory_tool_parsers.h"
+#include "platform/darwin/memory_tool_parsers.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Parsers of the macOS memory tools' output ("memory_pressure", "vm_stat", "sysctl -n"). Pure
-// functions of the text, so they are tested everywhere and ready for the macOS probe.
+// functions of the text, tested on every OS; the macOS probe reads its figures through them.
 
 #include <cstdint>
 #include <optional>
