@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "collect/snapshot.h"
@@ -19,9 +20,9 @@ using testing::FakeToolDir;
 using testing::ScopedEnv;
 
 const std::string k_macos_fixtures = TARNWICK_ENGINE_FIXTURES "/macos/";
-constexpr std::int64_t k_now = 1'797'000'000;
-constexpr std::uint64_t k_mib = 1ull << 20;
-constexpr std::uint64_t k_gib = 1ull << 30;
+constexpr std::int64_t k_darwin_now = 1'797'000'000;
+constexpr std::uint64_t k_darwin_mib = 1ull << 20;
+constexpr std::uint64_t k_darwin_gib = 1ull << 30;
 
 std::string procargs_buffer(const std::string& exec_path, const std::vector<std::string>& argv) {
     const auto argc = static_cast<std::int32_t>(argv.size());
@@ -53,9 +54,9 @@ class FakeDarwinCalls : public DarwinCalls {
 public:
     std::vector<FakeProcess> processes;
 
-    std::optional<std::uint64_t> memsize_bytes() override { return 16 * k_gib; }
+    std::optional<std::uint64_t> memsize_bytes() override { return 16 * k_darwin_gib; }
     std::optional<std::string> swapusage_bytes() override {
-        return xsw_usage_bytes(2 * k_gib, 512 * k_mib);
+        return xsw_usage_bytes(2 * k_darwin_gib, 512 * k_darwin_mib);
     }
     std::optional<VmPageCounts> vm_page_counts() override {
         return VmPageCounts{301762, 161084, 262144, 2514};
@@ -78,7 +79,7 @@ public:
     std::optional<std::int32_t> responsible_pid(std::int32_t pid) override {
         return find(pid).responsible;
     }
-    std::int64_t now_secs() override { return k_now; }
+    std::int64_t now_secs() override { return k_darwin_now; }
 
 private:
     const FakeProcess& find(std::int32_t pid) const {
@@ -110,52 +111,56 @@ std::unique_ptr<FakeDarwinCalls> desktop_calls() {
     };
     calls->processes = {
         // Another user's (root's) process: no arguments, no footprint; the resident size stands.
-        {{1, 0, "launchd", k_now - 86400}, std::nullopt, std::nullopt, 12 * k_mib, std::nullopt},
-        {{412, 1, "Finder", k_now - 3600},
+        {{1, 0, "launchd", k_darwin_now - 86400},
+         std::nullopt,
+         std::nullopt,
+         12 * k_darwin_mib,
+         std::nullopt},
+        {{412, 1, "Finder", k_darwin_now - 3600},
          args("/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder",
               {"/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder"}),
-         180 * k_mib,
-         150 * k_mib,
+         180 * k_darwin_mib,
+         150 * k_darwin_mib,
          412},
-        {{733, 1, "Safari", k_now - 7200},
+        {{733, 1, "Safari", k_darwin_now - 7200},
          args("/Applications/Safari.app/Contents/MacOS/Safari",
               {"/Applications/Safari.app/Contents/MacOS/Safari"}),
-         900 * k_mib,
-         700 * k_mib,
+         900 * k_darwin_mib,
+         700 * k_darwin_mib,
          733},
         // XPC service that Safari is responsible for: named after Safari.
-        {{845, 1, "com.apple.WebKit", k_now - 600},
+        {{845, 1, "com.apple.WebKit", k_darwin_now - 600},
          args(k_web_content, {k_web_content}),
-         1200 * k_mib,
-         800 * k_mib,
+         1200 * k_darwin_mib,
+         800 * k_darwin_mib,
          733},
         // XPC service responsible for itself: keeps its own (widened) name.
-        {{846, 1, "com.apple.WebKit", k_now - 600},
+        {{846, 1, "com.apple.WebKit", k_darwin_now - 600},
          args(k_networking, {k_networking}),
-         60 * k_mib,
-         50 * k_mib,
+         60 * k_darwin_mib,
+         50 * k_darwin_mib,
          846},
         // XPC service whose responsible process is not listed.
-        {{847, 1, "QuickLookThumbna", k_now - 60},
+        {{847, 1, "QuickLookThumbna", k_darwin_now - 60},
          args(k_thumbnails, {k_thumbnails}),
-         30 * k_mib,
-         20 * k_mib,
+         30 * k_darwin_mib,
+         20 * k_darwin_mib,
          9999},
         // The short name is a 16-byte cut of the executable's file name.
-        {{1020, 733, "Google Chrome He", k_now - 30},
+        {{1020, 733, "Google Chrome He", k_darwin_now - 30},
          args(k_chrome_helper,
               {k_chrome_helper, "--type=renderer", "--user-data-dir=/tmp/agent profile"}),
-         300 * k_mib,
-         200 * k_mib,
+         300 * k_darwin_mib,
+         200 * k_darwin_mib,
          1020},
         // No footprint (no permission): the resident size.
-        {{901, 555, "node", k_now - 100},
+        {{901, 555, "node", k_darwin_now - 100},
          args("/opt/homebrew/bin/node", {"node", "/Users/ann/app/server.js"}),
          std::nullopt,
-         300 * k_mib,
+         300 * k_darwin_mib,
          901},
         // Nothing readable at all; a start time in the future runs 0 seconds.
-        {{950, 1, "mdworker_shared", k_now + 5},
+        {{950, 1, "mdworker_shared", k_darwin_now + 5},
          std::nullopt,
          std::nullopt,
          std::nullopt,
@@ -198,7 +203,8 @@ private:
     ScopedEnv only_these_{"PATH", dir_.path().string()};
 };
 
-std::map<std::int32_t, ProcessFacts> read_all(DarwinProbe& probe, std::vector<int>* order) {
+std::map<std::int32_t, ProcessFacts> read_darwin_processes(DarwinProbe& probe,
+                                                           std::vector<int>* order) {
     std::map<std::int32_t, ProcessFacts> by_pid;
     probe.read_processes([&](ProcessFacts& p) {
         if (order) order->push_back(p.pid);
@@ -211,12 +217,12 @@ TEST(DarwinProbe, MemoryFiguresFromCallsAndTools) {
     MacosTools tools;
     DarwinProbe probe(desktop_calls());
     const auto m = probe.read_memory();
-    EXPECT_EQ(m.ram_total_bytes, 16 * k_gib);
+    EXPECT_EQ(m.ram_total_bytes, 16 * k_darwin_gib);
     EXPECT_EQ(m.ram_used_bytes, (301762ull + 161084 + 262144 + 2514) * 16384);
-    EXPECT_EQ(m.swap_total_bytes, 2 * k_gib);
-    EXPECT_EQ(m.swap_used_bytes, 1536 * k_mib);
+    EXPECT_EQ(m.swap_total_bytes, 2 * k_darwin_gib);
+    EXPECT_EQ(m.swap_used_bytes, 1536 * k_darwin_mib);
     EXPECT_EQ(m.pressure_free_pct, std::optional<std::uint8_t>(42));
-    EXPECT_EQ(m.compressed_bytes, std::optional<std::uint64_t>(4 * k_gib));
+    EXPECT_EQ(m.compressed_bytes, std::optional<std::uint64_t>(4 * k_darwin_gib));
     EXPECT_EQ(m.pageins, std::optional<std::uint64_t>(9876543));
     EXPECT_EQ(m.pressure_level, std::optional<std::uint8_t>(2));
     EXPECT_DOUBLE_EQ(m.load_1m, 3.25);
@@ -230,7 +236,7 @@ TEST(DarwinProbe, ProcessFactsFromCallsAndTools) {
     MacosTools tools;
     DarwinProbe probe(desktop_calls());
     std::vector<int> order;
-    const auto procs = read_all(probe, &order);
+    const auto procs = read_darwin_processes(probe, &order);
     EXPECT_EQ(order, (std::vector<int>{1, 412, 733, 845, 846, 847, 1020, 901, 950}));
     EXPECT_EQ(tools.runs(), "launchctl list\nps -Ao pid=,time=\n");
 
@@ -246,16 +252,18 @@ TEST(DarwinProbe, ProcessFactsFromCallsAndTools) {
         bool adopted;
     };
     const Row rows[] = {
-        {1, "launchd", "", 0, 12 * k_mib, 86400, 761, false, false},
-        {412, "Finder", "Finder", 1, 180 * k_mib, 3600, 18, true, true},
-        {733, "Safari", "Safari", 1, 900 * k_mib, 7200, 4510, true, true},
-        {845, "Safari", "com.apple.WebKit.WebContent", 1, 1200 * k_mib, 600, 123, false, true},
-        {846, "com.apple.WebKit.Networking", "com.apple.WebKit.Networking", 1, 60 * k_mib, 600, 0,
-         false, true},
-        {847, "QuickLookThumbnailing", "QuickLookThumbnailing", 1, 30 * k_mib, 60, 0, false, true},
-        {1020, "Google Chrome Helper (Renderer)", "Google Chrome Helper (Renderer)", 3, 300 * k_mib,
-         30, 0, false, false},
-        {901, "node", "node", 2, 300 * k_mib, 100, 93784, false, false},
+        {1, "launchd", "", 0, 12 * k_darwin_mib, 86400, 761, false, false},
+        {412, "Finder", "Finder", 1, 180 * k_darwin_mib, 3600, 18, true, true},
+        {733, "Safari", "Safari", 1, 900 * k_darwin_mib, 7200, 4510, true, true},
+        {845, "Safari", "com.apple.WebKit.WebContent", 1, 1200 * k_darwin_mib, 600, 123, false,
+         true},
+        {846, "com.apple.WebKit.Networking", "com.apple.WebKit.Networking", 1, 60 * k_darwin_mib,
+         600, 0, false, true},
+        {847, "QuickLookThumbnailing", "QuickLookThumbnailing", 1, 30 * k_darwin_mib, 60, 0, false,
+         true},
+        {1020, "Google Chrome Helper (Renderer)", "Google Chrome Helper (Renderer)", 3,
+         300 * k_darwin_mib, 30, 0, false, false},
+        {901, "node", "node", 2, 300 * k_darwin_mib, 100, 93784, false, false},
         {950, "mdworker_shared", "", 0, 0, 0, 0, false, true},  // ps time 10:75:00 rejected
     };
     for (const auto& r : rows) {
@@ -287,11 +295,11 @@ TEST(DarwinProbe, ToolFailuresLeaveTheirFiguresAbsent) {
         std::uint64_t safari_cpu_secs;
     };
     const Row rows[] = {
-        {"all tools answer", {}, 42, 4 * k_gib, 9876543, 2, true, 4510},
+        {"all tools answer", {}, 42, 4 * k_darwin_gib, 9876543, 2, true, 4510},
         {"memory_pressure fails after printing",
          {{"memory_pressure", "/bin/cat '" + fixtures + "memory_pressure.txt'; exit 1\n"}},
          std::nullopt,
-         4 * k_gib,
+         4 * k_darwin_gib,
          9876543,
          2,
          true,
@@ -299,7 +307,7 @@ TEST(DarwinProbe, ToolFailuresLeaveTheirFiguresAbsent) {
         {"vm_stat's output counts whatever its status",
          {{"vm_stat", "/bin/cat '" + fixtures + "vm_stat.txt'; exit 1\n"}},
          42,
-         4 * k_gib,
+         4 * k_darwin_gib,
          9876543,
          2,
          true,
@@ -315,7 +323,7 @@ TEST(DarwinProbe, ToolFailuresLeaveTheirFiguresAbsent) {
         {"sysctl fails",
          {{"sysctl", "echo 4; exit 1\n"}},
          42,
-         4 * k_gib,
+         4 * k_darwin_gib,
          std::nullopt,
          std::nullopt,
          true,
@@ -323,7 +331,7 @@ TEST(DarwinProbe, ToolFailuresLeaveTheirFiguresAbsent) {
         {"sysctl prints what is no number",
          {{"sysctl", "echo 'vm.pageins: 12'\n"}},
          42,
-         4 * k_gib,
+         4 * k_darwin_gib,
          std::nullopt,
          std::nullopt,
          true,
@@ -331,7 +339,7 @@ TEST(DarwinProbe, ToolFailuresLeaveTheirFiguresAbsent) {
         {"a pressure level above 255",
          {{"sysctl", "echo 256\n"}},
          42,
-         4 * k_gib,
+         4 * k_darwin_gib,
          256,
          std::nullopt,
          true,
@@ -339,7 +347,7 @@ TEST(DarwinProbe, ToolFailuresLeaveTheirFiguresAbsent) {
         {"launchctl's output counts whatever its status",
          {{"launchctl", "/bin/cat '" + fixtures + "launchctl_list.txt'; exit 5\n"}},
          42,
-         4 * k_gib,
+         4 * k_darwin_gib,
          9876543,
          2,
          true,
@@ -347,7 +355,7 @@ TEST(DarwinProbe, ToolFailuresLeaveTheirFiguresAbsent) {
         {"ps fails after printing",
          {{"ps", "/bin/cat '" + fixtures + "ps_times.txt'; exit 1\n"}},
          42,
-         4 * k_gib,
+         4 * k_darwin_gib,
          9876543,
          2,
          true,
@@ -369,8 +377,8 @@ TEST(DarwinProbe, ToolFailuresLeaveTheirFiguresAbsent) {
         EXPECT_EQ(m.compressed_bytes, r.compressed_bytes) << r.what;
         EXPECT_EQ(m.pageins, r.pageins) << r.what;
         EXPECT_EQ(m.pressure_level, r.level) << r.what;
-        EXPECT_EQ(m.ram_total_bytes, 16 * k_gib) << r.what;  // the OS calls still answer
-        const auto procs = read_all(probe, nullptr);
+        EXPECT_EQ(m.ram_total_bytes, 16 * k_darwin_gib) << r.what;  // the OS calls still answer
+        const auto procs = read_darwin_processes(probe, nullptr);
         EXPECT_EQ(procs.at(412).in_launchd, r.finder_in_launchd) << r.what;
         EXPECT_EQ(procs.at(733).cpu_secs, r.safari_cpu_secs) << r.what;
         EXPECT_EQ(procs.at(845).name, "Safari") << r.what;

@@ -9,7 +9,7 @@ namespace {
 
 // Reads one NUL-terminated string at `pos` and moves past its NUL; nothing (and `pos` unchanged)
 // when the buffer ends before the NUL.
-std::optional<std::string_view> take_c_string(std::string_view buffer, std::size_t& pos) {
+std::optional<std::string_view> procargs_take_string(std::string_view buffer, std::size_t& pos) {
     const auto nul = buffer.find('\0', pos);
     if (nul == std::string_view::npos) return std::nullopt;
     const auto text = buffer.substr(pos, nul - pos);
@@ -27,7 +27,7 @@ std::optional<ProcArgs> parse_procargs2(std::string_view buffer) {
 
     ProcArgs args;
     std::size_t pos = sizeof argc;
-    const auto exec_path = take_c_string(buffer, pos);
+    const auto exec_path = procargs_take_string(buffer, pos);
     if (!exec_path) return args;  // cut inside the exec path: nothing usable
     args.exec_path = std::string(*exec_path);
 
@@ -38,12 +38,12 @@ std::optional<ProcArgs> parse_procargs2(std::string_view buffer) {
     const auto most = static_cast<std::size_t>(argc);
     args.argv.reserve(std::min(most, buffer.size() - pos));
     while (args.argv.size() < most) {
-        const auto arg = take_c_string(buffer, pos);
+        const auto arg = procargs_take_string(buffer, pos);
         if (!arg) return args;
         args.argv.emplace_back(*arg);
     }
     while (pos < buffer.size()) {
-        const auto entry = take_c_string(buffer, pos);
+        const auto entry = procargs_take_string(buffer, pos);
         if (!entry || entry->empty()) break;
         args.environment.emplace_back(*entry);
     }
