@@ -11,6 +11,18 @@ namespace {
 // How often the run looks at the cancel flag, which no signal announces.
 constexpr int kCancelPollMs = 100;
 
+// One read takes what the pipe holds, and a pipe holds at most 1 MiB (fs.pipe-max-size).
+constexpr qsizetype kReadSlackBytes = 1 << 20;
+
+// Appends `chunk`, giving `buffer` room for everything the limit allows at its first data: a
+// buffer that doubles as it grows would, at the moment of each copy, hold its old and its new
+// block, three times the limit at the worst. Reserved room is only address space until written.
+void appendWithin(QByteArray& buffer, const QByteArray& chunk, qsizetype limitBytes) {
+    if (chunk.isEmpty()) return;
+    if (buffer.capacity() < limitBytes) buffer.reserve(limitBytes + kReadSlackBytes);
+    buffer.append(chunk);
+}
+
 }  // namespace
 
 EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironment& environment,
@@ -36,11 +48,12 @@ EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironm
         loop.quit();
     };
     auto takeOutput = [&] {
-        outcome.standardOutput += process.readAllStandardOutput();
+        appendWithin(outcome.standardOutput, process.readAllStandardOutput(),
+                     limits.maxOutputBytes);
         if (outcome.standardOutput.size() > limits.maxOutputBytes) stop(outcome.overflowed);
     };
     auto takeError = [&] {
-        outcome.standardError += process.readAllStandardError();
+        appendWithin(outcome.standardError, process.readAllStandardError(), limits.maxOutputBytes);
         if (outcome.standardError.size() > limits.maxOutputBytes) stop(outcome.overflowed);
     };
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, takeOutput);
