@@ -411,5 +411,27 @@ TEST(AppDelegate, AnAnswerToAnEarlierRunsNotificationOpensTheDashboard) {
     EXPECT_TRUE(h.signals().sent().empty());
 }
 
+TEST(AppDelegate, AHugeDocumentGoesThroughARefreshIntoABoundedMenu) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    std::vector<std::string> reasons;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30000; ++i) {
+        reasons.push_back("Reason number " + std::to_string(i) + " about memory");
+        lines.push_back("Consumer " + std::to_string(i) + ": 12 MB");
+    }
+    h.serve(
+        Document().level("Critical", "Memory is nearly gone").reasons(reasons).breakdown(lines));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(h.startAndWait());
+    RecordProperty("refreshMs", static_cast<int>(elapsed.elapsed()));
+    QMenu* menu = h.app().statusItem()->menu();
+    EXPECT_LT(menu->actions().size(), 300);
+    EXPECT_TRUE(test::menuText(*menu).contains(QStringLiteral("[plain] and 29950 more")));
+    ASSERT_EQ(h.notifier().posts.size(), 1u);
+    EXPECT_EQ(h.notifier().posts[0].title, QStringLiteral("Memory is nearly gone"));
+}
+
 }  // namespace
 }  // namespace tarnwick
