@@ -433,5 +433,20 @@ TEST(AppDelegate, AHugeDocumentGoesThroughARefreshIntoABoundedMenu) {
     EXPECT_EQ(h.notifier().posts[0].title, QStringLiteral("Memory is nearly gone"));
 }
 
+TEST(AppDelegate, AFreePressWhileTheEngineHangsInEverySlotOpensTheDashboard) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.serve(Document().level("Warn", "Tight").action("Quit helpers", {4001}, 800));
+    ASSERT_TRUE(h.startAndWait());
+    ASSERT_EQ(h.notifier().posts.size(), 1u);
+    h.useEngine(h.engines().script("exec sleep 600"));
+    for (int i = 0; i < EngineClient::kMaxConcurrentRuns; ++i) h.app().refresh();
+    ASSERT_EQ(h.app().dashboardIfCreated(), nullptr);
+    h.notifier().answer(h.notifier().posts[0].requestId, notice::kFree);
+    ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
+    EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
+    EXPECT_TRUE(h.signals().sent().empty());
+}
+
 }  // namespace
 }  // namespace tarnwick
