@@ -376,8 +376,10 @@ TEST(AppDelegate, AHungEngineIsShownAtItsFirstTimeOutAndItsTicksAreDroppedNotQue
     // Ticks every 100 ms met four hung runs: they were dropped, so nothing is waiting to start
     // once the ticks stop.
     h.app().stop();
-    ASSERT_TRUE(test::waitUntil([&] { return startCount() > 0; }));
+    // A run accepted by the last tick may take a moment to write its line.
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(500));
     const int atStop = startCount();
+    ASSERT_GT(atStop, 0);
     EXPECT_LE(atStop, 2 * EngineClient::kMaxConcurrentRuns);
     test::waitUntil([] { return false; }, kTimeout + std::chrono::milliseconds(1000));
     EXPECT_EQ(startCount(), atStop) << "no backlog of queued runs fired after the hang";
