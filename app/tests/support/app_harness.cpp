@@ -13,13 +13,13 @@
 
 namespace tarnwick::test {
 
-AppHarness::AppHarness(Notifications notifications)
+AppHarness::AppHarness(Notifications notifications, QString settingsNotice)
     : clock_(std::make_shared<FakeClock>()),
       log_(std::make_shared<FakeSystemLog>()),
       signals_(std::make_shared<GuardedSignals>()) {
     hadEngineVariable_ = qEnvironmentVariableIsSet("TARNWICK_ENGINE");
     savedEngineVariable_ = qgetenv("TARNWICK_ENGINE");
-    build(notifications);
+    build(notifications, std::move(settingsNotice));
 }
 
 AppHarness::~AppHarness() {
@@ -31,7 +31,7 @@ AppHarness::~AppHarness() {
     }
 }
 
-void AppHarness::build(Notifications notifications) {
+void AppHarness::build(Notifications notifications, QString settingsNotice) {
     AppServices s;
     s.settings = &settings_.settings();
     s.log = log_;
@@ -65,6 +65,7 @@ void AppHarness::build(Notifications notifications) {
     s.trayAvailable = [] { return true; };
     s.openUrl = [](const QUrl&) {};
     s.quit = [] {};
+    s.settingsNotice = std::move(settingsNotice);
     app_ = std::make_unique<AppDelegate>(std::move(s));
     app_->fanOutObserver = [this](std::string_view step) {
         steps_.emplace_back(step);

@@ -23,7 +23,9 @@ class AppHarness {
 public:
     enum class Notifications { fake, sessionBus };
 
-    explicit AppHarness(Notifications notifications = Notifications::fake);
+    // `settingsNotice`: what start-up found wrong with the settings file, as main hands it over.
+    explicit AppHarness(Notifications notifications = Notifications::fake,
+                        QString settingsNotice = {});
     ~AppHarness();
 
     AppDelegate& app() { return *app_; }
@@ -54,7 +56,7 @@ public:
     std::vector<nlohmann::json> traceLines() const;
 
 private:
-    void build(Notifications notifications);
+    void build(Notifications notifications, QString settingsNotice);
 
     QTemporaryDir dir_;
     TempSettings settings_;
