@@ -71,7 +71,9 @@ TEST(SettingsFile, AnUnreadableFileIsKeptAsideNeverLost) {
         const fs::path aside = file.parent_path() / "Tarnwick.unreadable-20261214-034500.json";
         EXPECT_EQ(result->keptAs.toStdString(), aside.string());
         EXPECT_EQ(fs::symlink_status(aside).type(), typeBefore);
-        if (typeBefore == fs::file_type::regular) EXPECT_EQ(fs::file_size(aside), sizeBefore);
+        if (typeBefore == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(aside), sizeBefore);
+        }
         EXPECT_TRUE(result->why.endsWith(QString::fromUtf8(row.whyEnd)))
             << result->why.toStdString();
         EXPECT_TRUE(result->logLine().startsWith(
