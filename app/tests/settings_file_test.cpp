@@ -132,7 +132,9 @@ TEST(SettingsFile, TheApplicationSaysOnceWhatBecameOfTheFile) {
                                         QStringLiteral("cut short"),
                                         QStringLiteral("/c/Pellmark/Tarnwick.unreadable-1.json"),
                                         {}};
-    test::AppHarness harness(test::AppHarness::Notifications::fake, unreadable.notice());
+    test::AppHarness harness(test::AppHarness::Notifications::fake, [&](AppServices& services) {
+        services.settingsNotice = unreadable.notice();
+    });
     ASSERT_TRUE(harness.startAndWait());
     harness.refreshAndWait();
     int told = 0;

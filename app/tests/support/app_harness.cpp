@@ -13,13 +13,13 @@
 
 namespace tarnwick::test {
 
-AppHarness::AppHarness(Notifications notifications, QString settingsNotice)
+AppHarness::AppHarness(Notifications notifications, std::function<void(AppServices&)> adjust)
     : clock_(std::make_shared<FakeClock>()),
       log_(std::make_shared<FakeSystemLog>()),
       signals_(std::make_shared<GuardedSignals>()) {
     hadEngineVariable_ = qEnvironmentVariableIsSet("TARNWICK_ENGINE");
     savedEngineVariable_ = qgetenv("TARNWICK_ENGINE");
-    build(notifications, std::move(settingsNotice));
+    build(notifications, adjust);
 }
 
 AppHarness::~AppHarness() {
@@ -31,7 +31,8 @@ AppHarness::~AppHarness() {
     }
 }
 
-void AppHarness::build(Notifications notifications, QString settingsNotice) {
+void AppHarness::build(Notifications notifications,
+                       const std::function<void(AppServices&)>& adjust) {
     AppServices s;
     s.settings = &settings_.settings();
     s.log = log_;
@@ -65,7 +66,7 @@ void AppHarness::build(Notifications notifications, QString settingsNotice) {
     s.trayAvailable = [] { return true; };
     s.openUrl = [](const QUrl&) {};
     s.quit = [] {};
-    s.settingsNotice = std::move(settingsNotice);
+    if (adjust) adjust(s);
     app_ = std::make_unique<AppDelegate>(std::move(s));
     app_->fanOutObserver = [this](std::string_view step) {
         steps_.emplace_back(step);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,10 @@ class AppHarness {
 public:
     enum class Notifications { fake, sessionBus };
 
-    // `settingsNotice`: what start-up found wrong with the settings file, as main hands it over.
+    // `adjust` may change the services before the application is made (a shorter refresh
+    // interval, engine limits, another notifier).
     explicit AppHarness(Notifications notifications = Notifications::fake,
-                        QString settingsNotice = {});
+                        std::function<void(AppServices&)> adjust = {});
     ~AppHarness();
 
     AppDelegate& app() { return *app_; }
@@ -56,7 +58,7 @@ public:
     std::vector<nlohmann::json> traceLines() const;
 
 private:
-    void build(Notifications notifications, QString settingsNotice);
+    void build(Notifications notifications, const std::function<void(AppServices&)>& adjust);
 
     QTemporaryDir dir_;
     TempSettings settings_;
