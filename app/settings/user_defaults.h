@@ -47,7 +47,4 @@ private:
     QSettings& settings_;
 };
 
-QDateTime toQDateTime(WallTime t);
-WallTime fromQDateTime(const QDateTime& t);
-
 }  // namespace tarnwick
