@@ -117,9 +117,7 @@ bool AppDelegate::start() {
             });
         }
     }
-    if (!services_.notifier->isAvailable()) {
-        log(QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
-    }
+    if (!services_.notifier->isAvailable()) notificationCenter_->logUnavailable();
 
     // 8. When the last pressure notification went out, across restarts.
     pressure_.lastNotificationAt = defaults_->dateValue(keys::lastTarnwickNotificationAt);

@@ -28,6 +28,11 @@ NotificationCenter::NotificationCenter(Notifier& notifier, std::shared_ptr<Syste
             });
 }
 
+void NotificationCenter::logUnavailable() const {
+    logLine(*log_,
+            QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
+}
+
 QString NotificationCenter::freeButtonTitle(const EngineAction& action) {
     return QStringLiteral("Free ~") +
            QString::fromStdString(fmtMB(static_cast<double>(action.reclaim_mb)));
@@ -38,8 +43,7 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
                                  const std::optional<QList<NotificationButton>>& buttons,
                                  const QVariantMap& extraUserInfo) {
     if (!notifier_.isAvailable()) {
-        logLine(*log_,
-                QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
+        logUnavailable();
         return;
     }
     QVariantMap userInfo = extraUserInfo;

@@ -48,7 +48,4 @@ private:
     QSettings& settings_;
 };
 
-QDateTime toQDateTime(WallTime t);
-WallTime fromQDateTime(const QDateTime& t);
-
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QLocale>
 
+#include "app/clock.h"
 #include "app/settings/user_defaults.h"
 #include "core/common/text_pieces.h"
 #include "core/dashboard/size_format.h"

@@ -13,6 +13,7 @@
 #include "support/guarded_signals.h"
 #include "support/snapshot_documents.h"
 #include "support/temp_settings.h"
+#include "testing/scoped_env.h"
 
 namespace tarnwick::test {
 
@@ -56,6 +57,8 @@ public:
 private:
     void build(Notifications notifications);
 
+    // First made and last gone: TARNWICK_ENGINE as it was before the harness.
+    testing::ScopedEnv engineVariable_{"TARNWICK_ENGINE"};
     QTemporaryDir dir_;
     TempSettings settings_;
     FakeEngines engines_;
@@ -66,8 +69,6 @@ private:
     std::unique_ptr<AppDelegate> app_;
     std::vector<std::string> steps_;
     int fanOuts_ = 0;
-    QByteArray savedEngineVariable_;
-    bool hadEngineVariable_ = false;
 };
 
 }  // namespace tarnwick::test
