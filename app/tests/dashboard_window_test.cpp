@@ -29,8 +29,9 @@ TEST(DashboardWindow, TheHeaderSentenceSwitchesAtHalfAGigabyteOnDisk) {
     s.swap_used_mb = 511;
     EXPECT_EQ(headerSentence(s), QStringLiteral("Using 12.0 of 16.0 GB."));
     s.swap_used_mb = 512;
-    EXPECT_EQ(headerSentence(s),
-              QStringLiteral("Holding 12.5 GB on a 16.0 GB Mac. 0.5 GB of it waits on the disk."));
+    EXPECT_EQ(headerSentence(s), QString::fromStdString("Holding 12.5 GB on a 16.0 GB " +
+                                                        std::string(platformWords().computer) +
+                                                        ". 0.5 GB of it waits on the disk."));
     EXPECT_EQ(headerLevelColor("Critical"), Palette::close);
     EXPECT_EQ(headerLevelColor("Warn"), Palette::caution);
     EXPECT_EQ(headerLevelColor("Sideways"), Palette::calm);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/platform/locator.h"
+
+namespace tarnwick {
+
+// Locate on a freedesktop desktop. A process with one of this application's windows is brought
+// forward (other programs' windows cannot be raised from here, so their executable or script is
+// revealed instead); a file is shown through org.freedesktop.FileManager1.ShowItems on the
+// session bus, else its folder opens with the desktop's default handler.
+class DesktopLocator final : public Locator {
+public:
+    struct Hooks {
+        // Shows `uri` selected in the file manager; false when no file manager answered.
+        std::function<bool(const QString& uri)> showItem;
+        // Opens a folder with the desktop's default handler.
+        std::function<void(const QString& path)> openFolder;
+        std::function<void()> raiseOwnWindow;
+        std::function<void()> beep;
+    };
+
+    DesktopLocator(std::shared_ptr<const ProcessFacts> facts, Pid selfPid, Hooks hooks);
+    // The real hooks: the session bus, QDesktopServices, the active window and the system beep.
+    static Hooks desktopHooks();
+
+    void open(const std::vector<Pid>& pids) override;
+
+private:
+    std::shared_ptr<const ProcessFacts> facts_;
+    Pid selfPid_;
+    Hooks hooks_;
+};
+
+}  // namespace tarnwick
