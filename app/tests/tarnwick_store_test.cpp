@@ -10,7 +10,7 @@
 #include "support/guarded_signals.h"
 #include "support/snapshot_documents.h"
 #include "support/test_application.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {
@@ -165,7 +165,7 @@ TEST_F(StoreTest, PerformSignalsOnlyOfferedPidsNeverKeptProfilesOrPidsBelowTwo) 
 
 TEST_F(StoreTest, ForcedPerformKillsAndIsTraced) {
     testing::HelperProcesses helpers;
-    const Pid stubborn = helpers.start({{"PELLMARK_HELPER_IGNORE_TERM", "1"}});
+    const Pid stubborn = helpers.start({{"IGNORE_TERM", "1"}});
     signals->allow(stubborn);
     store->ingest(decode(test::Document()));
     EngineAction action;

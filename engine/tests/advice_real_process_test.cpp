@@ -10,13 +10,13 @@
 
 #include "advise/breakdown.h"
 #include "advise/plan.h"
-#include "advise/size_text.h"
 #include "classify/consumers.h"
 #include "collect/snapshot.h"
-#include "helper_processes.h"
+#include "common/size_text.h"
 #include "platform/platform.h"
-#include "program_run.h"
-#include "temp_dir.h"
+#include "testing/helper_processes.h"
+#include "testing/program_run.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -37,9 +37,9 @@ std::int32_t dead_pid() {
 // A desktop's worth of processes; names, paths and scripts carry this test's pid so that
 // concurrent runs on the same machine never mix.
 struct Desktop {
-    HelperProcesses h;
+    HelperProcesses h{testing::Orphans::goToTheSystem};
     std::string tok = std::to_string(::getpid());
-    TempDir sessions_dir;
+    testing::TempFolder sessions_dir;
     std::filesystem::path sessions = sessions_dir.path();
     std::string keep = "keep-" + tok + ",other";
     std::string one_off_dir = (h.dir() / "agent-runs" / ("run-" + tok)).string();
@@ -48,40 +48,32 @@ struct Desktop {
 
     Desktop() {
         const std::string one_off = "--user-data-dir=" + one_off_dir;
-        chrome_main =
-            h.start("chrome", {k_chrome, one_off, "--headless"},
-                    {{"PELLMARK_HELPER_DETACH", "1"}, {"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        renderer1 = h.start("chrome", {k_chrome, "--type=renderer", one_off, "--headless"},
-                            {{"PELLMARK_HELPER_ALLOC_MB", "30"}});
-        renderer2 = h.start("chrome", {k_chrome, "--type=renderer", one_off, "--headless"},
-                            {{"PELLMARK_HELPER_ALLOC_MB", "30"}});
-        kept =
-            h.start("chrome",
-                    {k_chrome, "--user-data-dir=/nonexistent-pellmark/.agent/profiles/keep-" + tok},
-                    {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
+        chrome_main = h.startAs("chrome", {k_chrome, one_off, "--headless"},
+                                {{"DETACH", "1"}, {"ALLOC_MB", "60"}});
+        renderer1 = h.startAs("chrome", {k_chrome, "--type=renderer", one_off, "--headless"},
+                              {{"ALLOC_MB", "30"}});
+        renderer2 = h.startAs("chrome", {k_chrome, "--type=renderer", one_off, "--headless"},
+                              {{"ALLOC_MB", "30"}});
+        kept = h.startAs(
+            "chrome",
+            {k_chrome, "--user-data-dir=/nonexistent-pellmark/.agent/profiles/keep-" + tok},
+            {{"ALLOC_MB", "60"}});
         const std::string agent = "--user-data-dir=/nonexistent-pellmark/agents/work-" + tok;
-        agent_main = h.start("chrome", {k_chrome, agent}, {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        agent_renderer = h.start("chrome", {k_chrome, "--type=renderer", agent},
-                                 {{"PELLMARK_HELPER_ALLOC_MB", "50"}});
-        server = h.start("node", {"node", "/srv/app/server-" + tok + ".js"},
-                         {{"PELLMARK_HELPER_ALLOC_MB", "200"}});
-        worker = h.start("python3", {"python3", "-u", "/srv/app/worker-" + tok + ".py"},
-                         {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        detached = h.start("node", {"node", "detached-api-" + tok + ".js"},
-                           {{"PELLMARK_HELPER_DETACH", "1"},
-                            {"PELLMARK_HELPER_DEPTH", "1"},
-                            {"PELLMARK_HELPER_FANOUT", "2"},
-                            {"PELLMARK_HELPER_ALLOC_MB", "40"}},
-                           3);
-        firefox = h.start("firefox-esr", {k_firefox}, {{"PELLMARK_HELPER_ALLOC_MB", "60"}});
-        content = h.start(
-            "firefox-esr", {k_firefox, "-contentproc"},
-            {{"PELLMARK_HELPER_COMM", "Isolated Web Co"}, {"PELLMARK_HELPER_ALLOC_MB", "40"}});
-        session = h.start("claude", {"claude", "--resume"},
-                          {{"PELLMARK_HELPER_DEPTH", "1"},
-                           {"PELLMARK_HELPER_FANOUT", "2"},
-                           {"PELLMARK_HELPER_ALLOC_MB", "20"}},
-                          3);
+        agent_main = h.startAs("chrome", {k_chrome, agent}, {{"ALLOC_MB", "60"}});
+        agent_renderer =
+            h.startAs("chrome", {k_chrome, "--type=renderer", agent}, {{"ALLOC_MB", "50"}});
+        server =
+            h.startAs("node", {"node", "/srv/app/server-" + tok + ".js"}, {{"ALLOC_MB", "200"}});
+        worker = h.startAs("python3", {"python3", "-u", "/srv/app/worker-" + tok + ".py"},
+                           {{"ALLOC_MB", "60"}});
+        detached =
+            h.startAs("node", {"node", "detached-api-" + tok + ".js"},
+                      {{"DETACH", "1"}, {"DEPTH", "1"}, {"FANOUT", "2"}, {"ALLOC_MB", "40"}}, 3);
+        firefox = h.startAs("firefox-esr", {k_firefox}, {{"ALLOC_MB", "60"}});
+        content = h.startAs("firefox-esr", {k_firefox, "-contentproc"},
+                            {{"COMM", "Isolated Web Co"}, {"ALLOC_MB", "40"}});
+        session = h.startAs("claude", {"claude", "--resume"},
+                            {{"DEPTH", "1"}, {"FANOUT", "2"}, {"ALLOC_MB", "20"}}, 3);
 
         sessions_dir.write(
             std::to_string(session.spawned) + ".json",
@@ -252,9 +244,9 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
 }
 
 nlohmann::json run_engine(const Desktop& d) {
-    const auto run = run_program(TARNWICK_BINARY, {"--json"},
-                                 {{"TARNWICK_CLAUDE_SESSIONS_DIR", d.sessions.string()},
-                                  {"TARNWICK_KEEP_PROFILES", d.keep}});
+    const auto run = testing::runProgram(TARNWICK_BINARY, {"--json"},
+                                         {{"TARNWICK_CLAUDE_SESSIONS_DIR", d.sessions.string()},
+                                          {"TARNWICK_KEEP_PROFILES", d.keep}});
     EXPECT_EQ(run.status, 0) << run.err;
     auto doc = nlohmann::json::parse(run.out, nullptr, false);
     EXPECT_FALSE(doc.is_discarded()) << run.out;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "classify/display_name.h"
-#include "classify/duration_text.h"
 #include "classify/predicates.h"
 #include "classify/script_label.h"
+#include "common/duration_text.h"
 
 namespace tarnwick {
 namespace {

@@ -6,7 +6,7 @@
 #include "classify/agent_sessions.h"
 #include "classify/consumers.h"
 #include "proc_builder.h"
-#include "temp_dir.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -34,7 +34,7 @@ Snapshot machine() {
     });
 }
 
-EngineEnv env_for(const TempDir& dir) {
+EngineEnv env_for(const testing::TempFolder& dir) {
     EngineEnv env;
     env.sessions_folder = dir.path().string();
     env.self_pid = 900;
@@ -42,7 +42,7 @@ EngineEnv env_for(const TempDir& dir) {
 }
 
 TEST(AgentSessions, TreesNamesDetailsAndNesting) {
-    TempDir dir;
+    testing::TempFolder dir;
     dir.write("500.json",
               R"({"name":"fix the build","cwd":"/home/me/src/pellmark/","status":"busy"})");
     dir.write("600.json", R"({"cwd":"/"})");
@@ -69,7 +69,7 @@ TEST(AgentSessions, TreesNamesDetailsAndNesting) {
 }
 
 TEST(AgentSessions, UnusableFilesAreSkippedOneByOne) {
-    TempDir dir;
+    testing::TempFolder dir;
     dir.write("500.json", R"({"name":"good"})");
     std::filesystem::create_directory(dir.path() / "501.json");  // a directory
     dir.write("502.json", "");                                   // empty
@@ -103,7 +103,7 @@ TEST(AgentSessions, MissingFolderGivesNone) {
 }
 
 TEST(AgentSessions, ParentCyclesEnd) {
-    TempDir dir;
+    testing::TempFolder dir;
     dir.write("10.json", "{}");
     dir.write("20.json", "{}");
     const auto s = snapshot_of({
@@ -124,7 +124,7 @@ TEST(AgentSessions, ParentCyclesEnd) {
 }
 
 TEST(Consumers, SessionsJoinTheListAndClaimTheirProcesses) {
-    TempDir dir;
+    testing::TempFolder dir;
     dir.write("500.json", R"({"name":"fix the build"})");
     const auto s = machine();
     const auto list = consumers(s, env_for(dir));

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "program_run.h"
+#include "testing/program_run.h"
 
 namespace tarnwick {
 namespace {
@@ -38,8 +38,8 @@ bool starts_with_report_line(const std::string& out) {
     return false;
 }
 
-ProgramRun tarnwick(const std::vector<std::string>& args, bool closed_stdout = false) {
-    return run_program(TARNWICK_BINARY, args, {}, closed_stdout);
+testing::ProgramRun tarnwick(const std::vector<std::string>& args, bool closed_stdout = false) {
+    return testing::runProgram(TARNWICK_BINARY, args, {}, closed_stdout);
 }
 
 TEST(Cli, HelpListsEveryOptionInOrder) {

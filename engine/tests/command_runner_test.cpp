@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "collect/command_runner.h"
-#include "temp_dir.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -22,7 +22,7 @@ public:
     void tool(const std::string& name, const std::string& script) {
         tools.write(name, "#!/bin/sh\n" + script, kExecutable);
     }
-    TempDir tools;
+    testing::TempFolder tools;
 
 private:
     std::string old_;

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine_run.h"
 #include "fake_tool_dir.h"
+#include "proc_figures.h"
+#include "testing/eventually.h"
+#include "testing/program_run.h"
 
 namespace tarnwick {
 namespace {
@@ -150,7 +152,7 @@ TEST(DaemonBinary, NotifiesThroughNotifySendWhenTheLevelCallsForIt) {
 }
 
 TEST(DaemonBinary, KeepsCheckingWithoutANotifier) {
-    TempDir empty;
+    testing::TempFolder empty;
     const auto err = empty.path() / "stderr";
     // Neither notify-send nor anything else on PATH: whatever the level, the daemon carries on.
     ScopedEnv path("PATH", empty.path().string());

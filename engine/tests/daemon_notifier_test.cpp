@@ -6,6 +6,7 @@
 #include "fake_tool_dir.h"
 #include "platform/detached_launcher.h"
 #include "platform/notifier.h"
+#include "testing/eventually.h"
 
 namespace tarnwick {
 namespace {
@@ -51,7 +52,7 @@ TEST(LinuxNotifier, RunsNotifySendThroughPathWithTitleBodyAndUrgency) {
 }
 
 TEST(LinuxNotifier, MissingNotifySendIsNotAnError) {
-    TempDir empty;
+    testing::TempFolder empty;
     ScopedEnv path("PATH", empty.path().string());
     auto notifier = make_notifier();
     Result<bool> started = notifier->notify({Level::Warn, "t", "b"});

@@ -7,17 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "temp_dir.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick::testing {
 
@@ -67,7 +65,7 @@ private:
         const char* p = std::getenv("PATH");
         return p ? p : "/usr/bin:/bin";
     }
-    TempDir dir_;
+    TempFolder dir_;
     ScopedEnv path_guard_;
 };
 
@@ -107,17 +105,6 @@ inline int thread_count() {
         if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
     }
     return -1;
-}
-
-// Waits for something a real child process does, up to `limit`; true once `done()` holds.
-template <class Pred>
-bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 }  // namespace tarnwick::testing

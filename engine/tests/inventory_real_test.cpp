@@ -2,8 +2,8 @@
 
 #include "collect/inventory.h"
 #include "collect/snapshot.h"
-#include "helper_process.h"
 #include "platform/platform.h"
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {
@@ -24,7 +24,9 @@ std::vector<ProcInfo> inventory_now() {
 
 TEST(InventoryOnThisMachine, LongCommandLineKeepsHeadlessFlag) {
     const std::string pad(300, 'p');
-    HelperProcess helper(PELLMARK_TEST_HELPER, {"/opt/browser/chrome", pad, "--headless"});
+    testing::HelperProcesses helpers(testing::Orphans::goToTheSystem);
+    const auto helper =
+        helpers.startAs(PELLMARK_TEST_HELPER, {"/opt/browser/chrome", pad, "--headless"});
     const auto list = inventory_now();
     const ProcInfo* p = find_pid(list, helper.pid());
     ASSERT_NE(p, nullptr);
@@ -35,7 +37,8 @@ TEST(InventoryOnThisMachine, LongCommandLineKeepsHeadlessFlag) {
 }
 
 TEST(InventoryOnThisMachine, SecretsInArgumentsAreRedacted) {
-    HelperProcess helper(
+    testing::HelperProcesses helpers(testing::Orphans::goToTheSystem);
+    const auto helper = helpers.startAs(
         PELLMARK_TEST_HELPER,
         {"worker", "--db", "postgres://app:hunter2secret@db.internal:5432/main", "bad\xFF"});
     const auto list = inventory_now();
@@ -45,17 +48,18 @@ TEST(InventoryOnThisMachine, SecretsInArgumentsAreRedacted) {
 }
 
 TEST(InventoryOnThisMachine, NamesFootprintAndFlags) {
-    TempDir dir;
+    testing::TempFolder dir;
     const auto long_name = dir.path() / "pellmark-long-process-name";
     const auto firefox = dir.path() / "firefox";
     fs::create_symlink(PELLMARK_TEST_HELPER, long_name);
     fs::create_symlink(PELLMARK_TEST_HELPER, firefox);
 
-    HelperProcess widened(long_name.string(), {long_name.string()});
-    HelperProcess renamed(
+    testing::HelperProcesses helpers(testing::Orphans::goToTheSystem);
+    const auto widened = helpers.startAs(long_name.string(), {long_name.string()});
+    const auto renamed = helpers.startAs(
         firefox.string(),
         {firefox.string(), "-contentproc", std::string(250, 'x'), "--type=renderer"},
-        {{"PELLMARK_HELPER_COMM", "Isolated Web Co"}});
+        {{"COMM", "Isolated Web Co"}});
     const auto list = inventory_now();
 
     const ProcInfo* w = find_pid(list, widened.pid());
@@ -85,8 +89,9 @@ TEST(InventoryOnThisMachine, FootprintCountsPrivateMemory) {
 }
 
 TEST(InventoryOnThisMachine, DetachedProcessIsAdopted) {
-    HelperProcess detached(PELLMARK_TEST_HELPER, {"leftover-runtime", "script.js"},
-                           {{"PELLMARK_HELPER_DETACH", "1"}});
+    testing::HelperProcesses helpers(testing::Orphans::goToTheSystem);
+    const auto detached =
+        helpers.startAs(PELLMARK_TEST_HELPER, {"leftover-runtime", "script.js"}, {{"DETACH", "1"}});
     const auto list = inventory_now();
     const ProcInfo* p = find_pid(list, detached.pid());
     ASSERT_NE(p, nullptr);

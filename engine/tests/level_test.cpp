@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "advise/level.h"
-#include "advise/size_text.h"
+#include "common/size_text.h"
 
 namespace tarnwick {
 namespace {

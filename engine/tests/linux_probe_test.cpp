@@ -4,7 +4,7 @@
 
 #include "platform/linux/linux_memory.h"
 #include "platform/linux/linux_processes.h"
-#include "temp_dir.h"
+#include "testing/temp_folder.h"
 
 #include <unistd.h>
 
@@ -61,7 +61,7 @@ TEST(LinuxMemory, PressureLevelFromPsi) {
 }
 
 TEST(LinuxMemory, ReadsAFixtureTree) {
-    TempDir root;
+    testing::TempFolder root;
     root.write("proc/meminfo",
                "MemTotal: 8388608 kB\nMemAvailable: 2097152 kB\nSwapTotal: 1048576 kB\nSwapFree: "
                "786432 kB\n");
@@ -85,7 +85,7 @@ TEST(LinuxMemory, ReadsAFixtureTree) {
     EXPECT_GE(f.ncpu, 1u);
 
     // Nothing readable: every figure absent or zero, and no failure.
-    TempDir empty;
+    testing::TempFolder empty;
     const MemoryFacts none =
         read_linux_memory((empty.path() / "proc").string(), (empty.path() / "sys").string());
     EXPECT_EQ(none.ram_total_bytes, 0u);
@@ -178,7 +178,7 @@ TEST(LinuxProcesses, NamesAndServices) {
 // A /proc-shaped fixture: pid 1, a user service manager with an adopted service and an adopted
 // leftover, a truncated name, a vanished entry and a kernel thread.
 TEST(LinuxProcesses, ReadsAFixtureTree) {
-    TempDir root;
+    testing::TempFolder root;
     const auto stat = [](int pid, const std::string& comm, int ppid, int utime, int start,
                          int rss) {
         return std::to_string(pid) + " (" + comm + ") S " + std::to_string(ppid) +

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plan_helpers.h"
-#include "temp_dir.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -82,7 +82,7 @@ TEST(StuckJobs, ActionFieldsAndWhoStartedIt) {
 }
 
 TEST(StuckJobs, SessionProcessesAreLeftOut) {
-    TempDir dir;
+    testing::TempFolder dir;
     dir.write("10.json", R"({"name":"agent"})");
     auto env = quiet_env();
     env.sessions_folder = dir.path().string();

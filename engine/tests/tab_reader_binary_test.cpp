@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine_run.h"
 #include "fake_tool_dir.h"
-#include "helper_processes.h"
-#include "program_run.h"
+#include "proc_figures.h"
+#include "testing/helper_processes.h"
+#include "testing/program_run.h"
 
 namespace tarnwick {
 namespace {
@@ -48,7 +48,7 @@ EngineRun run_engine(const std::vector<std::string>& flags) {
     if (can_fake_proc_files()) command = with_proc_figures(tools.path(), ProcFigures{}, command);
     const std::string program = command.front();
     command.erase(command.begin());
-    const ProgramRun ran = run_program(program, command);
+    const testing::ProgramRun ran = testing::runProgram(program, command);
     EXPECT_EQ(ran.status, 0) << ran.err;
     EngineRun run;
     run.document = nlohmann::json::parse(ran.out, nullptr, false);
@@ -67,8 +67,7 @@ nlohmann::json action_starting(const nlohmann::json& document, const std::string
 TEST(TabReaderBinary, TabsOfARunningBrowserReachTheAdvice) {
     testing::HelperProcesses helpers;
     ASSERT_EQ(
-        helpers.start("Google Chrome", {"Google Chrome"}, {{"PELLMARK_HELPER_ALLOC_MB", "400"}})
-            .ready.size(),
+        helpers.startAs("Google Chrome", {"Google Chrome"}, {{"ALLOC_MB", "400"}}).ready.size(),
         1u);
 
     ScopedEnv inherited("TARNWICK_READ_TABS", std::nullopt);
@@ -95,8 +94,7 @@ TEST(TabReaderBinary, TabsOfARunningBrowserReachTheAdvice) {
 TEST(TabReaderBinary, AnInheritedVariableCountsOnlyWhenItIsExactlyOne) {
     testing::HelperProcesses helpers;
     ASSERT_EQ(
-        helpers.start("Google Chrome", {"Google Chrome"}, {{"PELLMARK_HELPER_ALLOC_MB", "400"}})
-            .ready.size(),
+        helpers.startAs("Google Chrome", {"Google Chrome"}, {{"ALLOC_MB", "400"}}).ready.size(),
         1u);
     {
         ScopedEnv flag("TARNWICK_READ_TABS", "true");

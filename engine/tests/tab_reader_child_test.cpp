@@ -6,6 +6,7 @@
 
 #include "collect/timed_child.h"
 #include "fake_tool_dir.h"
+#include "testing/eventually.h"
 
 namespace tarnwick {
 namespace {

@@ -6,6 +6,7 @@
 #include "collect/tab_reader.h"
 #include "collect/tab_script.h"
 #include "fake_tool_dir.h"
+#include "testing/eventually.h"
 
 namespace tarnwick {
 namespace {
@@ -117,7 +118,7 @@ TEST(TabReader, ReadsNothingUnlessTheVariableIsExactlyOne) {
 }
 
 TEST(TabReader, NoOsascriptReadsNothing) {
-    TempDir empty;
+    testing::TempFolder empty;
     ScopedEnv path("PATH", empty.path().string());
     EXPECT_TRUE(read_running_browser_tabs({"Google Chrome", "Safari"}, ChildLimits{}).empty());
 }

@@ -2,7 +2,7 @@
 
 #include "collect/memory_tool_parsers.h"
 #include "collect/process_tool_parsers.h"
-#include "collect/text_scan.h"
+#include "common/text_scan.h"
 
 namespace tarnwick {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "collect/utf8.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 namespace {

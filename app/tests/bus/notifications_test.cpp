@@ -6,7 +6,7 @@
 #include "support/app_harness.h"
 #include "support/fake_notification_server.h"
 #include "support/test_application.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {

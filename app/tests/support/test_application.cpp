@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QThread>
+
+#include "testing/eventually.h"
 
 namespace tarnwick::test {
 
@@ -16,14 +17,13 @@ int runWithApplication(int argc, char** argv) {
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return testing::eventually(
+        [&] {
+            if (done()) return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return false;
+        },
+        limit, std::chrono::milliseconds(2));
 }
 
 }  // namespace tarnwick::test

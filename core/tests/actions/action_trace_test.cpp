@@ -6,7 +6,7 @@
 #include "actions/action_trace.h"
 #include "actions/trace_details.h"
 #include "platform/fake/fake_system_log.h"
-#include "tests/support/helper_processes.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {

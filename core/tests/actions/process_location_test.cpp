@@ -5,7 +5,8 @@
 
 #include "actions/process_location.h"
 #include "platform/fake/fake_process_facts.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
+#include "testing/temp_folder.h"
 #include "tests/support/printers.h"
 
 namespace tarnwick {

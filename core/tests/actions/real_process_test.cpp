@@ -9,7 +9,7 @@
 
 #include "actions/app_remover.h"
 #include "actions/session_stopper.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {

@@ -3,7 +3,7 @@
 #include "fake_job_processes.h"
 #include "jobs/background_actions.h"
 #include "platform/fake/fake_command_runner.h"
-#include "scratch_folder.h"
+#include "tests/support/fixtures.h"
 
 namespace tarnwick {
 namespace {

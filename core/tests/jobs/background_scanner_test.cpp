@@ -6,7 +6,8 @@
 #include "jobs/background_scanner.h"
 #include "platform/fake/fake_command_runner.h"
 #include "plist_bytes.h"
-#include "scratch_folder.h"
+#include "testing/temp_folder.h"
+#include "tests/support/fixtures.h"
 
 namespace tarnwick {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using testing::binaryJob;
 using testing::FakeJobProcesses;
 using testing::fixture;
-using testing::ScratchFolder;
+using testing::TempFolder;
 using CommandLine = FakeCommandRunner::CommandLine;
 
 CommandResult answered(std::string output, std::string errorOutput = {}) {
@@ -27,7 +28,7 @@ std::string xmlJob(const std::string& label, const std::string& program) {
 }
 
 struct ScanFixture {
-    ScratchFolder folder;
+    TempFolder folder;
     FakeCommandRunner runner;
     FakeJobProcesses processes;
     std::string home = "/Users/u";

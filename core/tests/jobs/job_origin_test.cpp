@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/job_origin.h"
-#include "scratch_folder.h"
+#include "tests/support/fixtures.h"
 
 namespace tarnwick {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/launch_state.h"
-#include "scratch_folder.h"
+#include "tests/support/fixtures.h"
 
 namespace tarnwick {
 namespace {

@@ -8,9 +8,9 @@
 #include "jobs/background_actions.h"
 #include "jobs/background_join.h"
 #include "jobs/background_scanner.h"
-#include "scratch_folder.h"
+#include "testing/helper_processes.h"
+#include "testing/temp_folder.h"
 #include "tests/support/fake_process_table.h"
-#include "tests/support/helper_processes.h"
 
 namespace tarnwick {
 namespace {
@@ -84,7 +84,7 @@ TEST(SystemJobProcesses, BootsOutOnlySafeLabelsFoundInTheTree) {
 }
 
 TEST(BackgroundScanner, OnLinuxListsThePlistsWithNothingLoaded) {
-    testing::ScratchFolder folder;
+    testing::TempFolder folder;
     folder.write(
         "agents/a.plist",
         "<?xml version=\"1.0\"?><plist "

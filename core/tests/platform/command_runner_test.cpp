@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/command_runner.h"
-#include "tests/support/helper_processes.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {

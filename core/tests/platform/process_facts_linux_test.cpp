@@ -5,7 +5,8 @@
 
 #include "platform/fake/fake_signal_sender.h"
 #include "platform/linux/process_facts_linux.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {

@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,8 +6,7 @@
 
 #include "platform/fake/fake_process_facts.h"
 #include "tabs/browser_link.h"
-
-extern char** environ;
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {
@@ -94,31 +89,12 @@ TEST(BrowserLink, ListsMainProcessesOfOneExecutable) {
                                                             {14, {}}}));
 }
 
-// Starts the test helper with the given arguments; killed and reaped when the test ends.
-class HelperProcess {
-public:
-    explicit HelperProcess(const Args& arguments) {
-        std::vector<char*> argv;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, PELLMARK_TEST_HELPER, nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~HelperProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
-
 TEST(BrowserLink, FindsRealProcessesByExecutable) {
-    HelperProcess user({"helper", "--profile-directory=Profile 1"});
-    HelperProcess renderer({"helper", "--type=renderer", "--lang=en"});
+    testing::HelperProcesses helpers;
+    const auto user =
+        helpers.startAs(PELLMARK_TEST_HELPER, {"helper", "--profile-directory=Profile 1"});
+    const auto renderer =
+        helpers.startAs(PELLMARK_TEST_HELPER, {"helper", "--type=renderer", "--lang=en"});
     ASSERT_GT(user.pid(), 0);
     ASSERT_GT(renderer.pid(), 0);
     const std::string executable = std::filesystem::canonical(PELLMARK_TEST_HELPER).string();

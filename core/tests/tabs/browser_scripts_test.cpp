@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "../jobs/scratch_folder.h"
 #include "tabs/browser_scripts.h"
+#include "tests/support/fixtures.h"
 
 namespace tarnwick {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../jobs/scratch_folder.h"
 #include "tabs/closed_tab_archive.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -94,7 +94,7 @@ TEST(ClosedTabArchive, LivesInTheTarnwickFolderOfTheDataHome) {
 }
 
 TEST(ClosedTabArchive, SavesAtomicallyCreatingTheFolder) {
-    testing::ScratchFolder folder;
+    testing::TempFolder folder;
     const auto path = folder.path() / "a" / "Tarnwick" / "closed-tabs.json";
     EXPECT_TRUE(ClosedTabArchive::load(path).empty());
     std::vector<ClosedBrowserTab> entries = {entry("x", 1)};

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "../jobs/scratch_folder.h"
 #include "platform/fake/in_memory_settings_store.h"
 #include "tabs/tab_sweeper.h"
+#include "testing/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -64,7 +64,7 @@ BrowserTab tab(std::string id, std::string window, std::string url, bool active 
 }
 
 struct SweeperFixture {
-    testing::ScratchFolder folder;
+    testing::TempFolder folder;
     InMemorySettingsStore settings;
     FakeTabBridge bridge;
     RecordingOpener opener;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "advise/size_text.h"
 #include "advise/tabs_for_key.h"
 #include "classify/linux_shapes.h"
 #include "classify/predicates.h"
 #include "classify/script_entries.h"
+#include "common/size_text.h"
 
 namespace tarnwick {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "advise/size_text.h"
-#include "classify/text.h"
+#include "common/size_text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 #include "advise/plan_passes.h"
 #include "advise/tabs_for_key.h"
 #include "classify/predicates.h"
-#include "classify/text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

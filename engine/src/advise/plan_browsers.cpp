@@ -1,11 +1,11 @@
 #include <algorithm>
 
 #include "advise/plan_passes.h"
-#include "advise/size_text.h"
 #include "advise/tabs_for_key.h"
 #include "classify/linux_shapes.h"
 #include "classify/predicates.h"
-#include "classify/text.h"
+#include "common/size_text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

@@ -2,12 +2,12 @@
 #include <set>
 
 #include "advise/plan_passes.h"
-#include "advise/size_text.h"
 #include "classify/display_name.h"
 #include "classify/linux_shapes.h"
 #include "classify/predicates.h"
 #include "classify/script_label.h"
-#include "classify/text.h"
+#include "common/size_text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

@@ -1,10 +1,10 @@
 #include <vector>
 
 #include "advise/plan_passes.h"
-#include "advise/size_text.h"
 #include "classify/predicates.h"
 #include "classify/script_entries.h"
-#include "classify/text.h"
+#include "common/size_text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

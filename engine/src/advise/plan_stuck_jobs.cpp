@@ -1,11 +1,11 @@
 #include <cstdio>
 
 #include "advise/plan_passes.h"
-#include "classify/duration_text.h"
 #include "classify/linux_shapes.h"
 #include "classify/script_label.h"
-#include "classify/text.h"
-#include "collect/utf8.h"
+#include "common/duration_text.h"
+#include "common/text.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "advise/plan_passes.h"
-#include "advise/size_text.h"
 #include "classify/linux_shapes.h"
-#include "classify/text.h"
+#include "common/size_text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

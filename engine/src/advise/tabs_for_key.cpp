@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "classify/text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

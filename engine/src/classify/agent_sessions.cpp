@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "classify/duration_text.h"
-#include "classify/text.h"
-#include "collect/text_scan.h"
+#include "common/duration_text.h"
+#include "common/text.h"
+#include "common/text_scan.h"
 
 namespace tarnwick {
 

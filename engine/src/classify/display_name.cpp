@@ -1,7 +1,7 @@
 #include "classify/display_name.h"
 
-#include "classify/text.h"
-#include "collect/text_scan.h"
+#include "common/text.h"
+#include "common/text_scan.h"
 
 namespace tarnwick {
 

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "classify/text.h"
-#include "collect/text_scan.h"
-#include "collect/utf8.h"
+#include "common/text.h"
+#include "common/text_scan.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 

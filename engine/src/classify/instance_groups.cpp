@@ -8,8 +8,8 @@
 #include "classify/display_name.h"
 #include "classify/linux_shapes.h"
 #include "classify/predicates.h"
-#include "classify/text.h"
-#include "collect/text_scan.h"
+#include "common/text.h"
+#include "common/text_scan.h"
 
 namespace tarnwick {
 

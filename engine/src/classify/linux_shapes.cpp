@@ -2,7 +2,7 @@
 
 #include "classify/display_name.h"
 #include "classify/predicates.h"
-#include "classify/text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "classify/text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "advise/size_text.h"
 #include "classify/script_label.h"
+#include "common/size_text.h"
 
 namespace tarnwick {
 

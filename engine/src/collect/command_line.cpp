@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "collect/utf8.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 

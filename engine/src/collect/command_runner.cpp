@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "collect/utf8.h"
+#include "common/utf8.h"
 
 extern char** environ;
 

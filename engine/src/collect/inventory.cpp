@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "collect/command_line.h"
-#include "collect/utf8.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "collect/text_scan.h"
+#include "common/text_scan.h"
 
 namespace tarnwick {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "collect/text_scan.h"
+#include "common/text_scan.h"
 
 namespace tarnwick {
 

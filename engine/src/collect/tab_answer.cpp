@@ -2,7 +2,8 @@
 
 #include <set>
 
-#include "collect/utf8.h"
+#include "common/text.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 
@@ -24,18 +25,16 @@ constexpr std::string_view kWideSpaces[] = {
     "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
 
-bool is_answer_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // Bytes of the white space character that `text` starts with (or ends with), 0 when none.
 std::size_t leading_space(std::string_view text) {
-    if (!text.empty() && is_answer_space(text.front())) return 1;
+    if (!text.empty() && is_ascii_space(text.front())) return 1;
     for (std::string_view space : kWideSpaces) {
         if (text.substr(0, space.size()) == space) return space.size();
     }
     return 0;
 }
 std::size_t trailing_space(std::string_view text) {
-    if (!text.empty() && is_answer_space(text.back())) return 1;
+    if (!text.empty() && is_ascii_space(text.back())) return 1;
     for (std::string_view space : kWideSpaces) {
         if (text.size() >= space.size() && text.substr(text.size() - space.size()) == space)
             return space.size();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "classify/text.h"
 #include "collect/tab_answer.h"
 #include "collect/tab_script.h"
-#include "collect/utf8.h"
+#include "common/text.h"
+#include "common/utf8.h"
 
 namespace tarnwick {
 

@@ -11,9 +11,11 @@ Result<std::string> one_shot_output(const SnapshotSource& take, bool json, const
                                     const EngineEnv& env) {
     auto snapshot = take();
     if (!snapshot) return snapshot.error().context("could not take a snapshot");
-    const Advice advice = analyze(snapshot.value(), t, env);
+    // One classification serves the advice and the document's consumers.
+    const Classification classification = classify(snapshot.value(), env);
+    const Advice advice = analyze(snapshot.value(), t, env, classification);
     if (!json) return text_report(advice);
-    return snapshot_document(snapshot.value(), consumers(snapshot.value(), env), advice, t);
+    return snapshot_document(snapshot.value(), consumers(classification), advice, t);
 }
 
 }  // namespace tarnwick

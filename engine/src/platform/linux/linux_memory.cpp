@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "collect/text_scan.h"
+#include "common/text_scan.h"
 #include "platform/linux/proc_file.h"
 
 namespace tarnwick {

@@ -9,7 +9,7 @@
 #include <deque>
 #include <unordered_set>
 
-#include "collect/text_scan.h"
+#include "common/text_scan.h"
 #include "platform/linux/linux_memory.h"
 #include "platform/linux/proc_file.h"
 

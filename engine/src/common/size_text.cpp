@@ -1,4 +1,4 @@
-#include "advise/size_text.h"
+#include "common/size_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "classify/duration_text.h"
+#include "common/duration_text.h"
 
 namespace tarnwick {
 

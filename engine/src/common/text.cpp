@@ -1,4 +1,4 @@
-#include "classify/text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 
@@ -9,12 +9,6 @@ std::string lower_ascii(std::string_view s) {
     }
     return out;
 }
-
-namespace {
-
-bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace
 
 bool contains(std::string_view s, std::string_view part) {
     return s.find(part) != std::string_view::npos;

@@ -1,77 +1,18 @@
 #pragma once
 
-// Test support for runs of the real engine: a started child that is always killed and reaped,
-// and a wrapper that shows the child made-up memory and load figures.
+// Test support for runs of the real engine: a wrapper that shows a child made-up memory and load
+// figures.
 
-#include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tarnwick::testing {
-
-// A child process started with its standard output and error sent to files (or /dev/null);
-// SIGKILLed and reaped on destruction unless it has already been waited for.
-class ChildProcess {
-public:
-    ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdout_file,
-                 const std::filesystem::path& stderr_file) {
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        const std::string out = stdout_file.string(), err = stderr_file.string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || o < 0 || e < 0) ::_exit(127);
-            ::dup2(in, 0);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~ChildProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-    // Waits up to `limit` for the child to end; its wait status, or nothing when it still runs.
-    std::optional<int> wait(std::chrono::milliseconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // Figures for /proc files that the engine reads, shown to one child through bind mounts in a
 // private mount namespace.

@@ -1,14 +1,14 @@
-#include "collect/text_scan.h"
+#include "common/text_scan.h"
 
 #include <charconv>
 #include <limits>
 #include <type_traits>
 
+#include "common/text.h"
+
 namespace tarnwick {
 
 namespace {
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 template <class T>
 std::optional<T> parse_decimal(std::string_view text) {
@@ -48,8 +48,8 @@ std::vector<std::string_view> output_lines(std::string_view text) {
 }
 
 std::string_view trim_space(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -57,9 +57,9 @@ std::vector<std::string_view> split_words(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && is_space(text[i])) ++i;
+        while (i < text.size() && is_ascii_space(text[i])) ++i;
         const std::size_t start = i;
-        while (i < text.size() && !is_space(text[i])) ++i;
+        while (i < text.size() && !is_ascii_space(text[i])) ++i;
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;

@@ -10,6 +10,9 @@
 
 namespace tarnwick {
 
+// Space, tab, line feed, vertical tab, form feed or carriage return.
+inline bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::string lower_ascii(std::string_view s);
 bool contains(std::string_view s, std::string_view part);
 // `s` equals `lower` (given in lower case) when ASCII case is ignored.
