@@ -23,10 +23,10 @@ struct Column {
     int width;  // 0: flexible
     Qt::Alignment align;
 };
-const Column kColumns[] = {{"Started", 125, Qt::AlignLeft},
+const Column kColumns[] = {{"Started", 150, Qt::AlignLeft},
                            {"Peak swap", 75, Qt::AlignRight},
                            {"Closed", 0, Qt::AlignLeft},
-                           {"Measured freed", 70, Qt::AlignRight},
+                           {"Measured freed", 100, Qt::AlignRight},
                            {"Recovery", 70, Qt::AlignRight}};
 
 }  // namespace
@@ -114,7 +114,8 @@ void LedgerSection::setSummary(const LedgerSummary& s) {
             label->setPalette(pal);
         }
         label->setAlignment(kColumns[c].align | Qt::AlignVCenter);
-        if (kColumns[c].width > 0) label->setFixedWidth(kColumns[c].width);
+        // The widths are minimums: a longer localized date or header still shows whole.
+        if (kColumns[c].width > 0) label->setMinimumWidth(kColumns[c].width);
         if (c == 2) label->setToolTip(text);
         grid_->addWidget(label, r, c);
     };

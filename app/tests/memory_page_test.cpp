@@ -20,7 +20,7 @@
 #include "app/settings/settings_keys.h"
 #include "support/app_harness.h"
 #include "support/test_application.h"
-#include "tests/support/helper_processes.h"
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {
