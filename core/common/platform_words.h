@@ -22,12 +22,13 @@ struct PlatformWords {
     std::string_view serviceManager;  // "launchd" / "systemd"
     std::string_view commandKey;      // "⌘" / "Ctrl"
     bool hasAutomationSettings;       // "Open Automation Settings" exists on macOS only
+    std::string_view jobFile;         // "plist" / "unit file": what describes a background job
 };
 
 inline constexpr PlatformWords kMacOSWords{"Mac",     "macOS",  "menu bar", "Finder",
-                                           "launchd", "\u2318", true};
+                                           "launchd", "\u2318", true,       "plist"};
 inline constexpr PlatformWords kLinuxWords{"computer", "Linux", "system tray", "the file manager",
-                                           "systemd",  "Ctrl",  false};
+                                           "systemd",  "Ctrl",  false,         "unit file"};
 
 constexpr const PlatformWords& platformWords(Platform platform = kThisPlatform) {
     return platform == Platform::macOS ? kMacOSWords : kLinuxWords;

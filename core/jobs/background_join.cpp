@@ -4,6 +4,8 @@
 #include <deque>
 #include <tuple>
 
+#include "jobs/job_source.h"
+
 namespace tarnwick {
 
 ChildMap childMapFromParents(const ParentMap& parents) {
@@ -62,6 +64,11 @@ std::vector<BackgroundJob> joinBackgroundJobs(
         job.origin = origin(plist);
         jobs.push_back(std::move(job));
     }
+    sortBackgroundJobs(jobs);
+    return jobs;
+}
+
+void sortBackgroundJobs(std::vector<BackgroundJob>& jobs) {
     std::stable_sort(jobs.begin(), jobs.end(), [](const BackgroundJob& a, const BackgroundJob& b) {
         auto key = [](const BackgroundJob& j) {
             return std::make_tuple(-j.footprintMB, -static_cast<long>(j.zombies.size()),
@@ -70,7 +77,6 @@ std::vector<BackgroundJob> joinBackgroundJobs(
         if (key(a) != key(b)) return key(a) < key(b);
         return a.plist.label < b.plist.label;
     });
-    return jobs;
 }
 
 }  // namespace tarnwick

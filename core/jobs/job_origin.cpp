@@ -81,6 +81,33 @@ JobOrigin JobOrigin::homebrew() {
     return o;
 }
 
+JobOrigin JobOrigin::yours() {
+    JobOrigin o;
+    o.kind = Kind::yours;
+    return o;
+}
+
+JobOrigin JobOrigin::package(std::string name) {
+    JobOrigin o;
+    o.kind = Kind::package;
+    o.name = std::move(name);
+    return o;
+}
+
+JobOrigin JobOrigin::operatingSystem(std::string package) {
+    JobOrigin o;
+    o.kind = Kind::operatingSystem;
+    o.name = std::move(package);
+    return o;
+}
+
+JobOrigin JobOrigin::unpackaged(std::string program) {
+    JobOrigin o;
+    o.kind = Kind::unpackaged;
+    o.path = std::move(program);
+    return o;
+}
+
 bool JobOrigin::isScriptHost(std::string_view program) {
     const std::string name = toLowerAscii(lastPathComponent(program));
     if (ProcessLocation::isInterpreterName(name)) return true;
@@ -164,6 +191,14 @@ std::string JobOrigin::summary() const {
             return "Apple";
         case Kind::homebrew:
             return "Homebrew";
+        case Kind::yours:
+            return "Your own unit";
+        case Kind::package:
+            return "Package " + name;
+        case Kind::operatingSystem:
+            return "Operating system (" + name + ")";
+        case Kind::unpackaged:
+            return std::string(lastPathComponent(path)) + ", from no package";
     }
     return {};
 }

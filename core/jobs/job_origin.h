@@ -9,10 +9,21 @@ namespace tarnwick {
 
 // Who made a launchd job, in the few words the background list shows.
 struct JobOrigin {
-    enum class Kind { app, home, binary, apple, homebrew };
+    enum class Kind {
+        app,
+        home,
+        binary,
+        apple,
+        homebrew,
+        yours,
+        package,
+        operatingSystem,
+        unpackaged
+    };
 
     Kind kind = Kind::binary;
-    std::string name;                   // app: the bundle's name without ".app"
+    std::string
+        name;  // app: the bundle's name without ".app"; package, operatingSystem: the package
     std::string path;                   // home, binary: the program or script
     std::optional<std::string> signer;  // app, binary: who signed the code; nullopt when unsigned
     bool script = false;                // home: a script run by an interpreter
@@ -22,6 +33,12 @@ struct JobOrigin {
     static JobOrigin binary(std::string path, std::optional<std::string> signer);
     static JobOrigin apple();
     static JobOrigin homebrew();
+    // Service units: the user's own unit; a unit file shipped by a package; one shipped by the
+    // operating system's own packages (never acted on); a unit file no package owns.
+    static JobOrigin yours();
+    static JobOrigin package(std::string name);
+    static JobOrigin operatingSystem(std::string package);
+    static JobOrigin unpackaged(std::string program);
 
     // First match wins: Apple's label, a home script, a system program, an app bundle,
     // Homebrew, the home folder, any other binary.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pid.h"
+
+namespace tarnwick {
+
+// One process found in a unit's control group.
+struct CgroupProcess {
+    Pid pid = 0;
+    char state = '?';  // the state letter of /proc/PID/stat ('Z' for a zombie)
+
+    friend bool operator==(const CgroupProcess&, const CgroupProcess&) = default;
+};
+
+// The control-group paths a /proc/PID/cgroup text gives for service tracking: the unified
+// hierarchy's "0::" line and the "name=systemd" line of a hybrid system, in file order.
+std::vector<std::string> serviceCgroupPaths(std::string_view cgroupText);
+
+// The state letter of "/proc/PID/stat" text; nullopt when it is not one.
+std::optional<char> stateLetterFromStat(std::string_view statText);
+
+// One pass over `procRoot` ("/proc"): every process whose cgroup (either line above) is one of
+// `wanted`, grouped by that cgroup, pids ascending. Unreadable processes are skipped.
+std::map<std::string, std::vector<CgroupProcess>> readCgroupMembers(
+    const std::string& procRoot, const std::set<std::string>& wanted);
+
+// The state letter of one process; nullopt when it is gone or unreadable.
+std::optional<char> readProcessState(const std::string& procRoot, Pid pid);
+
+// Whether "/proc" can be read at all (an unreadable table proves nothing about any process).
+bool processTableReadable(const std::string& procRoot);
+
+}  // namespace tarnwick
