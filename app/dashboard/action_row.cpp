@@ -32,10 +32,14 @@ ActionRow::ActionRow(EngineAction action, std::optional<EngineConsumer> target, 
     line->setSpacing(8);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    title_ = new QLabel(QString::fromStdString(copy.title), this);
+    auto* title = new ElidingLabel(this);
+    title->setFullText(QString::fromStdString(copy.title));
+    title_ = title;
     title_->setFont(pointFont(font(), 13, QFont::Medium));
     texts->addWidget(title_);
-    subtitle_ = new QLabel(QString::fromStdString(copy.subtitle.value_or("")), this);
+    auto* subtitle = new ElidingLabel(this);
+    subtitle->setFullText(QString::fromStdString(copy.subtitle.value_or("")));
+    subtitle_ = subtitle;
     styleLabel(subtitle_, 11, QFont::Normal, secondaryColor(palette()));
     subtitle_->setVisible(copy.subtitle.has_value());
     texts->addWidget(subtitle_);

@@ -98,9 +98,9 @@ ConsumerRow::ConsumerRow(Callbacks callbacks, QWidget* parent)
     line->addWidget(dot_);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    name_ = new QLabel(header_);
+    name_ = new ElidingLabel(header_);
     name_->setFont(pointFont(font(), 13, QFont::Medium));
-    second_ = new QLabel(header_);
+    second_ = new ElidingLabel(header_);
     second_->setFont(pointFont(font(), 11));
     texts->addWidget(name_);
     texts->addWidget(second_);
@@ -147,7 +147,7 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
     const ConsumerGroup& g = model_.group;
     const QString name = QString::fromStdString(g.displayName);
     const QString size = QString::fromStdString(fmtMB(g.mb));
-    name_->setText(name);
+    name_->setFullText(name);
     size_->setText(size);
     dot_->colour = toQColor(model_.colour, palette());
     dot_->update();
@@ -155,10 +155,10 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
     bar_->update();
     QPalette pal = second_->palette();
     if (model_.growth) {
-        second_->setText(QString::fromStdString(GrowthTracker::describe(*model_.growth)));
+        second_->setFullText(QString::fromStdString(GrowthTracker::describe(*model_.growth)));
         pal.setColor(QPalette::WindowText, toQColor(Palette::caution, pal));
     } else {
-        second_->setText(QString::fromStdString(MemoryMap::tag(g)));
+        second_->setFullText(QString::fromStdString(MemoryMap::tag(g)));
         pal.setColor(QPalette::WindowText, secondaryColor(pal));
     }
     second_->setPalette(pal);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dashboard/dashboard_style.h"
 #include "app/dashboard/process_list.h"
 #include "core/dashboard/memory_map.h"
 #include "core/growth/growth_tracker.h"
@@ -78,8 +79,8 @@ private:
     QWidget* header_ = nullptr;
     QToolButton* chevron_ = nullptr;
     Dot* dot_ = nullptr;
-    QLabel* name_ = nullptr;
-    QLabel* second_ = nullptr;
+    ElidingLabel* name_ = nullptr;
+    ElidingLabel* second_ = nullptr;
     SizeBar* bar_ = nullptr;
     QLabel* size_ = nullptr;
     QToolButton* locate_ = nullptr;

@@ -187,6 +187,29 @@ QToolButton* iconButton(QWidget* parent, Symbol symbol, const QString& help,
     return b;
 }
 
+ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidingLabel::setFullText(const QString& text) {
+    full_ = text;
+    setText(text);
+    setToolTip(text);
+    setAccessibleName(text);
+}
+
+QSize ElidingLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ElidingLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    const QRect area = contentsRect();
+    p.drawText(
+        area, Qt::AlignLeft | Qt::AlignVCenter,
+        fontMetrics().elidedText(full_.isEmpty() ? text() : full_, Qt::ElideRight, area.width()));
+}
+
 void discardLater(QWidget* widget) {
     if (!widget) return;
     widget->hide();

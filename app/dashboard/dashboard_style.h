@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
 #include <QPalette>
 #include <QString>
 #include <string_view>
@@ -10,7 +11,6 @@
 #include "core/common/platform_words.h"
 #include "core/dashboard/palette.h"
 
-class QLabel;
 class QToolButton;
 class QWidget;
 
@@ -52,6 +52,23 @@ QIcon symbolIcon(Symbol symbol, const QColor& color);
 // A flat icon-only button named by its help text, so a screen reader can speak it.
 QToolButton* iconButton(QWidget* parent, Symbol symbol, const QString& help,
                         const QString& accessibleName, int size, const QColor& color);
+
+// A one-line label that gives up width before anything beside it does, ending its text with an
+// ellipsis when it must; the full text stays its tooltip and accessible name.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidingLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString full_;
+};
 
 // Takes a widget off the page at once and deletes it once the event loop is back (it may be the
 // sender of the signal being handled).

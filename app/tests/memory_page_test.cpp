@@ -16,6 +16,7 @@
 #include "app/dashboard/memory_bar.h"
 #include "app/dashboard/memory_page.h"
 #include "app/dashboard/meter_row.h"
+#include "app/dashboard/process_list.h"
 #include "app/dashboard/ruler_legend.h"
 #include "app/settings/settings_keys.h"
 #include "support/app_harness.h"
@@ -358,8 +359,8 @@ TEST(ConsumerTable, StoppingAnIdleSessionActsAtOnceABusyOneAsksFirst) {
     EXPECT_EQ(page.panel()->lastResult(), QStringLiteral("Stopped idle-one and 2 processes"));
     EXPECT_TRUE(testing::HelperProcesses::isRunning(busy));
 
-    QCoreApplication::processEvents();
-    ASSERT_EQ(stopButtons().size(), 2u);
+    // The stop asked for a refresh, which draws the session lines again.
+    ASSERT_TRUE(test::waitUntil([&] { return stopButtons().size() == 2u; }));
     stopButtons()[1]->click();
     ASSERT_NE(sheetOf(window), nullptr);
     EXPECT_EQ(sheetOf(window)->text(), QStringLiteral("Stop busy session busy-one?"));
@@ -368,6 +369,39 @@ TEST(ConsumerTable, StoppingAnIdleSessionActsAtOnceABusyOneAsksFirst) {
         return page.panel()->lastResult() == QStringLiteral("Stopped busy-one and 1 processes");
     }));
     EXPECT_FALSE(testing::HelperProcesses::isRunning(busy));
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(ProcessList, ButtonTextsAndProtection) {
+    const PidSet kept{10, 12};
+    const PidSet protectedPids{11, 12};
+    const std::vector<std::pair<Pid, QString>> helps = {
+        {10, QStringLiteral("Protected: kept profile in Settings")},
+        {11, QStringLiteral("Protected: Pellmark needs this process")},
+        {12, QStringLiteral("Protected: kept profile in Settings")},
+        {13, QStringLiteral("End this process")},
+    };
+    for (const auto& [pid, help] : helps)
+        EXPECT_EQ(ProcessList::endHelp(pid, protectedPids, kept), help) << pid;
+
+    auto tab = [](Pid pid, double mb) { return ProcessRow{pid, 1, mb, 0, "", "chrome", "chrome"}; };
+    EXPECT_EQ(ProcessList::endTabsText({tab(1, 300)}),
+              QStringLiteral("End 1 heaviest tab \u00B7 300 MB"));
+    EXPECT_EQ(ProcessList::endTabsText({tab(1, 700), tab(2, 400), tab(3, 100)}),
+              QStringLiteral("End 3 heaviest tabs \u00B7 1.2 GB"));
+
+    const std::vector<std::tuple<bool, std::size_t, std::size_t, QString>> showAll = {
+        {false, 9, 11, QStringLiteral("Show all 11 apps")},
+        {true, 11, 11, QStringLiteral("Show fewer")},
+        {false, 5, 5, QString()},
+    };
+    for (const auto& [all, shown, total, text] : showAll)
+        EXPECT_EQ(ConsumerTable::showAllText(all, shown, total), text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/atomic_file.h"
 #include "platform/fake/in_memory_settings_store.h"
 #include "tabs/tab_sweeper.h"
 #include "testing/temp_folder.h"
