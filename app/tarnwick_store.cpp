@@ -43,6 +43,22 @@ nlohmann::json pidArray(const std::vector<Pid>& pids) {
     return out;
 }
 
+// Every pid the snapshot names: its consumers' and its actions'.
+std::vector<Pid> snapshotPids(const EngineSnapshot& snapshot) {
+    std::vector<Pid> pids;
+    if (snapshot.consumers) {
+        for (const auto& c : *snapshot.consumers) {
+            pids.insert(pids.end(), c.pids.begin(), c.pids.end());
+            if (c.root_pid) pids.push_back(*c.root_pid);
+        }
+    }
+    for (const auto& a : snapshot.advice.actions)
+        pids.insert(pids.end(), a.pids.begin(), a.pids.end());
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
+}
+
 // Runs `work` on the main thread unless `store` is gone by then.
 void onMainThread(QPointer<TarnwickStore> store, std::function<void(TarnwickStore&)> work) {
     QMetaObject::invokeMethod(
@@ -76,6 +92,7 @@ void TarnwickStore::setHoveredPids(PidSet pids) {
 void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
     snapshot_ = snapshot;
     protectedSystemPids_.reset();
+    listedStarts_ = services_.tools.signals->startTimes(snapshotPids(snapshot));
     const bool hadError = error_.has_value();
     error_.reset();
     const WallTime now = services_.clock->now();
@@ -143,15 +160,19 @@ std::vector<Pid> TarnwickStore::perform(const EngineAction& action, bool force,
                                         const std::string& source, const ActionCause& cause,
                                         const std::source_location& where) {
     if (!action.endsProcesses() || !snapshot_) return {};
-    const auto signalled =
-        ProcessEnder::signalAction(*services_.tools.signals, action.pids, force, keptPids());
+    // Whoever asks (the dashboard, the menu, a notification or the autopilot), this application,
+    // its ancestors, init, service-manager jobs and kept profiles are never signalled.
+    const auto outcome = ProcessEnder::signalAction(*services_.tools.signals, action.pids, force,
+                                                    protectedPids(), listedStarts_);
+    const auto& signalled = outcome.signalled;
     trace("end",
           {{"path", "perform"},
            {"source", source},
            {"label", action.label},
            {"force", force},
            {"requested", pidArray(action.pids)},
-           {"signaled", pidArray(signalled)}},
+           {"signaled", pidArray(signalled)},
+           {"gone", pidArray(outcome.gone)}},
           where);
     if (!signalled.empty())
         recordLedgerAction(action.label, source, signalled, action.reclaim_mb, cause);
@@ -165,8 +186,8 @@ TarnwickStore::EndResult TarnwickStore::endProcesses(const std::vector<Pid>& pid
     if (!snapshot_) return {{}, pids};
     const PidSet protectedSet = protectedPids();
     lastEndFailure_.reset();
-    auto outcome =
-        ProcessEnder::endEach(*services_.tools.signals, pids, label, force, protectedSet);
+    auto outcome = ProcessEnder::endEach(*services_.tools.signals, pids, label, force, protectedSet,
+                                         listedStarts_);
     lastEndFailure_ = outcome.failure;
     Q_EMIT lastEndFailureChanged();
     trace("end",
@@ -176,10 +197,15 @@ TarnwickStore::EndResult TarnwickStore::endProcesses(const std::vector<Pid>& pid
            {"force", force},
            {"requested", pidArray(pids)},
            {"signaled", pidArray(outcome.ended)},
-           {"denied", pidArray(outcome.denied)}},
+           {"denied", pidArray(outcome.denied)},
+           {"gone", pidArray(outcome.gone)}},
           where);
     if (!outcome.ended.empty()) recordLedgerAction(label, "dashboard", outcome.ended, 0, cause);
-    return {std::move(outcome.ended), std::move(outcome.denied)};
+    // A process that had already gone is what the user asked for: it is reported as ended,
+    // though it was never signalled (the trace and the ledger keep the difference).
+    auto ended = outcome.ended;
+    ended.insert(ended.end(), outcome.gone.begin(), outcome.gone.end());
+    return {std::move(ended), std::move(outcome.denied)};
 }
 
 void TarnwickStore::removeApp(const std::vector<Pid>& pids, const std::string& label,
@@ -189,36 +215,37 @@ void TarnwickStore::removeApp(const std::vector<Pid>& pids, const std::string& l
     if (!snapshot_) return;
     const PidSet kept = keptPids();
     QPointer<TarnwickStore> guard(this);
-    QThreadPool::globalInstance()->start([guard, tools = services_.tools, trace = services_.trace,
-                                          selfPid = services_.selfPid, pids, kept, label,
-                                          estimatedMB, cause, completion = std::move(completion),
-                                          caller = CallSite::from(where)]() mutable {
-        auto result = AppRemover::remove(tools, pids, kept, selfPid);
-        if (trace) {
-            nlohmann::json bootout = nlohmann::json::array();
-            for (const auto& l : result.bootedOut) bootout.push_back(l);
-            trace->record("end",
-                          {{"path", "removeApp"},
-                           {"source", "dashboard"},
-                           {"label", label},
-                           {"force", true},
-                           {"requested", pidArray(pids)},
-                           {"signaled", pidArray(result.ended)},
-                           {"skipped", pidArray(result.skipped)},
-                           {"bootout", bootout}},
-                          caller);
-        }
-        onMainThread(guard, [result = std::move(result), label, estimatedMB, cause,
-                             completion = std::move(completion)](TarnwickStore& store) {
-            if (!result.ended.empty()) {
-                store.recordLedgerAction(EndingTexts::removeAppLedgerLabel(label), "dashboard",
-                                         result.ended, static_cast<std::int64_t>(estimatedMB),
-                                         cause);
+    QThreadPool::globalInstance()->start(
+        [guard, tools = services_.tools, trace = services_.trace, selfPid = services_.selfPid, pids,
+         kept, label, listed = listedStarts_, estimatedMB, cause,
+         completion = std::move(completion), caller = CallSite::from(where)]() mutable {
+            auto result = AppRemover::remove(tools, pids, listed, kept, selfPid);
+            if (trace) {
+                nlohmann::json bootout = nlohmann::json::array();
+                for (const auto& l : result.bootedOut) bootout.push_back(l);
+                trace->record("end",
+                              {{"path", "removeApp"},
+                               {"source", "dashboard"},
+                               {"label", label},
+                               {"force", true},
+                               {"requested", pidArray(pids)},
+                               {"signaled", pidArray(result.ended)},
+                               {"skipped", pidArray(result.skipped)},
+                               {"gone", pidArray(result.gone)},
+                               {"bootout", bootout}},
+                              caller);
             }
-            if (store.requestRefresh) store.requestRefresh();
-            if (completion) completion(result);
+            onMainThread(guard, [result = std::move(result), label, estimatedMB, cause,
+                                 completion = std::move(completion)](TarnwickStore& store) {
+                if (!result.ended.empty()) {
+                    store.recordLedgerAction(EndingTexts::removeAppLedgerLabel(label), "dashboard",
+                                             result.ended, static_cast<std::int64_t>(estimatedMB),
+                                             cause);
+                }
+                if (store.requestRefresh) store.requestRefresh();
+                if (completion) completion(result);
+            });
         });
-    });
 }
 
 void TarnwickStore::stopAgentSession(const EngineConsumer& consumer, const std::string& source,
@@ -228,31 +255,32 @@ void TarnwickStore::stopAgentSession(const EngineConsumer& consumer, const std::
     if (consumer.kind != kKindAgentSession || !consumer.root_pid || !snapshot_) return;
     const PidSet kept = keptPids();
     QPointer<TarnwickStore> guard(this);
-    QThreadPool::globalInstance()->start([guard, tools = services_.tools, trace = services_.trace,
-                                          selfPid = services_.selfPid, consumer, kept, source,
-                                          cause, completion = std::move(completion),
-                                          caller = CallSite::from(where)]() mutable {
-        const std::string label = EndingTexts::stopSessionLabel(consumer.name);
-        auto ended = SessionStopper::stop(tools, consumer.pids, *consumer.root_pid, selfPid, kept);
-        if (trace) {
-            trace->record("end",
-                          {{"path", "stopAgentSession"},
-                           {"source", source},
-                           {"label", label},
-                           {"requested", pidArray(consumer.pids)},
-                           {"signaled", pidArray(ended)}},
-                          caller);
-        }
-        onMainThread(guard, [ended = std::move(ended), label, source, mb = consumer.mb, cause,
-                             completion = std::move(completion)](TarnwickStore& store) {
-            if (!ended.empty()) {
-                store.recordLedgerAction(label, source, ended, static_cast<std::int64_t>(mb),
-                                         cause);
+    QThreadPool::globalInstance()->start(
+        [guard, tools = services_.tools, trace = services_.trace, selfPid = services_.selfPid,
+         consumer, kept, source, listed = listedStarts_, cause, completion = std::move(completion),
+         caller = CallSite::from(where)]() mutable {
+            const std::string label = EndingTexts::stopSessionLabel(consumer.name);
+            auto ended = SessionStopper::stop(tools, consumer.pids, *consumer.root_pid, selfPid,
+                                              listed, kept);
+            if (trace) {
+                trace->record("end",
+                              {{"path", "stopAgentSession"},
+                               {"source", source},
+                               {"label", label},
+                               {"requested", pidArray(consumer.pids)},
+                               {"signaled", pidArray(ended)}},
+                              caller);
             }
-            if (store.requestRefresh) store.requestRefresh();
-            if (completion) completion(ended);
+            onMainThread(guard, [ended = std::move(ended), label, source, mb = consumer.mb, cause,
+                                 completion = std::move(completion)](TarnwickStore& store) {
+                if (!ended.empty()) {
+                    store.recordLedgerAction(label, source, ended, static_cast<std::int64_t>(mb),
+                                             cause);
+                }
+                if (store.requestRefresh) store.requestRefresh();
+                if (completion) completion(ended);
+            });
         });
-    });
 }
 
 void TarnwickStore::trace(std::string_view event, const nlohmann::json& details,

@@ -84,9 +84,13 @@ public:
     PidSet protectedPids();
     // The pids of the current snapshot's kept browser profiles.
     PidSet keptPids() const;
+    // When each pid of the current snapshot started, read as the snapshot was ingested: every
+    // operation below signals a pid only while it is still that process.
+    const StartTimes& listedStartTimes() const { return listedStarts_; }
 
-    // SIGTERM (SIGKILL with `force`) to an engine action's pids, never to pids below 2 or kept
-    // profiles; traced and recorded. Returns the pids signalled, in the action's order.
+    // SIGTERM (SIGKILL with `force`) to an engine action's pids, never to protected pids or to
+    // a pid that has ended or been reused since the snapshot listed it; traced and recorded.
+    // Returns the pids signalled, in the action's order.
     std::vector<Pid> perform(const EngineAction& action, bool force, const std::string& source,
                              const ActionCause& cause,
                              const std::source_location& where = std::source_location::current());
@@ -141,6 +145,7 @@ private:
     std::vector<LedgerAction> activityActions_;
     std::optional<std::string> lastEndFailure_;
     PidSet hoveredPids_;
+    StartTimes listedStarts_;
     LedgerPersistence ledger_;
     GrowthTracker growthTracker_;
     // Read from the process table when first needed after an ingest, not at every ingest: only

@@ -61,40 +61,42 @@ std::map<std::string, WallTime> UserDefaults::dateMap(const QString& key) const 
     return out;
 }
 
-void UserDefaults::setValue(const QString& key, const QVariant& value) {
-    settings_.setValue(key, value);
-    flush();
-}
+void UserDefaults::setValue(const QString& key, const QVariant& value) { write(key, value); }
 
-void UserDefaults::setBool(const QString& key, bool value) {
-    settings_.setValue(key, value);
-    flush();
-}
+void UserDefaults::setBool(const QString& key, bool value) { write(key, QVariant(value)); }
 
 void UserDefaults::setString(const QString& key, const QString& value) {
-    settings_.setValue(key, value);
-    flush();
+    write(key, QVariant(value));
 }
 
 void UserDefaults::setStringList(const QString& key, const QStringList& value) {
-    settings_.setValue(key, value);
-    flush();
+    write(key, QVariant(value));
 }
 
 void UserDefaults::setDate(const QString& key, WallTime value) {
-    settings_.setValue(key, toQDateTime(value));
-    flush();
+    write(key, QVariant(toQDateTime(value)));
 }
 
 void UserDefaults::setDateMap(const QString& key, const std::map<std::string, WallTime>& value) {
     QVariantMap map;
     for (const auto& [k, t] : value) map.insert(QString::fromStdString(k), toQDateTime(t));
-    settings_.setValue(key, map);
-    flush();
+    write(key, map);
 }
 
 void UserDefaults::remove(const QString& key) {
+    if (!settings_.contains(key)) return;
     settings_.remove(key);
+    flush();
+}
+
+void UserDefaults::write(const QString& key, const QVariant& value) {
+    // An unchanged value is not written: the file is neither rewritten nor synced for it, so
+    // state that is set after every refresh costs no disk traffic while it stays the same.
+    if (settings_.contains(key)) {
+        const QVariant current = settings_.value(key);
+        if (current.typeId() == value.typeId() && current == value) return;
+    }
+    settings_.setValue(key, value);
     flush();
 }
 

@@ -15,7 +15,7 @@ namespace tarnwick {
 // Typed access to the application's user defaults (a QSettings store in the JSON settings
 // format, which keeps each value's kind). Every write is flushed at once, so quitting has nothing
 // left to save. Reads are forgiving: a value of the wrong kind reads as absent, because the file
-// is hand-editable.
+// is hand-editable. A value equal to the stored one is not written at all.
 class UserDefaults {
 public:
     // Uses (does not own) `settings`; it must outlive this object.
@@ -42,6 +42,7 @@ public:
     QSettings& settings() { return settings_; }
 
 private:
+    void write(const QString& key, const QVariant& value);
     void flush();
 
     QSettings& settings_;

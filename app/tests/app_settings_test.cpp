@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QSignalSpy>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "support/temp_settings.h"
 
@@ -139,6 +144,70 @@ TEST(AppSettings, KeptProfileTextIsSplitPerLineTrimmedAndBlankLinesDropped) {
         settings.setKeptProfileText(row.text);
         EXPECT_EQ(settings.keptProfileNames(), row.names) << row.text.toStdString();
         EXPECT_EQ(settings.keptProfileText(), row.names.join(QLatin1Char('\n')));
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// The file on disk as a (inode, modification time) pair: a rewrite changes one or the other.
+std::pair<ino_t, std::int64_t> fileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0) return {0, 0};
+    return {st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Setting a value that is already stored leaves the file alone, also in a later run that read
+// it back from the file; a changed value is written at once.
+TEST(UserDefaults, AnUnchangedValueIsNotWrittenAgain) {
+    const WallTime t0 = WallTime(std::chrono::milliseconds(1'700'000'000'123));
+    struct Row {
+        const char* name;
+        std::function<void(UserDefaults&)> set;
+        std::function<void(UserDefaults&)> change;
+    };
+    const auto key = QStringLiteral("k");
+    const std::vector<Row> rows = {
+        {"bool", [&](UserDefaults& d) { d.setBool(key, true); },
+         [&](UserDefaults& d) { d.setBool(key, false); }},
+        {"string", [&](UserDefaults& d) { d.setString(key, QStringLiteral("a")); },
+         [&](UserDefaults& d) { d.setString(key, QStringLiteral("b")); }},
+        {"list", [&](UserDefaults& d) { d.setStringList(key, {QStringLiteral("a")}); },
+         [&](UserDefaults& d) { d.setStringList(key, {}); }},
+        {"number", [&](UserDefaults& d) { d.setValue(key, QVariant::fromValue<qlonglong>(5)); },
+         [&](UserDefaults& d) { d.setValue(key, QVariant::fromValue<qlonglong>(6)); }},
+        {"date", [&](UserDefaults& d) { d.setDate(key, t0); },
+         [&](UserDefaults& d) { d.setDate(key, t0 + std::chrono::seconds(1)); }},
+        {"date map",
+         [&](UserDefaults& d) {
+             d.setDateMap(key, {{"g", t0}});
+         },
+         [&](UserDefaults& d) {
+             d.setDateMap(key, {{"g", t0}, {"h", t0}});
+         }},
+    };
+    for (const auto& row : rows) {
+        test::TempSettings temp;
+        temp.defaults().setBool(QStringLiteral("other"), true);
+        row.set(temp.defaults());
+        const auto written = fileIdentity(temp.path());
+        ASSERT_NE(written.first, 0u) << row.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        row.set(temp.defaults());
+        EXPECT_EQ(fileIdentity(temp.path()), written) << row.name << ": same run";
+        temp.nextRun();
+        const auto reread = fileIdentity(temp.path());
+        row.set(temp.defaults());
+        EXPECT_EQ(fileIdentity(temp.path()), reread) << row.name << ": read back from the file";
+        temp.defaults().remove(QStringLiteral("absent"));
+        EXPECT_EQ(fileIdentity(temp.path()), reread) << row.name << ": removing nothing";
+        row.change(temp.defaults());
+        EXPECT_NE(fileIdentity(temp.path()), reread) << row.name << ": a change is written";
+        temp.nextRun();
+        EXPECT_TRUE(temp.defaults().contains(key)) << row.name;
     }
 }
 

@@ -131,9 +131,11 @@ TEST_F(StoreTest, PerformSignalsOnlyOfferedPidsNeverKeptProfilesOrPidsBelowTwo) 
     action.pids = {0, 1, -1, kept, ordinary, ordinary, second};
     action.reclaim_mb = 300;
     action.kind = "quit";
-    const auto snapshot = decode(test::Document()
-                                     .level("Warn", "Tight")
-                                     .consumer("Chrome", "kept_profile", 200, {kept}, "Work"));
+    const auto snapshot =
+        decode(test::Document()
+                   .level("Warn", "Tight")
+                   .consumer("Chrome", "kept_profile", 200, {kept}, "Work")
+                   .consumer("Chrome", "one_off_profile", 300, {ordinary, second}, "Scratch"));
 
     EXPECT_TRUE(store->perform(action, false, "menu", ActionCause::autopilot("none")).empty())
         << "without a snapshot nothing is signalled";
@@ -167,7 +169,7 @@ TEST_F(StoreTest, ForcedPerformKillsAndIsTraced) {
     testing::HelperProcesses helpers;
     const Pid stubborn = helpers.start({{"IGNORE_TERM", "1"}});
     signals->allow(stubborn);
-    store->ingest(decode(test::Document()));
+    store->ingest(decode(test::Document().consumer("stubborn", "app", 10, {stubborn})));
     EngineAction action;
     action.label = "Quit stubborn";
     action.pids = {stubborn};
@@ -187,6 +189,33 @@ TEST_F(StoreTest, ForcedPerformKillsAndIsTraced) {
     EXPECT_EQ(line["signaled"], nlohmann::json::array({stubborn}));
 }
 
+// Whatever the action lists, this application and its ancestors are never signalled, nor is
+// a pid that the snapshot did not list or whose process has since been replaced.
+TEST_F(StoreTest, PerformNeverSignalsThisApplicationItsAncestorsOrUnlistedPids) {
+    testing::HelperProcesses helpers;
+    const Pid listed = helpers.start({});
+    const Pid unlisted = helpers.start({});
+    signals->allow(listed);
+    signals->allow(unlisted);
+    const Pid self = static_cast<Pid>(::getpid());
+    const Pid parent = static_cast<Pid>(::getppid());
+    store->ingest(decode(test::Document().consumer("app", "app", 10, {self, parent, listed})));
+
+    EngineAction action;
+    action.label = "Quit everything";
+    action.kind = "quit";
+    action.pids = {self, parent, unlisted, listed};
+    EXPECT_EQ(store->perform(action, false, "notification", ActionCause::autopilot("none")),
+              std::vector<Pid>{listed});
+    for (const auto& sent : signals->sent()) {
+        EXPECT_NE(sent.pid, self);
+        EXPECT_NE(sent.pid, parent);
+        EXPECT_NE(sent.pid, unlisted);
+    }
+    EXPECT_TRUE(helpers.waitForTermRecord(listed, 5));
+    EXPECT_TRUE(testing::HelperProcesses::isRunning(unlisted));
+}
+
 TEST_F(StoreTest, EndProcessesExplainsARefusal) {
     store->ingest(decode(test::Document()));
     const auto result = store->endProcesses({1}, "launchd", false, ActionCause::autopilot("none"));
@@ -204,7 +233,8 @@ TEST_F(StoreTest, TheLatestLedgerActionComesFirstAndSurvivesARestart) {
     const Pid b = helpers.start({});
     signals->allow(a);
     signals->allow(b);
-    store->ingest(decode(test::Document().level("Warn", "Tight")));
+    store->ingest(
+        decode(test::Document().level("Warn", "Tight").consumer("AB", "app", 30, {a, b})));
     EngineAction first{"Quit A", std::nullopt, {a}, 10, "quit", std::nullopt};
     EngineAction second{"Quit B", std::nullopt, {b}, 20, "quit", std::nullopt};
     store->perform(first, false, "menu", ActionCause::autopilot("none"));

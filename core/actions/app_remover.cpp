@@ -53,19 +53,39 @@ Plan plan(const std::vector<Pid>& pids, const ParentMap& parents, const LaunchdJ
     return result;
 }
 
-Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const PidSet& kept,
-              Pid selfPid) {
+Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const StartTimes& listed,
+              const PidSet& kept, Pid selfPid) {
     auto parents = ProcessTree::processParents(*tools.commands);
     PidSet protectedSet = ProcessTree::protectedPids(selfPid, parents, {});
     protectedSet.insert(kept.begin(), kept.end());
-    auto planned = plan(pids, parents, ProcessTree::launchdJobs(*tools.commands), protectedSet);
+
+    // A requested pid counts only while it is the listed process: a reused pid's tree is
+    // somebody else's.
+    std::vector<Pid> roots;
+    PidSet gone;
+    for (auto pid : pids) {
+        if (!isSignallable(pid)) continue;
+        auto it = listed.find(pid);
+        if (it != listed.end() && tools.signals->startTime(pid) == it->second) {
+            roots.push_back(pid);
+        } else {
+            gone.insert(pid);
+        }
+    }
+    auto planned = plan(roots, parents, ProcessTree::launchdJobs(*tools.commands), protectedSet);
+
+    // The descendants are identified as they are found; the roots as they were listed.
+    StartTimes starts = tools.signals->startTimes(planned.kill);
+    for (auto pid : roots) {
+        if (auto it = listed.find(pid); it != listed.end()) starts[pid] = it->second;
+    }
 
     // Freeze the whole tree first: a stopped process cannot notice a sibling's death and start
     // a replacement while the others are being killed.
-    for (auto pid : planned.kill) tools.signals->send(pid, ProcessSignal::stop);
+    for (auto pid : planned.kill) tools.signals->send(pid, starts, ProcessSignal::stop);
     std::vector<Pid> signalled;
     for (auto pid : planned.kill) {
-        if (tools.signals->send(pid, ProcessSignal::kill) == 0) signalled.push_back(pid);
+        if (tools.signals->send(pid, starts, ProcessSignal::kill) == 0) signalled.push_back(pid);
     }
 
     const std::string domain = "gui/" + std::to_string(tools.facts->currentUserId()) + "/";
@@ -79,7 +99,10 @@ Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const Pid
     while (!remaining.empty() && tools.clock->nowSeconds() - start < kWaitSeconds) {
         tools.clock->sleepSeconds(kPollSeconds);
         auto states = ProcessTree::processStates(*tools.commands);
-        std::erase_if(remaining, [&](Pid pid) { return !ProcessTree::isAlive(states, pid); });
+        std::erase_if(remaining, [&](Pid pid) {
+            return !ProcessTree::isAlive(states, pid) ||
+                   tools.signals->startTime(pid) != starts.at(pid);
+        });
     }
 
     Result result;
@@ -93,6 +116,7 @@ Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const Pid
         if (!signalledSet.contains(pid)) result.skipped.push_back(pid);
     }
     result.skipped.insert(result.skipped.end(), remaining.begin(), remaining.end());
+    result.gone.assign(gone.begin(), gone.end());
     std::sort(result.skipped.begin(), result.skipped.end());
     return result;
 }

@@ -27,6 +27,8 @@ struct Result {
     std::vector<Pid> ended;              // killed and confirmed gone (or zombie), in plan order
     std::vector<std::string> bootedOut;  // the plan's labels (each was attempted)
     std::vector<Pid> skipped;            // ascending: planned skips, unreachable, survivors
+    std::vector<Pid> gone;  // ascending: requested processes already ended or replaced by
+                            // another process, with nothing below them signalled
     friend bool operator==(const Result&, const Result&) = default;
 };
 
@@ -39,8 +41,10 @@ Plan plan(const std::vector<Pid>& pids, const ParentMap& parents, const LaunchdJ
 
 // Freezes and kills `pids` and their descendants, sparing pid 1, `selfPid` with its ancestors
 // and the `kept` pids; boots out their launchd jobs; waits up to 2 s for them to go. Blocks.
-Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const PidSet& kept,
-              Pid selfPid);
+// Only the processes `listed` recorded are taken, with the descendants they have now: a
+// requested pid that ended or was taken by another process is left alone with its tree.
+Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const StartTimes& listed,
+              const PidSet& kept, Pid selfPid);
 
 }  // namespace AppRemover
 }  // namespace tarnwick

@@ -7,27 +7,37 @@
 
 namespace tarnwick::ProcessEnder {
 
-std::vector<Pid> signalAction(SignalSender& signals, const std::vector<Pid>& pids, bool force,
-                              const PidSet& kept) {
-    std::vector<Pid> signalled;
+ActionOutcome signalAction(SignalSender& signals, const std::vector<Pid>& pids, bool force,
+                           const PidSet& protectedPids, const StartTimes& listed) {
+    ActionOutcome outcome;
     PidSet seen;
     for (auto pid : pids) {
-        if (!isSignallable(pid) || kept.contains(pid) || !seen.insert(pid).second) continue;
-        if (signals.send(pid, force ? ProcessSignal::kill : ProcessSignal::terminate) == 0)
-            signalled.push_back(pid);
+        if (!isSignallable(pid) || protectedPids.contains(pid) || !seen.insert(pid).second)
+            continue;
+        const int error =
+            signals.send(pid, listed, force ? ProcessSignal::kill : ProcessSignal::terminate);
+        if (error == 0) {
+            outcome.signalled.push_back(pid);
+        } else if (error == ESRCH) {
+            outcome.gone.push_back(pid);
+        }
     }
-    return signalled;
+    return outcome;
 }
 
 EndOutcome endEach(SignalSender& signals, const std::vector<Pid>& pids, std::string_view label,
-                   bool force, const PidSet& protectedPids) {
+                   bool force, const PidSet& protectedPids, const StartTimes& listed) {
     EndOutcome outcome;
     PidSet seen;
     for (auto pid : pids) {
         if (!seen.insert(pid).second) continue;
-        auto error = ProcessTree::end(signals, pid, force, protectedPids);
+        auto error = ProcessTree::end(signals, pid, force, protectedPids, listed);
         if (!error) {
             outcome.ended.push_back(pid);
+        } else if (*error == ESRCH) {
+            // Ended already, or the pid now names someone else's process: nothing to do, and
+            // nothing the user has to be told was refused.
+            outcome.gone.push_back(pid);
         } else {
             outcome.denied.push_back(pid);
             outcome.failure = refusalText(*error, label);

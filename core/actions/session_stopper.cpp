@@ -44,7 +44,7 @@ std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const P
 }
 
 std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid,
-                      Pid selfPid, const PidSet& kept) {
+                      Pid selfPid, const StartTimes& listed, const PidSet& kept) {
     auto parents = ProcessTree::processParents(*tools.commands);
     PidSet protectedSet =
         ProcessTree::protectedPids(selfPid, parents, ProcessTree::launchdPids(*tools.commands));
@@ -58,12 +58,17 @@ std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, P
 
     std::vector<Pid> signalled;
     for (auto pid : terminationOrder(candidates, rootPid, parents)) {
-        if (tools.signals->send(pid, ProcessSignal::terminate) == 0) signalled.push_back(pid);
+        if (tools.signals->send(pid, listed, ProcessSignal::terminate) == 0)
+            signalled.push_back(pid);
     }
 
+    // Alive means still the listed process: a pid taken by a newcomer counts as ended.
+    auto alive = [&](const StateMap& states, Pid pid) {
+        return ProcessTree::isAlive(states, pid) && tools.signals->startTime(pid) == listed.at(pid);
+    };
     auto anyAlive = [&](const StateMap& states) {
         return std::any_of(signalled.begin(), signalled.end(),
-                           [&](Pid pid) { return ProcessTree::isAlive(states, pid); });
+                           [&](Pid pid) { return alive(states, pid); });
     };
     const double deadline = tools.clock->nowSeconds() + kWaitSeconds;
     while (tools.clock->nowSeconds() < deadline) {
@@ -73,13 +78,13 @@ std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, P
 
     auto states = ProcessTree::processStates(*tools.commands);
     for (auto pid : signalled) {
-        if (ProcessTree::isAlive(states, pid)) tools.signals->send(pid, ProcessSignal::kill);
+        if (alive(states, pid)) tools.signals->send(pid, listed, ProcessSignal::kill);
     }
 
     states = ProcessTree::processStates(*tools.commands);
     std::vector<Pid> ended;
     for (auto pid : signalled) {
-        if (!ProcessTree::isAlive(states, pid)) ended.push_back(pid);
+        if (!alive(states, pid)) ended.push_back(pid);
     }
     return ended;
 }

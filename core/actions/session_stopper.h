@@ -21,10 +21,11 @@ std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const P
 
 // Stops the session whose processes are `pids` and whose root is `rootPid`. Never signals pid
 // 1, launchd jobs, `selfPid` or its ancestors, or a `kept` pid; does nothing when the root is
-// one of them or not in `pids`. Returns the signalled pids that are gone (or zombies), in
-// signalling order. Blocks up to about 3 s.
+// one of them or not in `pids`. Signals a pid only while it is the process `listed` recorded
+// (one that ended or was replaced is left alone). Returns the signalled pids that are gone (or
+// zombies), in signalling order. Blocks up to about 3 s.
 std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid,
-                      Pid selfPid, const PidSet& kept = {});
+                      Pid selfPid, const StartTimes& listed, const PidSet& kept = {});
 
 }  // namespace SessionStopper
 }  // namespace tarnwick

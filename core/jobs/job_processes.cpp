@@ -56,7 +56,10 @@ std::vector<ProcessRow> SystemJobProcesses::rows(const std::vector<Pid>& pids) {
 }
 
 std::vector<Pid> SystemJobProcesses::removeTree(Pid pid, const PidSet& kept) {
-    return AppRemover::remove(tools_, {pid}, kept, selfPid_).ended;
+    // The pid was found by the stop operation that calls this a moment ago; it is identified
+    // now, so that the tree is taken only if the pid still names that process throughout.
+    return AppRemover::remove(tools_, {pid}, tools_.signals->startTimes({pid}), kept, selfPid_)
+        .ended;
 }
 
 }  // namespace tarnwick

@@ -92,9 +92,10 @@ PidSet systemProtectedPids(CommandRunner& runner, Pid selfPid) {
     return protectedPids(selfPid, processParents(runner), launchdPids(runner));
 }
 
-std::optional<int> end(SignalSender& signals, Pid pid, bool force, const PidSet& protectedSet) {
+std::optional<int> end(SignalSender& signals, Pid pid, bool force, const PidSet& protectedSet,
+                       const StartTimes& listed) {
     if (!isSignallable(pid) || protectedSet.contains(pid)) return EPERM;
-    int error = signals.send(pid, force ? ProcessSignal::kill : ProcessSignal::terminate);
+    int error = signals.send(pid, listed, force ? ProcessSignal::kill : ProcessSignal::terminate);
     if (error == 0) return std::nullopt;
     return error;
 }

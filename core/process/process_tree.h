@@ -56,9 +56,11 @@ PidSet protectedPids(Pid selfPid, const ParentMap& parents, const PidSet& launch
 // protectedPids for `selfPid`, the live parent map and the live launchd pids.
 PidSet systemProtectedPids(CommandRunner& runner, Pid selfPid);
 
-// Sends SIGTERM (SIGKILL with `force`) to `pid`. nullopt on success; 1 (EPERM) without
-// signalling for pids below 2 and protected pids; else the system error number.
-std::optional<int> end(SignalSender& signals, Pid pid, bool force, const PidSet& protectedPids);
+// Sends SIGTERM (SIGKILL with `force`) to `pid` if it is still the process `listed` recorded.
+// nullopt on success; 1 (EPERM) without signalling for pids below 2 and protected pids; ESRCH
+// without signalling when that process is gone or was never listed; else the system error number.
+std::optional<int> end(SignalSender& signals, Pid pid, bool force, const PidSet& protectedPids,
+                       const StartTimes& listed);
 
 // The physical footprint of `pid` in MiB; nullopt when it cannot be read.
 std::optional<double> footprintMB(const ProcessFacts& facts, Pid pid);

@@ -11,7 +11,8 @@ namespace tarnwick::test {
 
 // The real signal sender, but only for processes the test started itself: every other pid is
 // recorded and answered "no such process" without a signal. Tests run as root here, so a wrong
-// pid must never reach kill(2).
+// pid must never reach kill(2). A pid the test did not start reads as started at
+// kUnlistedStart, so that a listing of it is recorded and a signal to it reaches deliver.
 class GuardedSignals final : public SignalSender {
 public:
     struct Sent {
@@ -19,6 +20,8 @@ public:
         ProcessSignal signal;
         bool delivered;
     };
+
+    static constexpr StartTime kUnlistedStart = 1;
 
     GuardedSignals() : real_(makeSignalSender()) {}
 
@@ -37,11 +40,18 @@ public:
     }
 
 protected:
-    int deliver(Pid pid, ProcessSignal signal) override {
+    std::optional<StartTime> readStartTime(Pid pid) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (!allowed_.contains(pid)) return kUnlistedStart;
+        }
+        return real_->startTime(pid);
+    }
+    int deliver(Pid pid, StartTime listedStart, ProcessSignal signal) override {
         std::lock_guard lock(mutex_);
         const bool allowed = allowed_.contains(pid);
         sent_.push_back({pid, signal, allowed});
-        return allowed ? real_->send(pid, signal) : ESRCH;
+        return allowed ? real_->send(pid, listedStart, signal) : ESRCH;
     }
 
 private:

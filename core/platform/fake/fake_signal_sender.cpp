@@ -1,5 +1,7 @@
 #include "platform/fake/fake_signal_sender.h"
 
+#include <cerrno>
+
 namespace tarnwick {
 
 void FakeSignalSender::failFor(Pid pid, int error) {
@@ -10,6 +12,28 @@ void FakeSignalSender::failFor(Pid pid, int error) {
 void FakeSignalSender::onDeliver(std::function<int(Pid, ProcessSignal)> hook) {
     std::lock_guard lock(mutex_);
     hook_ = std::move(hook);
+}
+
+void FakeSignalSender::setStartTime(Pid pid, StartTime start) {
+    std::lock_guard lock(mutex_);
+    starts_[pid] = start;
+}
+
+void FakeSignalSender::vanish(Pid pid) {
+    std::lock_guard lock(mutex_);
+    starts_[pid] = std::nullopt;
+}
+
+StartTimes FakeSignalSender::listed(const std::vector<Pid>& pids) {
+    StartTimes out;
+    for (auto pid : pids) out.emplace(pid, kDefaultStart);
+    return out;
+}
+
+std::optional<StartTime> FakeSignalSender::readStartTime(Pid pid) {
+    std::lock_guard lock(mutex_);
+    if (auto it = starts_.find(pid); it != starts_.end()) return it->second;
+    return kDefaultStart;
 }
 
 std::vector<FakeSignalSender::Sent> FakeSignalSender::sent() const {
@@ -26,10 +50,13 @@ std::vector<Pid> FakeSignalSender::pidsSent(ProcessSignal signal) const {
     return pids;
 }
 
-int FakeSignalSender::deliver(Pid pid, ProcessSignal signal) {
+int FakeSignalSender::deliver(Pid pid, StartTime listedStart, ProcessSignal signal) {
     std::function<int(Pid, ProcessSignal)> hook;
     {
         std::lock_guard lock(mutex_);
+        auto start = starts_.find(pid);
+        const auto now = start == starts_.end() ? std::optional(kDefaultStart) : start->second;
+        if (now != listedStart) return ESRCH;
         sent_.push_back({pid, signal});
         if (auto it = errors_.find(pid); it != errors_.end() && it->second != 0) return it->second;
         hook = hook_;

@@ -103,7 +103,8 @@ protected:
 };
 
 TEST_F(AppRemoverRemove, FreezesThenKillsAndReturnsAfterOnePoll) {
-    auto result = AppRemover::remove(table.tools(), {700}, {}, 500);
+    auto result =
+        AppRemover::remove(table.tools(), {700}, FakeSignalSender::listed({700}), {}, 500);
     EXPECT_EQ(result.ended, (std::vector<Pid>{700, 701, 702, 703}));
     EXPECT_EQ(result.bootedOut, (std::vector<std::string>{"org.example.helper"}));
     EXPECT_TRUE(result.skipped.empty());
@@ -120,7 +121,8 @@ TEST_F(AppRemoverRemove, FreezesThenKillsAndReturnsAfterOnePoll) {
 
 TEST_F(AppRemoverRemove, ASurvivorIsReportedAfterTwoSeconds) {
     table.unkillable.insert(703);
-    auto result = AppRemover::remove(table.tools(), {700}, {}, 500);
+    auto result =
+        AppRemover::remove(table.tools(), {700}, FakeSignalSender::listed({700}), {}, 500);
     EXPECT_EQ(result.ended, (std::vector<Pid>{700, 701, 702}));
     EXPECT_EQ(result.skipped, (std::vector<Pid>{703}));
     EXPECT_NEAR(table.clock.sleptSeconds(), 2.0, 0.051);
@@ -129,7 +131,8 @@ TEST_F(AppRemoverRemove, ASurvivorIsReportedAfterTwoSeconds) {
 TEST_F(AppRemoverRemove, NeverSignalsInitSelfAncestorsOrKeptPids) {
     table.add(704, 700);
     auto result =
-        AppRemover::remove(table.tools(), {0, 1, -1, 300, 400, 500, 700, 704, 704}, {704}, 500);
+        AppRemover::remove(table.tools(), {0, 1, -1, 300, 400, 500, 700, 704, 704},
+                           FakeSignalSender::listed({300, 400, 500, 700, 704}), {704}, 500);
     for (const auto& sent : table.signals.sent()) {
         EXPECT_TRUE(sent.pid >= 700 && sent.pid != 704)
             << sent.pid << " got " << signalName(sent.signal);
@@ -140,12 +143,14 @@ TEST_F(AppRemoverRemove, NeverSignalsInitSelfAncestorsOrKeptPids) {
 
 TEST_F(AppRemoverRemove, UnreachablePidsAreSkippedAndNothingEndedStillReturns) {
     table.signals.failFor(701, EPERM);
-    auto result = AppRemover::remove(table.tools(), {701}, {}, 500);
+    auto result =
+        AppRemover::remove(table.tools(), {701}, FakeSignalSender::listed({701}), {}, 500);
     EXPECT_EQ(result.ended, (std::vector<Pid>{703})) << "below 701, and reachable";
     EXPECT_EQ(result.skipped, (std::vector<Pid>{701}));
 
     testing::FakeProcessTable empty;  // ps cannot run: nothing to plan but the request itself
-    auto lone = AppRemover::remove(empty.tools(), {4242}, {}, 500);
+    auto lone =
+        AppRemover::remove(empty.tools(), {4242}, FakeSignalSender::listed({4242}), {}, 500);
     EXPECT_TRUE(lone.ended.empty()) << "4242 does not exist";
     EXPECT_EQ(lone.skipped, (std::vector<Pid>{4242}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "actions/process_ender.h"
 #include "platform/fake/fake_signal_sender.h"
@@ -32,7 +33,9 @@ TEST(ProcessEnder, SignalActionSparesLowKeptAndRepeatedPids) {
     for (const auto& row : rows) {
         FakeSignalSender signals;
         signals.failFor(99, ESRCH);
-        EXPECT_EQ(ProcessEnder::signalAction(signals, row.pids, row.force, kept), row.expected)
+        const auto listed = FakeSignalSender::listed({20, 30, 40, 70, 99});
+        EXPECT_EQ(ProcessEnder::signalAction(signals, row.pids, row.force, kept, listed).signalled,
+                  row.expected)
             << row.name;
         for (const auto& sent : signals.sent()) {
             EXPECT_EQ(sent.signal, row.signal) << row.name;
@@ -49,19 +52,56 @@ TEST(ProcessEnder, EndEachExplainsRefusals) {
     signals.failFor(44, ESRCH);
     signals.failFor(45, EPERM);
     const PidSet protectedSet = {1, 300};
-    auto outcome =
-        ProcessEnder::endEach(signals, {40, 300, 0, 40, 41}, "Code Helper", false, protectedSet);
+    auto outcome = ProcessEnder::endEach(signals, {40, 300, 0, 40, 41}, "Code Helper", false,
+                                         protectedSet, FakeSignalSender::listed({40, 41, 300}));
     EXPECT_EQ(outcome.ended, (std::vector<Pid>{40, 41}));
     EXPECT_EQ(outcome.denied, (std::vector<Pid>{300, 0}));
     EXPECT_EQ(
         outcome.failure,
         "macOS did not let Pellmark end Code Helper. It belongs to another user or to the system.");
 
-    auto gone = ProcessEnder::endEach(signals, {45, 44}, "x", true, protectedSet);
-    EXPECT_EQ(gone.denied, (std::vector<Pid>{45, 44}));
-    EXPECT_EQ(gone.failure, "No such process") << "a later failure overwrites an earlier one";
-    EXPECT_EQ(ProcessEnder::endEach(signals, {}, "x", true, protectedSet),
+    signals.failFor(46, EINVAL);
+    auto failed = ProcessEnder::endEach(signals, {45, 46}, "x", true, protectedSet,
+                                        FakeSignalSender::listed({45, 46}));
+    EXPECT_EQ(failed.denied, (std::vector<Pid>{45, 46}));
+    EXPECT_EQ(failed.failure, "Invalid argument") << "a later failure overwrites an earlier one";
+    auto gone = ProcessEnder::endEach(signals, {44}, "x", true, protectedSet,
+                                      FakeSignalSender::listed({44}));
+    EXPECT_EQ(gone.gone, (std::vector<Pid>{44})) << "ended by itself: not a refusal";
+    EXPECT_TRUE(gone.denied.empty());
+    EXPECT_FALSE(gone.failure);
+    EXPECT_EQ(ProcessEnder::endEach(signals, {}, "x", true, protectedSet, {}),
               ProcessEnder::EndOutcome{});
+}
+
+// A pid is signalled only while it names the process that was listed: one that ended, one
+// whose pid another process took since, and one never listed all get nothing.
+TEST(ProcessEnder, OnlyTheListedProcessIsSignalled) {
+    struct Row {
+        const char* name;
+        std::function<void(FakeSignalSender&)> change;
+        StartTimes listed;
+        bool signalled;
+    };
+    const std::vector<Row> rows = {
+        {"unchanged", [](FakeSignalSender&) {}, {{50, 1}}, true},
+        {"ended", [](FakeSignalSender& s) { s.vanish(50); }, {{50, 1}}, false},
+        {"pid reused", [](FakeSignalSender& s) { s.setStartTime(50, 9000); }, {{50, 1}}, false},
+        {"never listed", [](FakeSignalSender&) {}, {}, false},
+    };
+    for (const auto& row : rows) {
+        for (bool force : {false, true}) {
+            FakeSignalSender signals;
+            row.change(signals);
+            auto action = ProcessEnder::signalAction(signals, {50}, force, {}, row.listed);
+            auto each = ProcessEnder::endEach(signals, {50}, "x", force, {}, row.listed);
+            EXPECT_EQ(signals.sent().empty(), !row.signalled) << row.name;
+            EXPECT_EQ(action.signalled.empty(), !row.signalled) << row.name;
+            EXPECT_EQ(action.gone.empty(), row.signalled) << row.name;
+            EXPECT_EQ(each.gone.empty(), row.signalled) << row.name;
+            EXPECT_FALSE(each.failure) << row.name;
+        }
+    }
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ public:
         : real_(makeSignalSender()), helpers_(helpers) {}
 
 protected:
-    int deliver(Pid pid, ProcessSignal signal) override {
-        int error = real_->send(pid, signal);
+    std::optional<StartTime> readStartTime(Pid pid) override { return real_->startTime(pid); }
+    int deliver(Pid pid, StartTime listedStart, ProcessSignal signal) override {
+        int error = real_->send(pid, listedStart, signal);
         if (error == 0 && signal == ProcessSignal::terminate) helpers_.waitForTermRecord(pid, 2.0);
         return error;
     }
@@ -63,7 +64,8 @@ TEST(RealProcesses, SessionStopperTermsDeepestFirstThenTheRoot) {
     auto tools = ProcessTools::system();
     tools.signals = std::make_shared<SerialisingSender>(helpers);
     auto start = Clock::now();
-    auto ended = SessionStopper::stop(tools, pids, root, ::getpid());
+    auto ended =
+        SessionStopper::stop(tools, pids, root, ::getpid(), tools.signals->startTimes(pids));
     const double seconds = secondsSince(start);
 
     auto order = helpers.termOrder();
@@ -90,7 +92,9 @@ TEST(RealProcesses, SessionStopperKillsAMemberThatIgnoresTermAfterThreeSeconds) 
     for (const auto& [pid, ppid] : helpers.members()) pids.push_back(pid);
 
     auto start = Clock::now();
-    auto ended = SessionStopper::stop(ProcessTools::system(), pids, root, ::getpid());
+    auto tools = ProcessTools::system();
+    auto ended =
+        SessionStopper::stop(tools, pids, root, ::getpid(), tools.signals->startTimes(pids));
     const double seconds = secondsSince(start);
 
     std::sort(pids.begin(), pids.end());
@@ -120,13 +124,16 @@ TEST(RealProcesses, AppRemoverFreezesThenKillsARespawningTree) {
         if (d == 2) leaves.push_back(pid);
     }
     ASSERT_EQ(leaves.size(), 4u);
-    ASSERT_EQ(makeSignalSender()->send(leaves[0], ProcessSignal::kill), 0);
+    auto sender = makeSignalSender();
+    ASSERT_EQ(sender->send(leaves[0], sender->startTimes({leaves[0]}), ProcessSignal::kill), 0);
     ASSERT_TRUE(helpers.waitForMembers(8, 5.0)) << "the parent forked a replacement";
 
     // One leaf belongs to a kept profile: it must survive the removal.
     const Pid kept = leaves[1];
     auto start = Clock::now();
-    auto result = AppRemover::remove(ProcessTools::system(), {root}, {kept}, ::getpid());
+    auto tools = ProcessTools::system();
+    auto result =
+        AppRemover::remove(tools, {root}, tools.signals->startTimes({root}), {kept}, ::getpid());
     const double seconds = secondsSince(start);
 
     const std::size_t readyAfterRemove = helpers.members().size();

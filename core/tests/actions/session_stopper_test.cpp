@@ -61,7 +61,8 @@ protected:
 };
 
 TEST_F(SessionStopperStop, TermsDeepestFirstAndReturnsAtOnceWhenAllExit) {
-    auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500);
+    auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500,
+                                      FakeSignalSender::listed({100, 101, 102, 103}));
     EXPECT_EQ(ended, (std::vector<Pid>{103, 101, 102, 100}));
     EXPECT_EQ(table.signals.pidsSent(ProcessSignal::terminate),
               (std::vector<Pid>{103, 101, 102, 100}));
@@ -72,7 +73,8 @@ TEST_F(SessionStopperStop, TermsDeepestFirstAndReturnsAtOnceWhenAllExit) {
 TEST_F(SessionStopperStop, KillsWhatIgnoresTermAfterThreeSeconds) {
     table.ignoresTerm.insert(102);
     table.deadBecomeZombies = true;
-    auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500);
+    auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500,
+                                      FakeSignalSender::listed({100, 101, 102, 103}));
     EXPECT_EQ(ended, (std::vector<Pid>{103, 101, 102, 100}));
     EXPECT_EQ(table.signals.pidsSent(ProcessSignal::kill), (std::vector<Pid>{102}));
     EXPECT_NEAR(table.clock.sleptSeconds(), 3.0, 0.051);
@@ -80,7 +82,8 @@ TEST_F(SessionStopperStop, KillsWhatIgnoresTermAfterThreeSeconds) {
 
 TEST_F(SessionStopperStop, AProcessThatCannotBeEndedIsNotReported) {
     table.unkillable.insert(103);
-    auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500);
+    auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500,
+                                      FakeSignalSender::listed({100, 101, 102, 103}));
     EXPECT_EQ(ended, (std::vector<Pid>{101, 102, 100}));
 }
 
@@ -103,16 +106,18 @@ TEST_F(SessionStopperStop, LeavesProtectedRootsAlone) {
         {"root is negative", {-1, 101}, -1, {}},
     };
     for (const auto& row : rows) {
-        EXPECT_TRUE(SessionStopper::stop(table.tools(), row.pids, row.root, 500, row.kept).empty())
+        EXPECT_TRUE(SessionStopper::stop(table.tools(), row.pids, row.root, 500,
+                                         FakeSignalSender::listed(row.pids), row.kept)
+                        .empty())
             << row.name;
     }
     EXPECT_TRUE(table.signals.sent().empty());
 }
 
 TEST_F(SessionStopperStop, HostilePidListsSignalOnlyTheSession) {
-    auto ended = SessionStopper::stop(table.tools(),
-                                      {0, 1, -1, INT32_MIN, 400, 500, 90, 101, 101, 103, 101, 102},
-                                      101, 500, {102});
+    auto ended = SessionStopper::stop(
+        table.tools(), {0, 1, -1, INT32_MIN, 400, 500, 90, 101, 101, 103, 101, 102}, 101, 500,
+        FakeSignalSender::listed({400, 500, 90, 101, 103, 102}), {102});
     EXPECT_EQ(ended, (std::vector<Pid>{103, 90, 101}))
         << "90 is outside the session's chain but was listed";
     for (const auto& sent : table.signals.sent()) {
@@ -130,7 +135,9 @@ TEST(SessionStopperWithoutPs, CountsEverySignalledPidAsGone) {
     ProcessTools tools{std::shared_ptr<CommandRunner>(std::shared_ptr<void>(), &runner),
                        std::shared_ptr<SignalSender>(std::shared_ptr<void>(), &signals), nullptr,
                        std::shared_ptr<MonotonicClock>(std::shared_ptr<void>(), &clock)};
-    EXPECT_EQ(SessionStopper::stop(tools, {7, 8, 500}, 7, 500), (std::vector<Pid>{8, 7}));
+    EXPECT_EQ(
+        SessionStopper::stop(tools, {7, 8, 500}, 7, 500, FakeSignalSender::listed({7, 8, 500})),
+        (std::vector<Pid>{8, 7}));
     EXPECT_TRUE(signals.pidsSent(ProcessSignal::kill).empty());
     EXPECT_TRUE(clock.sleeps().empty());
 }

@@ -85,7 +85,8 @@ TEST(SignalSender, NoImplementationSeesPidsBelowTwo) {
     FakeSignalSender signals;
     for (Pid pid : {0, 1, -1, -42, INT32_MIN}) {
         for (auto signal : {ProcessSignal::terminate, ProcessSignal::kill, ProcessSignal::stop}) {
-            EXPECT_EQ(signals.send(pid, signal), EPERM);
+            EXPECT_EQ(signals.send(pid, FakeSignalSender::kDefaultStart, signal), EPERM);
+            EXPECT_EQ(signals.startTime(pid), std::nullopt);
         }
     }
     EXPECT_TRUE(signals.sent().empty());
@@ -96,9 +97,16 @@ TEST(SignalSender, SignalsALiveHelper) {
     testing::HelperProcesses helpers;
     Pid pid = helpers.start({});
     auto signals = makeSignalSender();
-    EXPECT_EQ(signals->send(pid, ProcessSignal::terminate), 0);
+    auto start = signals->startTime(pid);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(signals->send(pid, *start + 1, ProcessSignal::terminate), ESRCH)
+        << "another start time: another process, never signalled";
+    EXPECT_EQ(signals->send(pid, StartTimes{}, ProcessSignal::terminate), ESRCH)
+        << "a pid never listed is never signalled";
+    EXPECT_EQ(signals->send(pid, *start, ProcessSignal::terminate), 0);
     EXPECT_TRUE(helpers.waitForTermRecord(pid, 5.0));
-    EXPECT_EQ(signals->send(INT32_MAX, ProcessSignal::terminate), ESRCH);
+    EXPECT_EQ(helpers.termOrder(), (std::vector<Pid>{pid})) << "one SIGTERM arrived, not three";
+    EXPECT_EQ(signals->send(INT32_MAX, 1, ProcessSignal::terminate), ESRCH);
 }
 
 }  // namespace

@@ -99,7 +99,9 @@ TEST(ProcessTree, EndRefusesLowAndProtectedPids) {
     for (const auto& row : rows) {
         FakeSignalSender signals;
         if (row.failure) signals.failFor(row.pid, row.failure);
-        EXPECT_EQ(ProcessTree::end(signals, row.pid, row.force, protectedSet), row.expected)
+        EXPECT_EQ(ProcessTree::end(signals, row.pid, row.force, protectedSet,
+                                   FakeSignalSender::listed({row.pid})),
+                  row.expected)
             << row.name;
         EXPECT_EQ(signals.sent(), row.sent) << row.name;
     }
