@@ -12,6 +12,7 @@
 #include "app/app_version.h"
 #include "app/dashboard/background_placeholder.h"
 #include "app/dashboard/dashboard_flows.h"
+#include "app/dashboard/dashboard_header.h"
 #include "app/dashboard/dashboard_style.h"
 #include "app/dashboard/error_page.h"
 #include "app/dashboard/memory_page.h"
