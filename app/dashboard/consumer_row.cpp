@@ -58,12 +58,7 @@ bool touches(const std::vector<std::int32_t>& pids, const PidSet& hovered) {
     return false;
 }
 
-QString locateHelp() {
-    return QString::fromStdString(std::string(Locate::kHelp))
-        .replace(QStringLiteral("Finder"),
-                 QString::fromUtf8(platformWords().fileManager.data(),
-                                   static_cast<qsizetype>(platformWords().fileManager.size())));
-}
+QString locateHelp() { return QString::fromStdString(Locate::helpText()); }
 
 }  // namespace
 
