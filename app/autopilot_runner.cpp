@@ -1,10 +1,12 @@
 #include "app/autopilot_runner.h"
+
 #include "app/qt_text.h"
 
 #include "app/notifications/notification_center.h"
 #include "app/settings/settings_keys.h"
 #include "core/autopilot/autopilot_policy.h"
 #include "core/common/stall_level.h"
+#include "core/dashboard/action_wording.h"
 #include "core/dashboard/size_format.h"
 
 namespace tarnwick {
@@ -36,7 +38,9 @@ void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Ef
             if (!settings_.notificationsEnabled()) continue;
             rememberActed(decision.key, now);
             effects.deliver(
-                QStringLiteral("Close ") + qs(action.label) + QLatin1Char('?'),
+                // Worded as the dashboard's close confirmation: the label may already begin
+                // with "Close".
+                qs(closeConfirmTitle(action)),
                 QStringLiteral("Frees about ") + size +
                     QStringLiteral(". Nothing closes unless you tap Close."),
                 action,

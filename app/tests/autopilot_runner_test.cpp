@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dashboard/action_wording.h"
+
 #include "app/notifications/notification_center.h"
 #include "app/settings/settings_keys.h"
 #include "core/snapshot/snapshot_decoder.h"
@@ -57,7 +59,9 @@ TEST_F(AutopilotTest, AskFirstAsksOnceThenWaitsFiveMinutes) {
     runner.run(leftover(), now, effects);
     ASSERT_EQ(delivered.size(), 1u);
     const auto& ask = delivered[0];
-    EXPECT_EQ(ask.title, QStringLiteral("Close Close one-off browser profile Scratch?"));
+    EXPECT_EQ(ask.title, QString::fromStdString(closeConfirmTitle(leftover().advice.actions[0])))
+        << "worded as the dashboard's close confirmation";
+    EXPECT_FALSE(ask.title.startsWith(QStringLiteral("Close Close"))) << ask.title.toStdString();
     EXPECT_EQ(ask.body, QStringLiteral("Frees about 1.5 GB. Nothing closes unless you tap Close."));
     ASSERT_TRUE(ask.action);
     EXPECT_EQ(ask.action->pids, (std::vector<Pid>{900, 812}));

@@ -48,7 +48,10 @@ std::optional<GrowthReading> fit(const std::string& id, std::vector<GrowthTracke
     if (!(sxx > 0)) return std::nullopt;
     const double slope = sxy / sxx;  // MB per second
     const double growth = span * slope;
-    if (!(slope > 0) || !(growth >= minDeltaMB) || !(syy > 0)) return std::nullopt;
+    // The fit's rounding must not miss growth of exactly the threshold (500 * k / k can come
+    // out a few units in the last place below 500): compare with a tolerance far below a byte.
+    const double tolerance = 1e-9 * std::max(1.0, std::abs(minDeltaMB));
+    if (!(slope > 0) || !(growth + tolerance >= minDeltaMB) || !(syy > 0)) return std::nullopt;
     double residual = 0;
     for (const auto& s : samples) {
         const double x = secondsBetween(samples.front().date, s.date);

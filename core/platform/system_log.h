@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tarnwick {
@@ -14,6 +15,20 @@ public:
     // diagnostics, which carry the "[tarnwick] " prefix in `line` themselves).
     virtual void write(std::string_view category, std::string_view line) = 0;
 };
+
+// The text of one system log line: it always begins with "[tarnwick]"; a category other than
+// "general" follows the prefix ("[tarnwick] destructive: ...").
+inline std::string systemLogText(std::string_view category, std::string_view line) {
+    constexpr std::string_view prefix = "[tarnwick] ";
+    if (line.starts_with(prefix)) line.remove_prefix(prefix.size());
+    std::string text(prefix);
+    if (category != "general" && !category.empty()) {
+        text += category;
+        text += ": ";
+    }
+    text += line;
+    return text;
+}
 
 // The log of this operating system (syslog(3) on Linux).
 std::unique_ptr<SystemLog> makeSystemLog();

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "collect/command_runner.h"
+#include "platform/command_runner.h"
 #include "testing/temp_folder.h"
 
 namespace tarnwick {

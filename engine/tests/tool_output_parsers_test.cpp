@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "collect/memory_tool_parsers.h"
-#include "collect/process_tool_parsers.h"
 #include "common/text_scan.h"
+#include "platform/darwin/memory_tool_parsers.h"
+#include "platform/darwin/process_tool_parsers.h"
 
 namespace tarnwick {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "app/dashboard/dashboard_window.h"
 #include "app/settings/settings_keys.h"
+#include "core/dashboard/action_wording.h"
 #include "support/app_harness.h"
 #include "support/fake_notification_server.h"
 #include "support/test_application.h"
@@ -124,8 +125,17 @@ TEST_F(BusNotifications, TheAutopilotAsksWithCloseAndNotNowAndNotNowSnoozesTheSe
                 .action("Close one-off browser profile Scratch", {4010, 4009}, 600, "quit", true));
     ASSERT_TRUE(h.startAndWait());
     ASSERT_TRUE(test::waitUntil([&] { return server.received().size() == 2; }));
-    const auto ask = server.received()[1];
-    EXPECT_EQ(ask.summary, QStringLiteral("Close Close one-off browser profile Scratch?"));
+    // The pressure notification and the ask are posted together; the server may get them in
+    // either order.
+    const auto received = server.received();
+    const auto ask =
+        received[0].actions.contains(QStringLiteral("AUTOPILOT_CLOSE")) ? received[0] : received[1];
+    ASSERT_TRUE(h.app().latestSnapshot());
+    EXPECT_EQ(ask.summary, QString::fromStdString(
+                               closeConfirmTitle(h.app().latestSnapshot()->advice.actions[0])))
+        << "worded as the dashboard's close confirmation";
+    EXPECT_FALSE(ask.summary.startsWith(QStringLiteral("Close Close")))
+        << ask.summary.toStdString();
     EXPECT_EQ(ask.body, QStringLiteral("Frees about 600 MB. Nothing closes unless you tap Close."));
     EXPECT_EQ(ask.actions,
               (QStringList{QStringLiteral("default"), QStringLiteral("Open Pellmark"),

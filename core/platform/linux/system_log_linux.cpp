@@ -12,9 +12,7 @@ namespace {
 class Syslog final : public SystemLog {
 public:
     void write(std::string_view category, std::string_view line) override {
-        std::string text(category);
-        text += ": ";
-        text += line;
+        const std::string text = systemLogText(category, line);
         ::syslog(LOG_USER | LOG_NOTICE, "%s", text.c_str());
     }
 };

@@ -140,5 +140,23 @@ TEST(GrowthTracker, ShouldNotify) {
         EXPECT_EQ(GrowthTracker::shouldNotify(id, now, last, 1800), expected) << id;
 }
 
+// Growth of exactly the threshold is growth, whatever the span: the fit's rounding of
+// 500 * k / k must not drop it.
+TEST(GrowthTracker, GrowthOfExactlyTheThresholdCountsForEverySpan) {
+    std::vector<int> missed;
+    for (int span = 300; span <= 600; ++span) {
+        GrowthTracker tracker = appTracker();
+        tracker.record({{"g", 1000}}, at(0));
+        tracker.record({{"g", 1500}}, at(span));
+        if (tracker.growing(at(span)).empty()) missed.push_back(span);
+    }
+    EXPECT_TRUE(missed.empty()) << missed.size() << " of 301 spans missed, first "
+                                << (missed.empty() ? 0 : missed.front()) << " s";
+    GrowthTracker below = appTracker();
+    below.record({{"g", 1000}}, at(0));
+    below.record({{"g", 1499.99}}, at(400));
+    EXPECT_TRUE(below.growing(at(400)).empty()) << "a hundredth of a MB short stays short";
+}
+
 }  // namespace
 }  // namespace tarnwick

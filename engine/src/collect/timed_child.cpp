@@ -63,7 +63,7 @@ ChildOutcome run_timed_child(const std::vector<std::string>& argv, const ChildLi
     using Clock = std::chrono::steady_clock;
     ChildOutcome outcome;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return outcome;
+    if (!open_cloexec_pipe(fds)) return outcome;
     auto shared = std::make_shared<Drain>();
     shared->fd = fds[0];
     auto pid = spawn_through_path(argv, fds[1]);

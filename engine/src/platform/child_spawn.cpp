@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -45,8 +46,14 @@ public:
         sigemptyset(&none);
         if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &pipe_only);
         if (rc == 0) rc = posix_spawnattr_setsigmask(&attr_, &none);
-        if (rc == 0)
-            rc = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+        // WORKAROUND: macOS has no pipe2, so a pipe is marked close-on-exec a moment after it
+        // opens; closing every descriptor not named above keeps one opened meanwhile by another
+        // thread out of this child.
+        flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+        if (rc == 0) rc = posix_spawnattr_setflags(&attr_, flags);
         return rc;
     }
 
@@ -78,6 +85,23 @@ Result<pid_t> spawn_through_path(const std::vector<std::string>& argv, int stdou
         posix_spawnp(&pid, argv[0].c_str(), setup.actions(), setup.attr(), args.data(), environ);
     if (rc != 0) return Error{"could not start " + argv[0], {std::strerror(rc)}};
     return pid;
+}
+
+bool open_cloexec_pipe(int fds[2]) {
+#ifdef __linux__
+    return ::pipe2(fds, O_CLOEXEC) == 0;
+#else
+    // WORKAROUND: macOS has no pipe2 (see POSIX_SPAWN_CLOEXEC_DEFAULT above for the gap).
+    if (::pipe(fds) != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (::fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return false;
+        }
+    }
+    return true;
+#endif
 }
 
 int reap_child(pid_t pid) {

@@ -15,6 +15,10 @@ namespace tarnwick {
 // empty signal mask. The caller owns the child and must reap it.
 Result<pid_t> spawn_through_path(const std::vector<std::string>& argv, int stdout_fd = -1);
 
+// Opens a pipe whose two ends are closed on exec, so that no other child inherits them; false on
+// failure.
+bool open_cloexec_pipe(int fds[2]);
+
 // Waits for `pid` to end, retrying on interruption; returns its wait status, or -1 when it was
 // not this process's child.
 int reap_child(pid_t pid);

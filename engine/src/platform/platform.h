@@ -1,9 +1,11 @@
 #pragma once
 
-// The engine's one window on the operating system. Each OS folder (linux/, later macos/)
-// defines make_system_probe(); fake/ serves tests and benchmarks. The probe reports facts in
-// plain units; everything the engine makes of them (cleaning, redaction, sorting, judging) is
-// portable code in collect/ and advise/.
+// The engine's one window on the operating system. Each OS folder (linux/, macos/) defines
+// make_system_probe(); fake/ serves tests and benchmarks. The probe reports facts in plain units;
+// everything the engine makes of them (cleaning, redaction, sorting, judging) is portable code in
+// collect/ and advise/. darwin/ is the portable half of the macOS probe (the layouts of what the
+// macOS calls hand back, the macOS tools' output and the probe built on them), compiled and tested
+// on every OS so that macos/ holds nothing but the OS calls.
 
 #include <cstdint>
 #include <functional>

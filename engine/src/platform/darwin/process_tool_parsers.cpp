@@ -1,4 +1,4 @@
-#include "collect/process_tool_parsers.h"
+#include "platform/darwin/process_tool_parsers.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Parsers of the macOS process tools' output ("launchctl list", "ps -Ao pid=,time="). Pure
-// functions of the text, ready for the macOS probe.
+// functions of the text, tested on every OS; the macOS probe reads its figures through them.
 
 #include <cstdint>
 #include <optional>

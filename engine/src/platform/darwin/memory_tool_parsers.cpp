@@ -1,8 +1,7 @@
-#include "collect/memory_tool_parsers.h"
-
-#include <limits>
+#include "platform/darwin/memory_tool_parsers.h"
 
 #include "common/text_scan.h"
+#include "platform/darwin/memory_layouts.h"
 
 namespace tarnwick {
 
@@ -18,7 +17,7 @@ std::optional<std::uint8_t> parse_memory_pressure_free_pct(std::string_view outp
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> parse_vm_stat_compressed_mb(std::string_view output) {
+std::optional<std::uint64_t> parse_vm_stat_compressed_bytes(std::string_view output) {
     const auto lines = output_lines(output);
     if (lines.empty()) return std::nullopt;
     constexpr std::string_view kPageSize = "page size of ";
@@ -35,13 +34,15 @@ std::optional<std::uint64_t> parse_vm_stat_compressed_mb(std::string_view output
         while (count.ends_with('.')) count.remove_suffix(1);
         const auto pages = parse_u64(count);
         if (!pages) return std::nullopt;
-        // Saturate rather than wrap on absurd counts.
-        const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-        const std::uint64_t bytes =
-            *page_bytes != 0 && *pages > max / *page_bytes ? max : *pages * *page_bytes;
-        return bytes >> 20;
+        return pages_to_bytes(*pages, *page_bytes);
     }
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> parse_vm_stat_compressed_mb(std::string_view output) {
+    const auto bytes = parse_vm_stat_compressed_bytes(output);
+    if (!bytes) return std::nullopt;
+    return *bytes >> 20;
 }
 
 std::optional<std::uint64_t> parse_sysctl_u64(std::string_view output) {
