@@ -65,6 +65,10 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
 
     connect(notificationCenter_.get(), &NotificationCenter::responded, this,
             &AppDelegate::onNotificationResponse);
+    // What an earlier run's notification carried is gone; its answer at least brings the
+    // dashboard, where the same choices are offered afresh.
+    connect(services_.notifier.get(), &Notifier::earlierResponded, this,
+            &AppDelegate::openDashboard);
     refreshTimer_.setInterval(static_cast<int>(services_.refreshInterval.count()));
     connect(&refreshTimer_, &QTimer::timeout, this, &AppDelegate::refresh);
 }
@@ -89,7 +93,9 @@ bool AppDelegate::start() {
     // 2-3. The status item with its loading form and menu.
     statusItem_ = std::make_unique<StatusItem>();
     statusItem_->show(loadingLook());
-    statusItem_->setMenu(buildLoadingMenu(menuState(), handlers_));
+    statusItem_->setMenuContent([state = menuState(), handlers = handlers_](QMenu& menu) {
+        fillLoadingMenu(menu, state, handlers);
+    });
 
     // 4. Store operations and views ask for fresh data through the delegate.
     QPointer<AppDelegate> self(this);
@@ -141,6 +147,8 @@ void AppDelegate::stop() { refreshTimer_.stop(); }
 
 void AppDelegate::refresh() {
     QPointer<AppDelegate> self(this);
+    // Refused while the engine hangs in every run slot: this tick is dropped, and the next one
+    // tries again once a run has ended.
     engine_->fetchSnapshot(settings_->keptProfileNames(), tabSweeperEnabled(), this,
                            [self](const EngineOutcome& outcome) {
                                if (self) self->handleOutcome(outcome);
@@ -162,7 +170,10 @@ void AppDelegate::handleFailure(const EngineError& error) {
     step("store");
     if (statusItem_) {
         statusItem_->show(missingEngineLook());
-        statusItem_->setMenu(buildMissingMenu(reason, menuState(), handlers_));
+        statusItem_->setMenuContent(
+            [reason, state = menuState(), handlers = handlers_](QMenu& menu) {
+                fillMissingMenu(menu, reason, state, handlers);
+            });
     }
     step("missing");
 }

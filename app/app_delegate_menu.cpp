@@ -39,7 +39,10 @@ MenuState AppDelegate::menuState() const {
 }
 
 void AppDelegate::rebuildMenu(const EngineSnapshot& snapshot) {
-    if (statusItem_) statusItem_->setMenu(buildFullMenu(snapshot, menuState(), handlers_));
+    if (!statusItem_) return;
+    statusItem_->setMenuContent([snapshot, state = menuState(), handlers = handlers_](QMenu& menu) {
+        fillFullMenu(menu, snapshot, state, handlers);
+    });
 }
 
 void AppDelegate::rebuildMenuIfPossible() {

@@ -1,14 +1,27 @@
 #include "app/engine_child.h"
 
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 namespace tarnwick {
 
 namespace {
 
-// How often the wait looks at the clock, the output size and the cancel flag.
-constexpr int kPollMs = 100;
+// How often the run looks at the cancel flag, which no signal announces.
+constexpr int kCancelPollMs = 100;
+
+// One read takes what the pipe holds, and a pipe holds at most 1 MiB (fs.pipe-max-size).
+constexpr qsizetype kReadSlackBytes = 1 << 20;
+
+// Appends `chunk`, giving `buffer` room for everything the limit allows at its first data: a
+// buffer that doubles as it grows would, at the moment of each copy, hold its old and its new
+// block, three times the limit at the worst. Reserved room is only address space until written.
+void appendWithin(QByteArray& buffer, const QByteArray& chunk, qsizetype limitBytes) {
+    if (chunk.isEmpty()) return;
+    if (buffer.capacity() < limitBytes) buffer.reserve(limitBytes + kReadSlackBytes);
+    buffer.append(chunk);
+}
 
 }  // namespace
 
@@ -22,6 +35,34 @@ EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironm
     process.setProcessEnvironment(environment);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+
+    // The output is taken as it arrives, one pipe's worth at a time, so what is held never
+    // exceeds the limit by more than one read; waiting in steps instead would let QProcess buffer
+    // everything a fast writer produces in between.
+    QEventLoop loop;
+    bool finished = false;
+    auto stop = [&](bool& reason) {
+        if (finished || process.state() == QProcess::NotRunning) return;
+        reason = true;
+        process.kill();
+        loop.quit();
+    };
+    auto takeOutput = [&] {
+        appendWithin(outcome.standardOutput, process.readAllStandardOutput(),
+                     limits.maxOutputBytes);
+        if (outcome.standardOutput.size() > limits.maxOutputBytes) stop(outcome.overflowed);
+    };
+    auto takeError = [&] {
+        appendWithin(outcome.standardError, process.readAllStandardError(), limits.maxOutputBytes);
+        if (outcome.standardError.size() > limits.maxOutputBytes) stop(outcome.overflowed);
+    };
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, takeOutput);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, takeError);
+    QObject::connect(&process, &QProcess::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         outcome.startError = process.errorString();
@@ -29,25 +70,36 @@ EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironm
     }
     outcome.started = true;
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (;;) {
-        const bool finished = process.waitForFinished(kPollMs);
-        outcome.standardOutput += process.readAllStandardOutput();
-        outcome.standardError += process.readAllStandardError();
-        if (finished || process.state() == QProcess::NotRunning) break;
-        if (cancel.load()) {
-            outcome.cancelled = true;
-        } else if (outcome.standardOutput.size() > limits.maxOutputBytes ||
-                   outcome.standardError.size() > limits.maxOutputBytes) {
-            outcome.overflowed = true;
-        } else if (elapsed.elapsed() > limits.timeout.count()) {
-            outcome.timedOut = true;
-        } else {
-            continue;
-        }
-        process.kill();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stop(outcome.timedOut); });
+    deadline.start(limits.timeout);
+    QTimer cancelPoll;
+    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+        if (cancel.load()) stop(outcome.cancelled);
+    });
+    cancelPoll.start(kCancelPollMs);
+
+    if (cancel.load()) {
+        stop(outcome.cancelled);
+    } else if (process.state() != QProcess::NotRunning) {
+        loop.exec();
+    }
+    deadline.stop();
+    cancelPoll.stop();
+    QObject::disconnect(&process, nullptr, &loop, nullptr);
+
+    if (outcome.timedOut || outcome.overflowed || outcome.cancelled) {
         process.waitForFinished(-1);
+        return outcome;
+    }
+    // Whatever the child wrote just before it ended.
+    process.waitForFinished(-1);
+    outcome.standardOutput += process.readAllStandardOutput();
+    outcome.standardError += process.readAllStandardError();
+    if (outcome.standardOutput.size() > limits.maxOutputBytes ||
+        outcome.standardError.size() > limits.maxOutputBytes) {
+        outcome.overflowed = true;
         return outcome;
     }
     if (process.exitStatus() == QProcess::NormalExit) outcome.exitStatus = process.exitCode();

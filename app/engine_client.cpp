@@ -8,9 +8,6 @@ namespace tarnwick {
 
 namespace {
 
-// Engine runs overlap only when one hangs; this many may hang before new ones queue.
-constexpr int kMaxConcurrentRuns = 4;
-
 std::optional<std::string> environmentValue(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
@@ -88,8 +85,10 @@ std::optional<std::filesystem::path> EngineClient::locateBinary() const {
     return tarnwick::locateBinary(search);
 }
 
-void EngineClient::fetchSnapshot(const QStringList& keepProfiles, bool readBrowserTabs,
+bool EngineClient::fetchSnapshot(const QStringList& keepProfiles, bool readBrowserTabs,
                                  QObject* receiver, Completion completion) {
+    if (running_ >= kMaxConcurrentRuns) return false;
+    ++running_;
     QPointer<QObject> target(receiver);
     auto keep = toStdStrings(keepProfiles);
     auto parentEnvironment = toStdStrings(QProcessEnvironment::systemEnvironment().toStringList());
@@ -101,14 +100,17 @@ void EngineClient::fetchSnapshot(const QStringList& keepProfiles, bool readBrows
         EngineOutcome outcome = runOnce(config_, locateBinary(), environment, *quitting, cancelled);
         if (cancelled || quitting->load()) return;
         // Posted to the client, which outlives this thread (its destructor waits for it); the
-        // receiver is checked on the main thread, where it lives.
+        // receiver is checked on the main thread, where it lives. The run counts as going until
+        // its result is handed over, so the refusal and the result never race.
         QMetaObject::invokeMethod(
             this,
-            [target, completion = std::move(completion), outcome = std::move(outcome)] {
+            [this, target, completion = std::move(completion), outcome = std::move(outcome)] {
+                --running_;
                 if (target) completion(outcome);
             },
             Qt::QueuedConnection);
     });
+    return true;
 }
 
 std::string EngineClient::timeoutMessage(const EngineChildLimits& limits) {

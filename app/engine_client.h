@@ -17,8 +17,10 @@
 namespace tarnwick {
 
 // Runs the engine once per call as a child process on a worker thread and hands back, on the
-// main thread, either a decoded snapshot or the reason there is none. Keeps no state between
-// calls; calls may overlap and their results arrive in the order the runs finish.
+// main thread, either a decoded snapshot or the reason there is none. Calls may overlap and their
+// results arrive in the order the runs finish; at most kMaxConcurrentRuns run at once, and a call
+// beyond that is refused rather than queued, so a hung engine never builds a backlog that fires
+// all at once when it recovers.
 class EngineClient : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,9 @@ public:
         EngineChildLimits limits;
     };
     using Completion = std::function<void(const EngineOutcome&)>;
+
+    // Engine runs overlap only when one hangs; this many may hang at once.
+    static constexpr int kMaxConcurrentRuns = 4;
 
     // The embedded engine's folders for an application in `applicationFolder`: the installed
     // layout (<prefix>/bin/Tarnwick with <prefix>/lib/pellmark/bin/tarnwick), then the build
@@ -42,9 +47,11 @@ public:
     // The engine this process would run now: the embedded one, else TARNWICK_ENGINE, else PATH.
     std::optional<std::filesystem::path> locateBinary() const;
 
-    // Returns at once. `completion` runs exactly once on the main thread, unless `receiver` is
-    // gone by then (or the client is destroyed first), in which case nothing runs.
-    void fetchSnapshot(const QStringList& keepProfiles, bool readBrowserTabs, QObject* receiver,
+    // Returns at once. False when kMaxConcurrentRuns runs are still going: nothing is started and
+    // `completion` never runs. Otherwise `completion` runs exactly once on the main thread,
+    // unless `receiver` is gone by then (or the client is destroyed first), in which case nothing
+    // runs.
+    bool fetchSnapshot(const QStringList& keepProfiles, bool readBrowserTabs, QObject* receiver,
                        Completion completion);
 
     // The failure texts of the time-out and the output limit.
@@ -54,6 +61,7 @@ public:
 private:
     Config config_;
     std::shared_ptr<std::atomic<bool>> quitting_;
+    int running_ = 0;  // runs started and not yet finished; main thread only
     QThreadPool pool_;
 };
 

@@ -8,7 +8,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    // The tray item's title is the application name: the name people know it by. The settings
+    // file keeps its own name below.
+    QApplication::setApplicationName(QStringLiteral("Pellmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pellmark"));
     QApplication::setOrganizationName(QStringLiteral("Pellmark"));
     QApplication::setDesktopFileName(QStringLiteral("pellmark"));

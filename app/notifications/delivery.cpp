@@ -19,6 +19,9 @@ WallTime after(WallTime t, double seconds) {
            std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
 }
 
+// Growth notifications delivered from one snapshot at most.
+constexpr std::size_t kLeakNoticesPerRefresh = 3;
+
 bool isInteger(const QVariant& v) {
     switch (v.typeId()) {
         case QMetaType::Int:
@@ -69,7 +72,9 @@ void AppDelegate::evaluateNotifications(const EngineSnapshot& s) {
     const auto notice = pressure_.evaluate(s, settings_->notificationsEnabled(),
                                            settings_->criticalNotificationsOnly(), now);
     if (!notice) return;
-    deliver(notice->title, notice->body, notice->action, std::nullopt, {});
+    notificationCenter_->deliver(
+        notice->title, notice->body, notice->action, std::nullopt, {},
+        s.advice.level == "Critical" ? NotificationUrgency::critical : NotificationUrgency::normal);
     pressure_.lastNotificationAt = now;
     defaults_->setDate(keys::lastTarnwickNotificationAt, now);
 }
@@ -77,8 +82,12 @@ void AppDelegate::evaluateNotifications(const EngineSnapshot& s) {
 void AppDelegate::evaluateLeakNotifications(const EngineSnapshot& s) {
     if (!settings_->notificationsEnabled()) return;
     const WallTime now = services_.clock->now();
+    // A few per refresh: the others are not marked as notified, so they follow on later
+    // refreshes instead of flooding the desktop from one snapshot.
+    std::size_t delivered = 0;
     for (const auto& n :
          leakNotices(s, store_->growthReadings(), lastLeakNotificationAtByID_, now)) {
+        if (delivered++ == kLeakNoticesPerRefresh) break;
         deliver(n.title, n.body, std::nullopt, std::nullopt, {});
         lastLeakNotificationAtByID_[n.id] = now;
     }

@@ -14,6 +14,10 @@ constexpr int kRememberedNotifications = 256;
 
 void logLine(SystemLog& log, const QString& line) { log.write("general", line.toStdString()); }
 
+QString cut(const QString& text, qsizetype limit) {
+    return text.size() > limit ? text.left(limit - 1) + QChar(0x2026) : text;
+}
+
 }  // namespace
 
 NotificationCenter::NotificationCenter(Notifier& notifier, std::shared_ptr<SystemLog> log,
@@ -41,7 +45,7 @@ QString NotificationCenter::freeButtonTitle(const EngineAction& action) {
 void NotificationCenter::deliver(const QString& title, const QString& body,
                                  const std::optional<EngineAction>& action,
                                  const std::optional<QList<NotificationButton>>& buttons,
-                                 const QVariantMap& extraUserInfo) {
+                                 const QVariantMap& extraUserInfo, NotificationUrgency urgency) {
     if (!notifier_.isAvailable()) {
         logUnavailable();
         return;
@@ -59,10 +63,11 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
         if (!buttons) shown = {{notice::kFree, freeButtonTitle(*action)}};
     }
     const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    posted_.insert(requestId, Posted{title, clock_->now(), userInfo});
+    const QString shownTitle = cut(title, kTextLimit);
+    posted_.insert(requestId, Posted{shownTitle, clock_->now(), userInfo});
     order_.append(requestId);
     while (order_.size() > kRememberedNotifications) posted_.remove(order_.takeFirst());
-    notifier_.post(requestId, title, body, shown);
+    notifier_.post(requestId, shownTitle, cut(body, kTextLimit), shown, urgency);
 }
 
 void NotificationCenter::onResponse(const QString& requestId, const QString& actionIdentifier) {

@@ -47,10 +47,15 @@ public:
     // Delivers a notification. With an action, its label, pids, reclaim and kind travel in the
     // attached information (replacing keys of the same name in `extraUserInfo`), and without
     // given buttons it gets the one button that frees memory. An empty button list means none.
+    // Title and body are cut to kTextLimit characters: a notification is a glance, and the texts
+    // come from the engine's document, which may be huge.
     void deliver(const QString& title, const QString& body,
                  const std::optional<EngineAction>& action,
                  const std::optional<QList<NotificationButton>>& buttons,
-                 const QVariantMap& extraUserInfo);
+                 const QVariantMap& extraUserInfo,
+                 NotificationUrgency urgency = NotificationUrgency::normal);
+
+    static constexpr qsizetype kTextLimit = 300;
 
     // The title of the button that frees the memory of `action`.
     static QString freeButtonTitle(const EngineAction& action);

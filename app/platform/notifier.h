@@ -15,6 +15,10 @@ struct NotificationButton {
     friend bool operator==(const NotificationButton&, const NotificationButton&) = default;
 };
 
+// How insistently the desktop should show a notification: critical ones stay until answered on
+// most desktops.
+enum class NotificationUrgency { normal, critical };
+
 // The desktop's notification service. Posting is asynchronous; answers arrive as signals on the
 // main thread. A response names the request it belongs to; responses to notifications this
 // object did not post (or no longer knows) are dropped here.
@@ -35,13 +39,16 @@ public:
     // Posts a notification under the caller's `requestId`. Buttons are shown only when the
     // service supports them; a click on the body always answers with kDefaultAction.
     virtual void post(const QString& requestId, const QString& title, const QString& body,
-                      const QList<NotificationButton>& buttons) = 0;
+                      const QList<NotificationButton>& buttons, NotificationUrgency urgency) = 0;
 
 Q_SIGNALS:
     // The user pressed a button (its identifier) or clicked the body (kDefaultAction).
     void responded(const QString& requestId, const QString& actionIdentifier);
     // The service refused or could not be reached; `message` describes why.
     void deliveryFailed(const QString& requestId, const QString& message);
+    // The user answered a notification an earlier run of the application posted (services may
+    // keep notifications across runs); what it carried went with that run.
+    void earlierResponded(const QString& actionIdentifier);
 };
 
 // The notifier of this platform.

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+
+#include <QFile>
+
+#include <QElapsedTimer>
+
 #include <QAbstractButton>
 
 #include "app/dashboard/dashboard_window.h"
@@ -305,6 +311,126 @@ TEST(AppDelegate, TheEngineReadsTabsOnlyWhileTheSweeperIsOnAndGetsTheKeptProfile
     QFile file(seen);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("Work,Agent off\nWork,Agent 1\n"));
+}
+
+TEST(AppDelegate, TheStatusItemKeepsOneMenuAndRefillsItOnEveryRefresh) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.serve(Document().level("Warn", "Headline 0"));
+    ASSERT_TRUE(h.startAndWait());
+    QMenu* const menu = h.app().statusItem()->menu();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 1; i <= 3; ++i) {
+        h.serve(Document().level("Warn", "Headline " + std::to_string(i)));
+        h.refreshAndWait();
+    }
+    h.useEngine(h.engines().script("exit 1"));
+    h.refreshAndWait();
+    h.serve(Document().level("Warn", "Headline 4"));
+    h.refreshAndWait();
+
+    EXPECT_EQ(h.app().statusItem()->menu(), menu) << "the same menu object all along";
+    const QStringList lines = test::menuText(*menu);
+    EXPECT_TRUE(lines.contains(QStringLiteral("[bold] Headline 4")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("[bold] Headline 3")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("[bold] tarnwick engine not found")));
+    EXPECT_EQ(lines.count(QStringLiteral("Open Dashboard\u2026 (Ctrl+D)")), 1);
+    // The old items are gone, not kept as children of the long-lived menu.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1)
+        << "only the current autopilot submenu";
+    for (QAction* child : menu->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+        if (child == menu->menuAction()) continue;
+        EXPECT_TRUE(menu->actions().contains(child)) << child->text().toStdString();
+    }
+}
+
+TEST(AppDelegate, AHungEngineIsShownAtItsFirstTimeOutAndItsTicksAreDroppedNotQueued) {
+    constexpr auto kTimeout = std::chrono::milliseconds(1500);
+    AppHarness h(AppHarness::Notifications::fake, [&](AppServices& s) {
+        s.refreshInterval = std::chrono::milliseconds(100);
+        s.engine.limits.timeout = kTimeout;
+    });
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    const QString starts = h.folder() + QStringLiteral("/starts");
+    h.useEngine(h.engines().script("echo started >> '" + starts.toUtf8() + "'; exec sleep 600"));
+    const auto startCount = [&] {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("started") : 0;
+    };
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(h.startAndWait());
+    // The first result of the first run is its time-out, shown at once.
+    EXPECT_LT(elapsed.elapsed(), kTimeout.count() + 1500);
+    ASSERT_GE(h.steps().size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(h.steps().begin(), h.steps().begin() + 2),
+              (std::vector<std::string>{"store", "missing"}));
+    ASSERT_TRUE(h.store().error());
+    EXPECT_EQ(*h.store().error(),
+              QStringLiteral("Engine failed to run: no answer within 1 seconds; the engine was "
+                             "stopped"));
+    EXPECT_EQ(h.app().statusItem()->look().kind, StatusLook::Kind::missing);
+
+    // Ticks every 100 ms met four hung runs: they were dropped, so nothing is waiting to start
+    // once the ticks stop.
+    h.app().stop();
+    ASSERT_TRUE(test::waitUntil([&] { return startCount() > 0; }));
+    const int atStop = startCount();
+    EXPECT_LE(atStop, 2 * EngineClient::kMaxConcurrentRuns);
+    test::waitUntil([] { return false; }, kTimeout + std::chrono::milliseconds(1000));
+    EXPECT_EQ(startCount(), atStop) << "no backlog of queued runs fired after the hang";
+}
+
+TEST(AppDelegate, PressureNotificationsAreCriticalOnlyAtCritical) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.serve(Document().level("Ok", "Fine"));
+    ASSERT_TRUE(h.startAndWait());
+    h.serve(Document().level("Warn", "Tight"));
+    h.refreshAndWait();
+    h.serve(Document().level("Critical", "Nearly gone"));
+    h.refreshAndWait();
+    ASSERT_EQ(h.notifier().posts.size(), 2u);
+    EXPECT_EQ(h.notifier().posts[0].title, QStringLiteral("Tight"));
+    EXPECT_EQ(h.notifier().posts[0].urgency, NotificationUrgency::normal);
+    EXPECT_EQ(h.notifier().posts[1].title, QStringLiteral("Nearly gone"));
+    EXPECT_EQ(h.notifier().posts[1].urgency, NotificationUrgency::critical);
+}
+
+TEST(AppDelegate, AnAnswerToAnEarlierRunsNotificationOpensTheDashboard) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.serve(Document().level("Ok", "Fine"));
+    ASSERT_TRUE(h.startAndWait());
+    ASSERT_EQ(h.app().dashboardIfCreated(), nullptr);
+    Q_EMIT h.notifier().earlierResponded(QStringLiteral("FREE"));
+    ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
+    EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
+    EXPECT_TRUE(h.signals().sent().empty());
+}
+
+TEST(AppDelegate, AHugeDocumentGoesThroughARefreshIntoABoundedMenu) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    std::vector<std::string> reasons;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30000; ++i) {
+        reasons.push_back("Reason number " + std::to_string(i) + " about memory");
+        lines.push_back("Consumer " + std::to_string(i) + ": 12 MB");
+    }
+    h.serve(
+        Document().level("Critical", "Memory is nearly gone").reasons(reasons).breakdown(lines));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(h.startAndWait());
+    RecordProperty("refreshMs", static_cast<int>(elapsed.elapsed()));
+    QMenu* menu = h.app().statusItem()->menu();
+    EXPECT_LT(menu->actions().size(), 300);
+    EXPECT_TRUE(test::menuText(*menu).contains(QStringLiteral("[plain] and 29950 more")));
+    ASSERT_EQ(h.notifier().posts.size(), 1u);
+    EXPECT_EQ(h.notifier().posts[0].title, QStringLiteral("Memory is nearly gone"));
 }
 
 }  // namespace

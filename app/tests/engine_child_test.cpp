@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <cstring>
+
+#include <algorithm>
+
+#include <QFile>
+
 #include <QElapsedTimer>
 
 #include "support/fake_engine.h"
@@ -78,6 +86,74 @@ TEST(EngineChild, QuittingStopsARunningEngine) {
     const auto outcome = runEngineChild(engines.script("exec sleep 600"),
                                         QProcessEnvironment::systemEnvironment(), {}, cancelled);
     EXPECT_TRUE(outcome.cancelled);
+}
+
+// The largest pipe a child can ask for: what one read may bring in at most.
+qsizetype pipeCapacityBytes() {
+    QFile file(QStringLiteral("/proc/sys/fs/pipe-max-size"));
+    if (!file.open(QIODevice::ReadOnly)) return 1 << 20;
+    return file.readAll().trimmed().toLongLong();
+}
+
+TEST(EngineChild, OutputPastTheLimitIsStoppedAsItArrivesWhateverItsShape) {
+    struct Row {
+        const char* what;
+        QByteArray body;
+    };
+    const std::vector<Row> rows = {
+        {"endless standard output", "exec yes garbage"},
+        {"a 20 MB burst, then a normal end", "head -c 20000000 /dev/zero; exit 0"},
+        {"endless standard error", "exec yes garbage >&2"},
+        {"a 20 MB burst on standard error", "head -c 20000000 /dev/zero >&2; exit 0"},
+    };
+    test::FakeEngines engines;
+    EngineChildLimits limits;
+    limits.maxOutputBytes = 1 << 20;
+    for (const auto& row : rows) {
+        const auto outcome = run(engines.script(row.body), limits);
+        EXPECT_TRUE(outcome.overflowed) << row.what;
+        EXPECT_EQ(outcome.exitStatus, -1) << row.what;
+        EXPECT_LE(std::max(outcome.standardOutput.size(), outcome.standardError.size()),
+                  limits.maxOutputBytes + pipeCapacityBytes())
+            << row.what << ": held no more than one read past the limit";
+    }
+}
+
+// A figure of /proc/self/status in KiB ("VmHWM:", the peak resident size).
+std::optional<long> statusKiB(const char* field) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<qsizetype>(std::strlen(field)))
+                .trimmed()
+                .split(' ')[0]
+                .toLong();
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(EngineChild, AnEndlessEngineRaisesPeakMemoryByLittleMoreThanTheLimit) {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    }
+    clear.close();
+    const auto before = statusKiB("VmHWM:");
+    ASSERT_TRUE(before);
+    test::FakeEngines engines;
+    EngineChildLimits limits;
+    limits.maxOutputBytes = 4 << 20;
+    const auto outcome = run(engines.script("exec yes garbage"), limits);
+    ASSERT_TRUE(outcome.overflowed);
+    const auto after = statusKiB("VmHWM:");
+    ASSERT_TRUE(after);
+    const long growthKiB = *after - *before;
+    RecordProperty("peakGrowthKiB", static_cast<int>(growthKiB));
+    EXPECT_LT(growthKiB, 3 * (limits.maxOutputBytes >> 10))
+        << "the peak rose by " << growthKiB << " KiB against a " << (limits.maxOutputBytes >> 10)
+        << " KiB limit";
 }
 
 }  // namespace

@@ -115,5 +115,35 @@ TEST(EngineClient, ResourcesBesideTheApplicationCoverTheInstalledAndTheBuildLayo
     EXPECT_EQ(folders[1], std::filesystem::path("/usr/bin/resources"));
 }
 
+TEST(EngineClient, AtTheRunLimitACallIsRefusedNotQueued) {
+    EngineVariable variable;
+    test::FakeEngines engines;
+    const QString starts = engines.folder() + QStringLiteral("/starts");
+    variable.set(engines.script("echo started >> '" + starts.toUtf8() + "'; exec sleep 600"));
+    EngineClient::Config config;
+    config.limits.timeout = std::chrono::milliseconds(1500);
+    EngineClient client(config);
+    QObject receiver;
+    int completed = 0;
+    std::vector<bool> accepted;
+    for (int i = 0; i < 10; ++i) {
+        accepted.push_back(
+            client.fetchSnapshot({}, false, &receiver, [&](const EngineOutcome&) { ++completed; }));
+    }
+    const std::vector<bool> expected = {true,  true,  true,  true,  false,
+                                        false, false, false, false, false};
+    EXPECT_EQ(accepted, expected);
+    ASSERT_TRUE(test::waitUntil([&] { return completed == EngineClient::kMaxConcurrentRuns; },
+                                std::chrono::seconds(20)));
+    // Nothing was waiting behind the hung runs: no engine starts once they are stopped.
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(1000));
+    QFile file(starts);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("started"), EngineClient::kMaxConcurrentRuns);
+    EXPECT_EQ(completed, EngineClient::kMaxConcurrentRuns);
+    // A run slot is free again.
+    EXPECT_TRUE(client.fetchSnapshot({}, false, &receiver, [](const EngineOutcome&) {}));
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/settings/user_defaults.h"
 #include "core/snapshot/snapshot_decoder.h"
 #include "support/menu_text.h"
@@ -230,6 +232,49 @@ TEST(MenuBuilder, CommandsReachTheirHandlers) {
     }
     menu->actions().at(1)->menu()->actions().at(2)->trigger();
     EXPECT_EQ(calls, (std::vector<std::string>{"action Quit X", "refresh", "mode automatic"}));
+}
+
+TEST(MenuBuilder, AHugeSnapshotListsAtMostFiftyOfEachAndSummarisesTheRest) {
+    EngineSnapshot snapshot = decode(test::Document().level("Critical", "Memory is nearly gone"));
+    for (int i = 0; i < 30000; ++i) {
+        snapshot.advice.reasons.push_back("reason " + std::to_string(i));
+    }
+    snapshot.advice.breakdown = std::vector<std::string>{};
+    for (int i = 0; i < 30000; ++i) {
+        snapshot.advice.breakdown->push_back("consumer " + std::to_string(i) + ": 1 MB");
+    }
+    for (int i = 0; i < 120; ++i) {
+        EngineAction closable;
+        closable.label = "Quit app " + std::to_string(i);
+        closable.pids = {static_cast<Pid>(1000 + i)};
+        closable.reclaim_mb = 10;
+        snapshot.advice.actions.push_back(closable);
+    }
+    EngineAction guide;
+    guide.label = "Read this";
+    guide.kind = "guide";
+    guide.detail = std::string();
+    for (int i = 0; i < 70; ++i) *guide.detail += "step " + std::to_string(i) + "\n";
+    snapshot.advice.actions.push_back(guide);
+    snapshot.advice.headline = std::string(100000, 'h');
+
+    const auto menu = buildFullMenu(snapshot, baseState(), {});
+    const QStringList lines = menuText(*menu);
+    const auto count = [&](const QString& prefix) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString& line) { return line.startsWith(prefix); });
+    };
+    EXPECT_EQ(count(QStringLiteral("[plain] \u2022 reason ")), 50);
+    EXPECT_TRUE(lines.contains(QStringLiteral("[plain] and 29950 more")));
+    EXPECT_EQ(count(QStringLiteral("[secondary] \u00B7 consumer ")), 50);
+    EXPECT_TRUE(lines.contains(QStringLiteral("[secondary] and 29950 more")));
+    EXPECT_EQ(count(QStringLiteral("Quit app ")), 50);
+    EXPECT_TRUE(lines.contains(QStringLiteral("[plain] and 70 more")));
+    EXPECT_EQ(count(QStringLiteral("[secondary] step ")), 50);
+    EXPECT_TRUE(lines.contains(QStringLiteral("[secondary] and 20 more")));
+    // The headline is cut, not wrapped onto thousands of lines.
+    EXPECT_EQ(count(QStringLiteral("[bold] hhh")), 1);
+    EXPECT_LT(menu->actions().size(), 400);
 }
 
 }  // namespace

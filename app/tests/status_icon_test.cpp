@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <cstdlib>
+
 namespace tarnwick {
 namespace {
 
@@ -40,6 +44,76 @@ TEST(StatusIcon, TheTextIsDrawnIntoTheDot) {
     const QImage without =
         renderStatusIcon({StatusLook::Kind::level, colour, QStringLiteral("  "), {}}, 64);
     EXPECT_NE(withText, without);
+}
+
+// The rows of `image` that hold pixels of the text colour.
+int rowsWithInk(const QImage& image, const QColor& ink) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && std::abs(c.red() - ink.red()) < 60 &&
+                std::abs(c.green() - ink.green()) < 60 && std::abs(c.blue() - ink.blue()) < 60) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(StatusIcon, TheFigureFillsMostOfTheIconAtTwentyTwoPixels) {
+    struct Row {
+        const char* level;
+        QString text;
+        QColor ink;
+    };
+    const std::vector<Row> rows = {
+        {"Warn", QStringLiteral("1.6 GB"), QColor(20, 20, 20)},
+        {"Ok", QStringLiteral("69%"), QColor(20, 20, 20)},
+        {"Critical", QStringLiteral("12.4 GB"), QColor(Qt::white)},
+    };
+    for (const auto& row : rows) {
+        const StatusLook look{
+            StatusLook::Kind::level, levelColor(QString::fromLatin1(row.level)), row.text, {}};
+        const QImage image = renderStatusIcon(look, 22);
+        // Glyphs 8 pixels or more high read at a glance; the old drawing gave "1.6 GB" four.
+        EXPECT_GE(rowsWithInk(image, row.ink), 8) << row.text.toStdString();
+    }
+}
+
+TEST(StatusIcon, AFailedEngineShowsNaBesideTheGreyMark) {
+    const StatusLook missing{
+        StatusLook::Kind::missing, {}, {}, QStringLiteral("tarnwick engine not found")};
+    const QImage image = renderStatusIcon(missing, 22);
+    // Ink above, a clear row, and ink below: the mark, then the "n/a" under it.
+    const auto rowIsClear = [&](int y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 40) return false;
+        }
+        return true;
+    };
+    int firstClear = -1;
+    for (int y = 4; y < 18 && firstClear < 0; ++y) {
+        if (rowIsClear(y)) firstClear = y;
+    }
+    ASSERT_GE(firstClear, 0) << "no gap between the mark and the text";
+    bool inkBelow = false;
+    for (int y = firstClear + 1; y < image.height(); ++y) inkBelow = inkBelow || !rowIsClear(y);
+    EXPECT_TRUE(inkBelow);
+    EXPECT_EQ(missing.trayToolTip(), QStringLiteral("n/a \u00B7 tarnwick engine not found"));
+}
+
+TEST(StatusIcon, TheTrayToolTipCarriesTheFigureBeforeTheHoverText) {
+    const StatusLook level{StatusLook::Kind::level, levelColor(QStringLiteral("Warn")),
+                           QStringLiteral("69%"), QStringLiteral("Warn: Memory is tight")};
+    EXPECT_EQ(level.trayToolTip(), QStringLiteral("69% \u00B7 Warn: Memory is tight"));
+    StatusLook iconOnly = level;
+    iconOnly.text.clear();
+    EXPECT_EQ(iconOnly.trayToolTip(), QStringLiteral("Warn: Memory is tight"));
+    StatusLook loading;
+    loading.toolTip = QStringLiteral("Pellmark");
+    EXPECT_EQ(loading.trayToolTip(), QStringLiteral("Pellmark"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLocale>
+#include <algorithm>
 
 #include "app/clock.h"
 #include "app/settings/user_defaults.h"
@@ -46,9 +47,15 @@ QStringList wrap(const QString& text, const QFontMetrics& metrics, int width) {
     return lines;
 }
 
+// An information line longer than this is cut: wrapping costs grow with the square of the length,
+// and a menu line is not the place to read a whole engine message.
+constexpr qsizetype kInfoTextLimit = 400;
+
 void addInfo(QMenu& menu, const QString& text, InfoStyle style = InfoStyle::plain) {
     const QFont font = fontFor(menu, style);
-    const QStringList lines = wrap(text, QFontMetrics(font), kInfoWrapWidth);
+    const QString shown =
+        text.size() > kInfoTextLimit ? text.left(kInfoTextLimit - 1) + QChar(0x2026) : text;
+    const QStringList lines = wrap(shown, QFontMetrics(font), kInfoWrapWidth);
     for (int i = 0; i < lines.size(); ++i) {
         QAction* item = menu.addAction(lines[i]);
         item->setEnabled(false);
@@ -122,33 +129,56 @@ QString ramLine(const EngineSnapshot& s) {
     return line;
 }
 
+// Up to kMenuListLimit lines of `lines`, each made by `line`, then "and N more".
+template <typename Line>
+void addBoundedList(QMenu& menu, const std::vector<std::string>& lines, InfoStyle style,
+                    Line line) {
+    const std::size_t shown = std::min(lines.size(), kMenuListLimit);
+    for (std::size_t i = 0; i < shown; ++i) addInfo(menu, line(qs(lines[i])), style);
+    if (lines.size() > shown) addInfo(menu, andMoreLine(lines.size() - shown), style);
+}
+
 bool isGuide(const EngineAction& a) { return !a.endsProcesses(); }
 
 void addActions(QMenu& menu, const std::vector<EngineAction>& actions, const MenuHandlers& h) {
     if (actions.empty()) return;
     menu.addSeparator();
     addInfo(menu, QStringLiteral("What to do:"), InfoStyle::bold);
-    bool anyGuide = false;
-    bool anyClosable = false;
+    std::size_t guides = 0;
+    std::size_t closables = 0;
     for (const auto& a : actions) {
         if (isGuide(a)) {
-            anyGuide = true;
-            addInfo(menu, qs(a.label));
-            if (a.detail) {
-                for (auto line : splitLines(*a.detail)) {
-                    if (!line.empty()) addInfo(menu, qs(std::string(line)), InfoStyle::secondary);
-                }
-            }
+            ++guides;
         } else {
-            anyClosable = true;
+            ++closables;
         }
     }
+    const bool anyGuide = guides > 0;
+    const bool anyClosable = closables > 0;
+    std::size_t shownGuides = 0;
+    for (const auto& a : actions) {
+        if (isGuide(a)) {
+            if (shownGuides++ == kMenuListLimit) break;
+            addInfo(menu, qs(a.label));
+            if (a.detail) {
+                std::vector<std::string> lines;
+                for (auto line : splitLines(*a.detail)) {
+                    if (!line.empty()) lines.emplace_back(line);
+                }
+                addBoundedList(menu, lines, InfoStyle::secondary,
+                               [](const QString& line) { return line; });
+            }
+        }
+    }
+    if (guides > kMenuListLimit) addInfo(menu, andMoreLine(guides - kMenuListLimit));
     if (anyGuide && anyClosable) {
         menu.addSeparator();
         addInfo(menu, QStringLiteral("Quit to free memory:"), InfoStyle::bold);
     }
+    std::size_t shownClosables = 0;
     for (const auto& a : actions) {
         if (isGuide(a)) continue;
+        if (shownClosables++ == kMenuListLimit) break;
         QAction* item = addCommand(menu, qs(a.label), [h, a] {
             if (h.actionClicked) h.actionClicked(a);
         });
@@ -166,6 +196,7 @@ void addActions(QMenu& menu, const std::vector<EngineAction>& actions, const Men
             if (text.size() < 120) addInfo(menu, text, InfoStyle::secondary);
         }
     }
+    if (closables > kMenuListLimit) addInfo(menu, andMoreLine(closables - kMenuListLimit));
 }
 
 std::unique_ptr<QMenu> newMenu() {
@@ -181,6 +212,10 @@ std::optional<WallTime> activePause(const MenuState& state) {
         return std::nullopt;
     if (*state.autopilotPausedUntil <= state.now) return std::nullopt;
     return state.autopilotPausedUntil;
+}
+
+QString andMoreLine(std::size_t hidden) {
+    return QStringLiteral("and %1 more").arg(static_cast<qulonglong>(hidden));
 }
 
 QString pausedUntilTitle(WallTime until) {
@@ -201,79 +236,93 @@ QString closableToolTip(const EngineAction& a) {
     return tip;
 }
 
-std::unique_ptr<QMenu> buildFullMenu(const EngineSnapshot& s, const MenuState& state,
-                                     const MenuHandlers& h) {
-    auto menu = newMenu();
-    addOpenDashboard(*menu, h);
-    addAutopilot(*menu, state, h);
-    menu->addSeparator();
-    addInfo(*menu, qs(s.advice.headline), InfoStyle::bold);
+void fillFullMenu(QMenu& menu, const EngineSnapshot& s, const MenuState& state,
+                  const MenuHandlers& h) {
+    addOpenDashboard(menu, h);
+    addAutopilot(menu, state, h);
+    menu.addSeparator();
+    addInfo(menu, qs(s.advice.headline), InfoStyle::bold);
     if (state.stallsCaught >= 1) {
-        addInfo(*menu,
+        addInfo(menu,
                 QStringLiteral("This week: %1 stalls caught, %2 freed")
                     .arg(state.stallsCaught)
                     .arg(qs(fmtMB(state.measuredFreedMB))),
                 InfoStyle::secondary);
     }
-    addInfo(*menu, ramLine(s));
+    addInfo(menu, ramLine(s));
     if (!s.advice.reasons.empty()) {
-        menu->addSeparator();
-        for (const auto& r : s.advice.reasons) addInfo(*menu, QStringLiteral("\u2022 ") + qs(r));
+        menu.addSeparator();
+        addBoundedList(menu, s.advice.reasons, InfoStyle::plain,
+                       [](const QString& r) { return QStringLiteral("\u2022 ") + r; });
     }
     if (s.advice.breakdown && !s.advice.breakdown->empty()) {
-        menu->addSeparator();
-        addInfo(*menu, QStringLiteral("What's using memory:"), InfoStyle::bold);
-        for (const auto& line : *s.advice.breakdown) {
-            addInfo(*menu, QStringLiteral("\u00B7 ") + qs(line), InfoStyle::secondary);
-        }
+        menu.addSeparator();
+        addInfo(menu, QStringLiteral("What's using memory:"), InfoStyle::bold);
+        addBoundedList(menu, *s.advice.breakdown, InfoStyle::secondary,
+                       [](const QString& line) { return QStringLiteral("\u00B7 ") + line; });
     }
-    addActions(*menu, s.advice.actions, h);
-    menu->addSeparator();
-    addRefresh(*menu, h);
-    addSettings(*menu, h);
-    addCommand(*menu,
+    addActions(menu, s.advice.actions, h);
+    menu.addSeparator();
+    addRefresh(menu, h);
+    addSettings(menu, h);
+    addCommand(menu,
                state.launchAtLogin ? QStringLiteral("\u2713 Launch at Login")
                                    : QStringLiteral("Launch at Login"),
                h.toggleLaunchAtLogin);
-    addCommand(*menu, QStringLiteral("Open project on GitHub"), h.openProjectPage);
-    menu->addSeparator();
-    addAbout(*menu, h);
-    QAction* updater = addCommand(*menu, state.updaterTitle, h.checkForUpdates);
+    addCommand(menu, QStringLiteral("Open project on GitHub"), h.openProjectPage);
+    menu.addSeparator();
+    addAbout(menu, h);
+    QAction* updater = addCommand(menu, state.updaterTitle, h.checkForUpdates);
     updater->setEnabled(state.updaterEnabled);
-    addInfo(*menu, QStringLiteral("Pellmark ") + state.version, InfoStyle::secondary);
-    addQuit(*menu, h);
+    addInfo(menu, QStringLiteral("Pellmark ") + state.version, InfoStyle::secondary);
+    addQuit(menu, h);
+}
+
+void fillLoadingMenu(QMenu& menu, const MenuState& state, const MenuHandlers& h) {
+    addOpenDashboard(menu, h);
+    addAutopilot(menu, state, h);
+    menu.addSeparator();
+    addInfo(menu, QStringLiteral("Loading\u2026"));
+    menu.addSeparator();
+    addSettings(menu, h);
+    addAbout(menu, h);
+    addQuit(menu, h);
+}
+
+void fillMissingMenu(QMenu& menu, const QString& reason, const MenuState& state,
+                     const MenuHandlers& h) {
+    addOpenDashboard(menu, h);
+    addAutopilot(menu, state, h);
+    menu.addSeparator();
+    addInfo(menu, QStringLiteral("tarnwick engine not found"), InfoStyle::bold);
+    // The reason may be an engine's whole error output; a menu line holds it on one line.
+    addInfo(menu, reason.simplified());
+    menu.addSeparator();
+    addRefresh(menu, h);
+    menu.addSeparator();
+    addSettings(menu, h);
+    addAbout(menu, h);
+    menu.addSeparator();
+    addQuit(menu, h);
+}
+
+std::unique_ptr<QMenu> buildFullMenu(const EngineSnapshot& s, const MenuState& state,
+                                     const MenuHandlers& h) {
+    auto menu = newMenu();
+    fillFullMenu(*menu, s, state, h);
     return menu;
 }
 
 std::unique_ptr<QMenu> buildLoadingMenu(const MenuState& state, const MenuHandlers& h) {
     auto menu = newMenu();
-    addOpenDashboard(*menu, h);
-    addAutopilot(*menu, state, h);
-    menu->addSeparator();
-    addInfo(*menu, QStringLiteral("Loading\u2026"));
-    menu->addSeparator();
-    addSettings(*menu, h);
-    addAbout(*menu, h);
-    addQuit(*menu, h);
+    fillLoadingMenu(*menu, state, h);
     return menu;
 }
 
 std::unique_ptr<QMenu> buildMissingMenu(const QString& reason, const MenuState& state,
                                         const MenuHandlers& h) {
     auto menu = newMenu();
-    addOpenDashboard(*menu, h);
-    addAutopilot(*menu, state, h);
-    menu->addSeparator();
-    addInfo(*menu, QStringLiteral("tarnwick engine not found"), InfoStyle::bold);
-    // The reason may be an engine's whole error output; a menu line holds it on one line.
-    addInfo(*menu, reason.simplified());
-    menu->addSeparator();
-    addRefresh(*menu, h);
-    menu->addSeparator();
-    addSettings(*menu, h);
-    addAbout(*menu, h);
-    menu->addSeparator();
-    addQuit(*menu, h);
+    fillMissingMenu(*menu, reason, state, h);
     return menu;
 }
 

@@ -50,7 +50,18 @@ inline constexpr const char* kInfoContinuationProperty = "infoContinuation";
 // Width at which information lines wrap, in pixels at the menu's font.
 inline constexpr int kInfoWrapWidth = 360;
 
-// The three menus. Items are enabled or disabled exactly as built.
+// At most this many reasons, breakdown lines and closable actions are listed from one snapshot;
+// the rest are summarised in one line ("and N more"), so a huge document cannot stall the menu.
+inline constexpr std::size_t kMenuListLimit = 50;
+
+// The three menus, added to an empty `menu`. Items are enabled or disabled exactly as built.
+void fillFullMenu(QMenu& menu, const EngineSnapshot& snapshot, const MenuState& state,
+                  const MenuHandlers& handlers);
+void fillLoadingMenu(QMenu& menu, const MenuState& state, const MenuHandlers& handlers);
+void fillMissingMenu(QMenu& menu, const QString& reason, const MenuState& state,
+                     const MenuHandlers& handlers);
+
+// The same menus as new objects.
 std::unique_ptr<QMenu> buildFullMenu(const EngineSnapshot& snapshot, const MenuState& state,
                                      const MenuHandlers& handlers);
 std::unique_ptr<QMenu> buildLoadingMenu(const MenuState& state, const MenuHandlers& handlers);
@@ -59,6 +70,8 @@ std::unique_ptr<QMenu> buildMissingMenu(const QString& reason, const MenuState& 
 
 // The autopilot pause in effect: the stored pause when the mode is not off and it lies after now.
 std::optional<WallTime> activePause(const MenuState& state);
+// "and N more": the line that stands for the `hidden` entries beyond a list's limit.
+QString andMoreLine(std::size_t hidden);
 // "Paused until " + the time of day in the locale's short form.
 QString pausedUntilTitle(WallTime until);
 

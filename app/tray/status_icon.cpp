@@ -15,19 +15,28 @@ const QColor kOrange(255, 149, 0);
 const QColor kGreen(52, 199, 89);
 const QColor kNeutral(142, 142, 147);
 
-// Shrinks the font until `text` fits `width`, so "1.2 GB" and "100%" both stay legible.
+// The largest bold font, in whole pixels, whose ink for `text` fits `width` x `height`.
 QFont fittedFont(const QString& text, qreal width, qreal height) {
     QFont font;
     font.setBold(true);
-    qreal px = height;
-    font.setPixelSize(std::max(1, static_cast<int>(px)));
+    int px = std::max(1, static_cast<int>(height * 1.6));
+    font.setPixelSize(px);
     while (px > 4) {
-        QFontMetricsF fm(font);
-        if (fm.horizontalAdvance(text) <= width && fm.height() <= height * 1.25) break;
-        px -= 0.5;
-        font.setPixelSize(static_cast<int>(px));
+        const QRectF ink = QFontMetricsF(font).tightBoundingRect(text);
+        if (ink.width() <= width && ink.height() <= height) break;
+        font.setPixelSize(--px);
     }
     return font;
+}
+
+// Draws `text` with its ink centred in `box`, as large as the box allows: measured by the glyphs
+// themselves rather than the line height, so a 22-pixel icon still carries a readable figure.
+void drawFitted(QPainter& p, const QString& text, const QRectF& box) {
+    const QFont font = fittedFont(text, box.width(), box.height());
+    p.setFont(font);
+    const QRectF ink = QFontMetricsF(font).tightBoundingRect(text);
+    p.drawText(QPointF(box.center().x() - ink.center().x(), box.center().y() - ink.center().y()),
+               text);
 }
 
 void drawDot(QPainter& p, const StatusLook& look, qreal size) {
@@ -39,27 +48,54 @@ void drawDot(QPainter& p, const StatusLook& look, qreal size) {
         p.drawEllipse(QRectF((size - d) / 2, (size - d) / 2, d, d));
         return;
     }
-    p.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
-    const QRectF textBox(size * 0.1, size * 0.2, size * 0.8, size * 0.6);
-    p.setFont(fittedFont(look.text, textBox.width(), textBox.height()));
+    // With a figure the mark is a rounded badge in the level colour, so the figure gets the
+    // whole square: a round dot leaves "1.6 GB" a few pixels high at 22 px.
+    const qreal radius = size * 0.22;
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), radius, radius);
     // Dark text on the light orange and green, white on red: each stays readable.
     p.setPen(look.dot == kRed ? QColor(Qt::white) : QColor(20, 20, 20));
-    p.drawText(textBox, Qt::AlignCenter, look.text);
+    const qreal margin = size * 0.07;
+    const qreal width = size - 2 * margin;
+    // The number large on top and its unit below ("1.6" over "GB", "69" over "%"): side by side
+    // they would share the width and each be half as high.
+    QString number = look.text;
+    QString unit;
+    if (const qsizetype space = look.text.indexOf(QLatin1Char(' ')); space >= 0) {
+        number = look.text.left(space);
+        unit = look.text.mid(space + 1);
+    } else if (look.text.size() > 1 && look.text.endsWith(QLatin1Char('%'))) {
+        number = look.text.chopped(1);
+        unit = QStringLiteral("%");
+    }
+    if (unit.isEmpty()) {
+        drawFitted(p, number, QRectF(margin, size * 0.2, width, size * 0.6));
+        return;
+    }
+    drawFitted(p, number, QRectF(margin, size * 0.1, width, size * 0.44));
+    drawFitted(p, unit, QRectF(margin, size * 0.62, width, size * 0.28));
 }
 
+// The grey warning mark over "n/a": the figure the item cannot show, said as plainly as the
+// title of other platforms says it.
 void drawWarning(QPainter& p, qreal size) {
+    const qreal top = size * 0.04;
+    const qreal bottom = size * 0.52;
+    const qreal half = (bottom - top) * 0.6;
     QPainterPath triangle;
-    triangle.moveTo(size / 2, size * 0.08);
-    triangle.lineTo(size * 0.96, size * 0.9);
-    triangle.lineTo(size * 0.04, size * 0.9);
+    triangle.moveTo(size / 2, top);
+    triangle.lineTo(size / 2 + half, bottom);
+    triangle.lineTo(size / 2 - half, bottom);
     triangle.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(kNeutral);
     p.drawPath(triangle);
     p.setBrush(Qt::white);
-    const qreal w = size * 0.1;
-    p.drawRect(QRectF(size / 2 - w / 2, size * 0.35, w, size * 0.3));
-    p.drawEllipse(QRectF(size / 2 - w / 2, size * 0.7, w, w));
+    const qreal w = std::max(1.0, size * 0.07);
+    const qreal h = bottom - top;
+    p.drawRect(QRectF(size / 2 - w / 2, top + h * 0.35, w, h * 0.3));
+    p.drawRect(QRectF(size / 2 - w / 2, top + h * 0.75, w, w));
+    p.setPen(kNeutral);
+    drawFitted(p, QStringLiteral("n/a"), QRectF(0, size * 0.6, size, size * 0.38));
 }
 
 void drawLoading(QPainter& p, qreal size) {
@@ -86,6 +122,19 @@ QString StatusLook::title() const {
             return QStringLiteral("\u25CF ") + text;
     }
     return {};
+}
+
+QString StatusLook::trayToolTip() const {
+    switch (kind) {
+        case Kind::missing:
+            return QStringLiteral("n/a \u00B7 ") + toolTip;
+        case Kind::level:
+            if (!text.isEmpty()) return text + QStringLiteral(" \u00B7 ") + toolTip;
+            break;
+        case Kind::loading:
+            break;
+    }
+    return toolTip;
 }
 
 QColor levelColor(const QString& levelText) {

@@ -8,7 +8,8 @@
 namespace tarnwick {
 
 // What the status item looks like at one moment. The tray has no room for a text title beside the
-// icon on every desktop, so the coloured dot and its short text are drawn into the icon itself.
+// icon on every desktop, so the level colour and its short text are drawn into the icon itself
+// (and given in the tooltip's title for the hosts that show it).
 struct StatusLook {
     enum class Kind { loading, level, missing };
     Kind kind = Kind::loading;
@@ -18,6 +19,9 @@ struct StatusLook {
 
     // The title as the menu bar of other platforms would show it: "…", "● 69%", "⚠︎ n/a".
     QString title() const;
+    // The tray's tooltip: the figure (or "n/a") before the hover text, since tray hosts that
+    // show a text beside the icon show the tooltip's title: "69% · Warn: …".
+    QString trayToolTip() const;
 };
 
 // The system colours used for the three levels.

@@ -5,15 +5,18 @@
 
 namespace tarnwick {
 
-StatusItem::StatusItem(QObject* parent) : QObject(parent) {
+StatusItem::StatusItem(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
+    menu_->setToolTipsVisible(true);
     look_.kind = StatusLook::Kind::loading;
     tray_.setIcon(statusIcon(look_));
     tray_.setToolTip(QStringLiteral("Pellmark"));
+    tray_.setContextMenu(menu_.get());
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         // A left click opens the menu, as clicking a status item does elsewhere; the right click
         // is served by the tray itself through the context menu.
         if (r == QSystemTrayIcon::Trigger) popUpMenu();
     });
+    connect(menu_.get(), &QMenu::aboutToHide, this, &StatusItem::fillPending, Qt::QueuedConnection);
     tray_.show();
 }
 
@@ -27,36 +30,33 @@ bool StatusItem::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable
 void StatusItem::show(const StatusLook& look) {
     look_ = look;
     tray_.setIcon(statusIcon(look));
-    tray_.setToolTip(look.toolTip);
+    tray_.setToolTip(look.trayToolTip());
 }
 
-void StatusItem::setMenu(std::unique_ptr<QMenu> menu) {
-    if (menu_ && menu_->isVisible()) {
-        if (!pending_) {
-            connect(menu_.get(), &QMenu::aboutToHide, this, &StatusItem::installPending,
-                    Qt::QueuedConnection);
-        }
-        pending_ = std::move(menu);
-        return;
-    }
-    pending_ = std::move(menu);
-    installPending();
+void StatusItem::setMenuContent(MenuFill fill) {
+    pending_ = std::move(fill);
+    if (!menu_->isVisible()) fillPending();
 }
-
-QMenu* StatusItem::menu() const { return pending_ ? pending_.get() : menu_.get(); }
 
 void StatusItem::popUpMenu(std::optional<QPoint> at) {
-    if (menu_ && !menu_->isVisible()) menu_->popup(at.value_or(QCursor::pos()));
+    if (!menu_->isVisible()) menu_->popup(at.value_or(QCursor::pos()));
 }
 
-void StatusItem::installPending() {
-    if (!pending_) return;
-    tray_.setContextMenu(pending_.get());
-    if (menu_) {
-        QMenu* old = menu_.release();
-        old->deleteLater();
+void StatusItem::fillPending() {
+    if (!pending_ || menu_->isVisible()) return;
+    const MenuFill fill = std::move(pending_);
+    pending_ = nullptr;
+    // The old items go later, not now: this may run inside the triggered signal of one of them
+    // (a menu command that changes what the menu shows).
+    for (QAction* action : menu_->actions()) {
+        menu_->removeAction(action);
+        if (QMenu* sub = action->menu()) {
+            sub->deleteLater();
+        } else if (action->parent() == menu_.get()) {
+            action->deleteLater();
+        }
     }
-    menu_ = std::move(pending_);
+    fill(*menu_);
 }
 
 }  // namespace tarnwick

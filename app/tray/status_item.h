@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,9 +14,11 @@ class QMenu;
 
 namespace tarnwick {
 
-// The tray icon: shows a StatusLook and opens the installed menu on a click. A menu installed
-// while the previous one is open waits until that one closes, so an open menu never changes
-// under the pointer.
+// The tray icon: shows a StatusLook and opens its menu on a click. The menu is one object for the
+// life of the item, emptied and filled again on each change: the tray's platform menu is made for
+// it once (handing the tray a new menu on every refresh leaks inside the tray code). New contents
+// that arrive while the menu is open wait until it closes, so an open menu never changes under
+// the pointer.
 class StatusItem : public QObject {
     Q_OBJECT
 public:
@@ -28,21 +31,22 @@ public:
     void show(const StatusLook& look);
     const StatusLook& look() const { return look_; }
 
-    // Installs `menu` (owned from now on) as the icon's menu.
-    void setMenu(std::unique_ptr<QMenu> menu);
-    // The menu shown now (or the one installed last when none is open).
-    QMenu* menu() const;
+    using MenuFill = std::function<void(QMenu&)>;
+    // Empties the menu and has `fill` add the new items (later, when the menu is open now).
+    void setMenuContent(MenuFill fill);
+    // The one menu.
+    QMenu* menu() const { return menu_.get(); }
     // Opens the menu at `at` (the pointer when none); used for left clicks and by windows that
     // offer the menu.
     void popUpMenu(std::optional<QPoint> at = std::nullopt);
 
 private:
-    void installPending();
+    void fillPending();
 
+    std::unique_ptr<QMenu> menu_;  // declared before the tray, which refers to it
     QSystemTrayIcon tray_;
     StatusLook look_;
-    std::unique_ptr<QMenu> menu_;
-    std::unique_ptr<QMenu> pending_;
+    MenuFill pending_;
 };
 
 }  // namespace tarnwick

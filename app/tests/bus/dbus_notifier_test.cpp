@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <QTemporaryDir>
+
 #include "support/fake_notification_server.h"
 #include "support/test_application.h"
 
@@ -18,7 +20,8 @@ TEST(DBusNotifier, PostsTitleBodyAndButtonsAsActionsWithTheBodyClickAsDefault) {
     DBusNotifier notifier(QDBusConnection::sessionBus());
     ASSERT_TRUE(notifier.isAvailable());
     notifier.post(QStringLiteral("r1"), QStringLiteral("Memory is tight"),
-                  QStringLiteral("Quit X, estimated to free ~1200 MB."), kFree);
+                  QStringLiteral("Quit X, estimated to free ~1200 MB."), kFree,
+                  NotificationUrgency::normal);
     ASSERT_TRUE(test::waitUntil([&] { return server.received().size() == 1; }));
     const auto n = server.received().front();
     EXPECT_EQ(n.appName, QStringLiteral("Pellmark"));
@@ -31,7 +34,8 @@ TEST(DBusNotifier, PostsTitleBodyAndButtonsAsActionsWithTheBodyClickAsDefault) {
 TEST(DBusNotifier, WithoutTheActionsCapabilityNothingButTheTextIsPosted) {
     test::FakeNotificationServer server(/*withActions=*/false);
     DBusNotifier notifier(QDBusConnection::sessionBus());
-    notifier.post(QStringLiteral("r1"), QStringLiteral("T"), QStringLiteral("B"), kFree);
+    notifier.post(QStringLiteral("r1"), QStringLiteral("T"), QStringLiteral("B"), kFree,
+                  NotificationUrgency::normal);
     ASSERT_TRUE(test::waitUntil([&] { return server.received().size() == 1; }));
     EXPECT_TRUE(server.received().front().actions.isEmpty());
 }
@@ -40,8 +44,10 @@ TEST(DBusNotifier, AnswersNameTheirRequestAndUnknownIdsAreDropped) {
     test::FakeNotificationServer server;
     DBusNotifier notifier(QDBusConnection::sessionBus());
     QSignalSpy responses(&notifier, &Notifier::responded);
-    notifier.post(QStringLiteral("first"), QStringLiteral("T"), QStringLiteral("B"), kFree);
-    notifier.post(QStringLiteral("second"), QStringLiteral("T"), QStringLiteral("B"), {});
+    notifier.post(QStringLiteral("first"), QStringLiteral("T"), QStringLiteral("B"), kFree,
+                  NotificationUrgency::normal);
+    notifier.post(QStringLiteral("second"), QStringLiteral("T"), QStringLiteral("B"), {},
+                  NotificationUrgency::normal);
     ASSERT_TRUE(test::waitUntil([&] { return notifier.knownCount() == 2; }));
     const auto received = server.received();
 
@@ -63,7 +69,8 @@ TEST(DBusNotifier, AServerThatVanishedMakesPostsFailWithoutHarm) {
     {
         test::FakeNotificationServer server;
         server.vanish();
-        notifier.post(QStringLiteral("r1"), QStringLiteral("T"), QStringLiteral("B"), kFree);
+        notifier.post(QStringLiteral("r1"), QStringLiteral("T"), QStringLiteral("B"), kFree,
+                      NotificationUrgency::normal);
         ASSERT_TRUE(test::waitUntil([&] { return failures.count() == 1; }));
     }
     EXPECT_EQ(failures[0][0].toString(), QStringLiteral("r1"));
@@ -71,7 +78,8 @@ TEST(DBusNotifier, AServerThatVanishedMakesPostsFailWithoutHarm) {
 
     // A server that comes back later is used again.
     test::FakeNotificationServer again;
-    notifier.post(QStringLiteral("r2"), QStringLiteral("T"), QStringLiteral("B"), {});
+    notifier.post(QStringLiteral("r2"), QStringLiteral("T"), QStringLiteral("B"), {},
+                  NotificationUrgency::normal);
     EXPECT_TRUE(test::waitUntil([&] { return again.received().size() == 1; }));
 }
 
@@ -89,6 +97,60 @@ TEST(DBusNotifier, AuthorizationIsReachingAServer) {
     ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->second);
     EXPECT_TRUE(answer->first.isEmpty());
+}
+
+TEST(DBusNotifier, UrgencyIsCriticalOnlyWhenAskedFor) {
+    test::FakeNotificationServer server;
+    DBusNotifier notifier(QDBusConnection::sessionBus());
+    notifier.post(QStringLiteral("r1"), QStringLiteral("T"), QStringLiteral("B"), {},
+                  NotificationUrgency::normal);
+    notifier.post(QStringLiteral("r2"), QStringLiteral("T"), QStringLiteral("B"), {},
+                  NotificationUrgency::critical);
+    ASSERT_TRUE(test::waitUntil([&] { return server.received().size() == 2; }));
+    const auto received = server.received();
+    for (const auto& n : received) {
+        EXPECT_EQ(n.hints.value(QStringLiteral("urgency")).typeId(), QMetaType::UChar);
+    }
+    EXPECT_EQ(received[0].hints.value(QStringLiteral("urgency")).toInt(), 1);
+    EXPECT_EQ(received[1].hints.value(QStringLiteral("urgency")).toInt(), 2);
+}
+
+TEST(DBusNotifier, AnAnswerToAnEarlierRunsPostIsToldApartFromOtherApplications) {
+    test::FakeNotificationServer server;
+    QTemporaryDir dir;
+    const QString ids = dir.filePath(QStringLiteral("notification-ids"));
+    uint earlier = 0;
+    {
+        DBusNotifier first(QDBusConnection::sessionBus(), ids);
+        first.post(QStringLiteral("r1"), QStringLiteral("T"), QStringLiteral("B"), kFree,
+                   NotificationUrgency::normal);
+        ASSERT_TRUE(test::waitUntil([&] { return first.knownCount() == 1; }));
+        earlier = server.received().front().id;
+    }
+    DBusNotifier second(QDBusConnection::sessionBus(), ids);
+    QSignalSpy responses(&second, &Notifier::responded);
+    QSignalSpy earlierAnswers(&second, &Notifier::earlierResponded);
+    server.invoke(earlier + 100, QStringLiteral("default"));  // another application's
+    server.invoke(earlier, QStringLiteral("FREE"));
+    ASSERT_TRUE(test::waitUntil([&] { return earlierAnswers.count() >= 1; }));
+    server.invoke(earlier, QStringLiteral("FREE"));  // answered once already
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_EQ(earlierAnswers.count(), 1);
+    EXPECT_EQ(earlierAnswers[0], (QList<QVariant>{QStringLiteral("FREE")}));
+    EXPECT_EQ(responses.count(), 0);
+}
+
+TEST(DBusNotifier, AnUnreadableIdsFileIsIgnored) {
+    test::FakeNotificationServer server;
+    QTemporaryDir dir;
+    for (const QString& path :
+         {dir.path(), dir.filePath(QStringLiteral("absent")), QStringLiteral("/dev/zero")}) {
+        DBusNotifier notifier(QDBusConnection::sessionBus(), path);
+        QSignalSpy earlierAnswers(&notifier, &Notifier::earlierResponded);
+        server.invoke(1, QStringLiteral("default"));
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(earlierAnswers.count(), 0) << path.toStdString();
+    }
 }
 
 }  // namespace

@@ -13,17 +13,18 @@
 
 namespace tarnwick::test {
 
-AppHarness::AppHarness(Notifications notifications)
+AppHarness::AppHarness(Notifications notifications, std::function<void(AppServices&)> adjust)
     : clock_(std::make_shared<FakeClock>()),
       log_(std::make_shared<FakeSystemLog>()),
       signals_(std::make_shared<GuardedSignals>()) {
-    build(notifications);
+    build(notifications, adjust);
 }
 
 // The application goes first; TARNWICK_ENGINE is restored after it.
 AppHarness::~AppHarness() { app_.reset(); }
 
-void AppHarness::build(Notifications notifications) {
+void AppHarness::build(Notifications notifications,
+                       const std::function<void(AppServices&)>& adjust) {
     AppServices s;
     s.settings = &settings_.settings();
     s.log = log_;
@@ -57,6 +58,7 @@ void AppHarness::build(Notifications notifications) {
     s.trayAvailable = [] { return true; };
     s.openUrl = [](const QUrl&) {};
     s.quit = [] {};
+    if (adjust) adjust(s);
     app_ = std::make_unique<AppDelegate>(std::move(s));
     app_->fanOutObserver = [this](std::string_view step) {
         steps_.emplace_back(step);

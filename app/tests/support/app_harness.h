@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,10 @@ class AppHarness {
 public:
     enum class Notifications { fake, sessionBus };
 
-    explicit AppHarness(Notifications notifications = Notifications::fake);
+    // `adjust` may change the services before the application is made (a shorter refresh
+    // interval, engine limits, another notifier).
+    explicit AppHarness(Notifications notifications = Notifications::fake,
+                        std::function<void(AppServices&)> adjust = {});
     ~AppHarness();
 
     AppDelegate& app() { return *app_; }
@@ -55,7 +59,7 @@ public:
     std::vector<nlohmann::json> traceLines() const;
 
 private:
-    void build(Notifications notifications);
+    void build(Notifications notifications, const std::function<void(AppServices&)>& adjust);
 
     // First made and last gone: TARNWICK_ENGINE as it was before the harness.
     testing::ScopedEnv engineVariable_{"TARNWICK_ENGINE"};

@@ -15,6 +15,7 @@ public:
         QString title;
         QString body;
         QList<NotificationButton> buttons;
+        NotificationUrgency urgency = NotificationUrgency::normal;
     };
 
     bool available = true;
@@ -25,8 +26,8 @@ public:
         done({}, available);
     }
     void post(const QString& requestId, const QString& title, const QString& body,
-              const QList<NotificationButton>& buttons) override {
-        posts.push_back({requestId, title, body, buttons});
+              const QList<NotificationButton>& buttons, NotificationUrgency urgency) override {
+        posts.push_back({requestId, title, body, buttons, urgency});
     }
     void answer(const QString& requestId, const QString& action) {
         Q_EMIT responded(requestId, action);
