@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <utility>
 
 #include "app/background/background_page.h"
 #include "app/dashboard/dashboard_window.h"
@@ -20,6 +21,7 @@ namespace tarnwick {
 AppDelegate::AppDelegate(AppServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     defaults_ = std::make_unique<UserDefaults>(*services_.settings);
+    defaults_->onSaveFailed = [this](const QString& problem) { reportSettingsProblem(problem); };
     settings_ = std::make_unique<AppSettings>(*defaults_);
     store_ = std::make_unique<TarnwickStore>(services_.store);
     engine_ = std::make_unique<EngineClient>(services_.engine);
@@ -80,13 +82,17 @@ AppDelegate::~AppDelegate() {
     settingsWindow_.reset();
 }
 
+bool AppDelegate::handOverToRunningCopy(InstanceChannel& instances) {
+    const auto copies = instances.runningCopies();
+    const auto other = SingleInstance::runningCopy(static_cast<Pid>(::getpid()), copies);
+    if (!other) return false;
+    instances.activate(static_cast<pid_t>(*other));
+    return true;
+}
+
 bool AppDelegate::start() {
     // 1. One running copy: a second start brings the first one forward and quits.
-    const auto copies = services_.instances->runningCopies();
-    if (const auto other = SingleInstance::runningCopy(static_cast<Pid>(::getpid()), copies)) {
-        services_.instances->activate(static_cast<pid_t>(*other));
-        return false;
-    }
+    if (handOverToRunningCopy(*services_.instances)) return false;
     connect(services_.instances.get(), &InstanceChannel::activationRequested, this,
             &AppDelegate::openDashboard);
 
@@ -124,6 +130,10 @@ bool AppDelegate::start() {
         }
     }
     if (!services_.notifier->isAvailable()) notificationCenter_->logUnavailable();
+    // What start-up found wrong with the settings file, said now that notifications can go out.
+    started_ = true;
+    if (!services_.settingsNotice.isEmpty()) settingsNotices_.prepend(services_.settingsNotice);
+    for (const QString& notice : std::exchange(settingsNotices_, {})) tellAboutSettings(notice);
 
     // 8. When the last pressure notification went out, across restarts.
     pressure_.lastNotificationAt = defaults_->dateValue(keys::lastTarnwickNotificationAt);
@@ -269,6 +279,22 @@ void AppDelegate::step(std::string_view name) {
 }
 
 void AppDelegate::log(const QString& line) { services_.log->write("general", line.toStdString()); }
+
+void AppDelegate::reportSettingsProblem(const QString& problem) {
+    log(QStringLiteral("[tarnwick] ") + problem);
+    tellAboutSettings(QStringLiteral("Pellmark ") + problem +
+                      QStringLiteral(". Changed settings last only until Pellmark quits."));
+}
+
+void AppDelegate::tellAboutSettings(const QString& body) {
+    if (!started_) {
+        settingsNotices_.append(body);
+        return;
+    }
+    if (!services_.notifier->isAvailable()) return;
+    notificationCenter_->deliver(QStringLiteral("Pellmark settings"), body, std::nullopt,
+                                 QList<NotificationButton>{}, {});
+}
 
 bool AppDelegate::tabSweeperEnabled() const { return tabSweeper_->isEnabled(); }
 

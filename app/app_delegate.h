@@ -62,6 +62,9 @@ struct AppServices {
     std::function<bool()> trayAvailable = [] { return StatusItem::trayAvailable(); };
     std::function<void(const QUrl&)> openUrl;
     std::function<void()> quit;
+    // Said once in a notification after start-up: what became of a settings file that could not
+    // be read (empty: nothing to say).
+    QString settingsNotice;
 };
 
 // Owns every long-lived object of the application and drives them from one refresh cycle: every
@@ -73,6 +76,10 @@ class AppDelegate : public QObject {
 public:
     explicit AppDelegate(AppServices services, QObject* parent = nullptr);
     ~AppDelegate() override;
+
+    // True when another copy already runs: it was asked to come forward, and this one must quit
+    // without touching anything. Called before anything reads or writes the settings.
+    static bool handOverToRunningCopy(InstanceChannel& instances);
 
     // The start-up sequence. False when another copy already runs: it was asked to come
     // forward, and this one must quit without touching anything else.
@@ -129,6 +136,9 @@ private:
 
     void step(std::string_view name);
     void log(const QString& line);
+    // A settings file that cannot be saved: logged, and said once in a notification.
+    void reportSettingsProblem(const QString& problem);
+    void tellAboutSettings(const QString& body);
     bool tabSweeperEnabled() const;
 
     AppServices services_;
@@ -151,6 +161,8 @@ private:
     PressureRule pressure_;
     std::map<std::string, WallTime> lastLeakNotificationAtByID_;
     bool didHandleFirstRun_ = false;
+    bool started_ = false;
+    QStringList settingsNotices_;  // said once started
 };
 
 }  // namespace tarnwick

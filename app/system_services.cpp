@@ -64,7 +64,7 @@ AppServices systemServices(QSettings& settings) {
     s.appleScript = makeAppleScriptRunner();
     s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);
     s.linkOpener = std::make_shared<DesktopLinkOpener>();
-    s.closedTabsArchive = ClosedTabArchive::defaultPath(ClosedTabArchive::defaultDataHome());
+    s.closedTabsArchive = ClosedTabArchive::defaultFile().value_or(std::filesystem::path());
     s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     s.quit = [] { QCoreApplication::quit(); };
     return s;

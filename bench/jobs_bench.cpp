@@ -11,7 +11,10 @@
 #include <fstream>
 #include <string>
 
+#include <plist/plist.h>
+
 #include "jobs/cgroup_members.h"
+#include "jobs/job_plist.h"
 #include "jobs/systemd_job_source.h"
 #include "platform/fake/fake_command_runner.h"
 
@@ -160,6 +163,53 @@ void BM_BarePassOverTheProcessTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BarePassOverTheProcessTable)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A job property list (binary, 208 KB) with 100 000 "ProgramArguments" items, read by the job
+// reader (shape check, parse, walk), beside the floor: libplist's parse alone of the same bytes.
+// Fetching the items by index made the reader quadratic (about 25 s here); walking them with the
+// iterator keeps it close to the bare parse.
+const std::string& manyArgumentsPlist() {
+    static const std::string bytes = [] {
+        plist_t dict = plist_new_dict();
+        plist_dict_set_item(dict, "Label", plist_new_string("com.example.many"));
+        plist_t args = plist_new_array();
+        for (int i = 0; i < 100000; ++i) {
+            plist_array_append_item(args,
+                                    plist_new_string(("a" + std::to_string(i % 1000)).c_str()));
+        }
+        plist_dict_set_item(dict, "ProgramArguments", args);
+        char* out = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(dict, &out, &length);
+        std::string text(out, length);
+        plist_to_bin_free(out);
+        plist_free(dict);
+        return text;
+    }();
+    return bytes;
+}
+
+void BM_JobReaderOn100000Arguments(benchmark::State& state) {
+    for (auto _ : state) {
+        auto job = JobPlist::parse(manyArgumentsPlist(), "/p.plist", LaunchScope::userAgent);
+        if (!job || job->arguments.size() != 100000) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(job);
+    }
+}
+BENCHMARK(BM_JobReaderOn100000Arguments)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_BareLibplistParseOf100000Arguments(benchmark::State& state) {
+    const std::string& bytes = manyArgumentsPlist();
+    for (auto _ : state) {
+        plist_t root = nullptr;
+        plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+        benchmark::DoNotOptimize(root);
+        plist_free(root);
+    }
+}
+BENCHMARK(BM_BareLibplistParseOf100000Arguments)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace tarnwick

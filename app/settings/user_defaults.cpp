@@ -92,6 +92,15 @@ void UserDefaults::write(const QString& key, const QVariant& value) {
     flush();
 }
 
-void UserDefaults::flush() { settings_.sync(); }
+void UserDefaults::flush() {
+    settings_.sync();
+    if (settings_.status() != QSettings::AccessError || saveFailureTold_) return;
+    saveFailureTold_ = true;
+    if (onSaveFailed) {
+        onSaveFailed(QStringLiteral("could not save the settings to %1: the file or its folder "
+                                    "cannot be written")
+                         .arg(settings_.fileName()));
+    }
+}
 
 }  // namespace tarnwick

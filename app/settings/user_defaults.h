@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,11 +42,16 @@ public:
 
     QSettings& settings() { return settings_; }
 
+    // Told once, with a sentence naming the file, when a save fails (the file or its folder
+    // cannot be written); QSettings keeps the first error, so later failures are the same one.
+    std::function<void(const QString& problem)> onSaveFailed;
+
 private:
     void write(const QString& key, const QVariant& value);
     void flush();
 
     QSettings& settings_;
+    bool saveFailureTold_ = false;
 };
 
 }  // namespace tarnwick

@@ -1,7 +1,6 @@
 #include "actions/action_trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "common/atomic_file.h"
 
 #include <cmath>
 #include <ctime>
@@ -20,15 +19,6 @@ std::string fileIdentifier(std::string_view path) {
     if (last == std::string_view::npos || last == 0) return std::string(path);
     auto before = path.rfind('/', last - 1);
     return std::string(before == std::string_view::npos ? path : path.substr(before + 1));
-}
-
-bool appendWhole(const std::filesystem::path& file, const std::string& text) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    ssize_t written = ::write(fd, text.data(), text.size());
-    bool ok = written == static_cast<ssize_t>(text.size());
-    if (::close(fd) != 0) ok = false;
-    return ok;
 }
 
 }  // namespace
@@ -118,7 +108,10 @@ std::optional<std::string> ActionTrace::record(std::string_view event,
 
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);
-    if (!appendWhole(file_, *text + "\n")) return std::nullopt;
+    if (auto error = appendWholeLine(file_, *text + "\n")) {
+        if (log_) log_->write("general", "[tarnwick] could not write the action trace: " + *error);
+        return std::nullopt;
+    }
     return text;
 }
 

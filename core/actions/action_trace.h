@@ -29,8 +29,8 @@ struct CallSite {
 // The append-only diary of destructive actions and of the clicks and confirmation sheets that
 // lead to them: one JSON object per line in "Tarn Wick/action-trace.jsonl" under the
 // Application Support folder, each line also written to the system log. Never read, rotated or
-// truncated by the application. Safe to use from any thread: every line is one open, one
-// write and one close.
+// truncated by the application (only a line of its own that the disk took in part is cut back
+// off). Safe to use from any thread: every line is one locked append (`appendWholeLine`).
 class ActionTrace {
 public:
     ActionTrace(

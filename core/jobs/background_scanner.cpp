@@ -10,6 +10,7 @@
 #include "common/utf8.h"
 #include "jobs/background_actions.h"
 #include "jobs/background_join.h"
+#include "jobs/plist_shape.h"
 #include "process/process_tree.h"
 
 namespace tarnwick {
@@ -52,7 +53,7 @@ std::vector<JobPlist> BackgroundScanner::plists() const {
     for (const auto& [scope, folder] : directories_) {
         for (const std::string& name : plistNames(folder)) {
             const std::string path = folder + "/" + name;
-            auto bytes = readWholeFile(path);
+            auto bytes = readWholeFile(path, PlistLimits{}.maxBytes);
             if (!bytes) continue;
             if (auto plist = JobPlist::parse(*bytes, path, scope)) out.push_back(std::move(*plist));
         }

@@ -1,10 +1,12 @@
 #include "jobs/job_plist.h"
 
+#include "jobs/plist_shape.h"
+
 #include <plist/plist.h>
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <cstdlib>
 #include <memory>
 
 namespace tarnwick {
@@ -52,16 +54,34 @@ std::optional<std::int64_t> wholeNumber(plist_t node) {
     }
 }
 
+// Calls `visit` with each element of an array, in order. The iterator walks the array once;
+// fetching by index starts from the front every time in libplist 2.2 (16 s for 100 000 items).
+template <class Visit>
+void forEachItem(plist_t array, Visit visit) {
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(array, &iter);
+    if (iter == nullptr) return;
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, iter, &item);
+        if (item == nullptr || !visit(item)) break;
+    }
+    std::free(iter);
+}
+
 // A list whose every element is a string; nullopt for anything else.
 std::optional<std::vector<std::string>> stringList(plist_t node) {
     if (node == nullptr || plist_get_node_type(node) != PLIST_ARRAY) return std::nullopt;
     std::vector<std::string> out;
-    const uint32_t count = plist_array_get_size(node);
-    for (uint32_t i = 0; i < count; ++i) {
-        auto text = stringValue(plist_array_get_item(node, i));
-        if (!text) return std::nullopt;
+    out.reserve(plist_array_get_size(node));
+    bool allStrings = true;
+    forEachItem(node, [&](plist_t item) {
+        auto text = stringValue(item);
+        if (!text) return allStrings = false;
         out.push_back(std::move(*text));
-    }
+        return true;
+    });
+    if (!allStrings) return std::nullopt;
     return out;
 }
 
@@ -86,13 +106,12 @@ std::vector<std::string> calendarTexts(plist_t node) {
     if (plist_get_node_type(node) == PLIST_DICT) {
         out.push_back(JobPlist::formatCalendar(calendarEntry(node)));
     } else if (plist_get_node_type(node) == PLIST_ARRAY) {
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i) {
-            plist_t item = plist_array_get_item(node, i);
+        forEachItem(node, [&](plist_t item) {
             if (plist_get_node_type(item) == PLIST_DICT) {
                 out.push_back(JobPlist::formatCalendar(calendarEntry(item)));
             }
-        }
+            return true;
+        });
     }
     return out;
 }
@@ -107,7 +126,9 @@ std::string twoDigits(std::int64_t value) {
 
 std::optional<JobPlist> JobPlist::parse(std::string_view bytes, std::string path,
                                         LaunchScope scope) {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    // Checked before libplist sees the bytes: it copies shared objects for every reference and
+    // recurses through nesting, both without bound.
+    if (bytes.empty() || plistShapeProblem(bytes)) return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
     PlistHandle root(raw);

@@ -33,7 +33,8 @@ struct JobPlist {
     std::optional<std::string> stderrPath;
 
     // Reads a property list in any format libplist understands; nullopt unless it is a
-    // dictionary with a non-empty "Label" and something to run.
+    // dictionary with a non-empty "Label" and something to run, and nullopt for one beyond
+    // PlistLimits (1 MiB, 64 levels, 250 000 values) without parsing it.
     static std::optional<JobPlist> parse(std::string_view bytes, std::string path,
                                          LaunchScope scope);
 

@@ -141,4 +141,31 @@ Decoded<StallLedger> decodeLedger(std::string_view text) {
     return decodeWith<StallLedger>(text, readLedger);
 }
 
+Decoded<StallLedger> decodeRecentLedger(std::FILE* in, SecondsSince2001 keepFrom) {
+    // Depth 2 holds the elements of the top-level arrays: the closed incidents and the actions.
+    // The open incident (depth 1) and the actions inside incidents (depth 3 and 4) always stay.
+    const auto keep = [keepFrom](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event != Json::parse_event_t::object_end || depth != 2) return true;
+        const auto date = [&](const char* key) -> std::optional<double> {
+            auto it = parsed.find(key);
+            if (it == parsed.end() || !it->is_number()) return std::nullopt;
+            return it->get<double>();
+        };
+        if (const auto start = date("start")) return date("end").value_or(*start) >= keepFrom;
+        if (const auto at = date("at")) return *at >= keepFrom;
+        return true;
+    };
+    try {
+        Json doc;
+        try {
+            doc = Json::parse(in, keep);
+        } catch (const Json::exception& e) {
+            throw DecodeError(std::string("not valid JSON: ") + e.what());
+        }
+        return Decoded<StallLedger>::success(readLedger(doc));
+    } catch (const DecodeError& e) {
+        return Decoded<StallLedger>::failure(e.what());
+    }
+}
+
 }  // namespace tarnwick

@@ -1,5 +1,12 @@
 #include "ledger/ledger_persistence.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
 #include "common/atomic_file.h"
 #include "ledger/ledger_file_format.h"
 
@@ -11,7 +18,7 @@ constexpr std::string_view kLogCategory = "general";
 
 }  // namespace
 
-LedgerPersistence::LedgerPersistence(std::filesystem::path fileURL, SystemLog& log)
+LedgerPersistence::LedgerPersistence(std::filesystem::path fileURL, SystemLog& log, WallTime now)
     : fileURL_(std::move(fileURL)), log_(&log) {
     if (fileURL_.empty()) {
         canPersist_ = false;
@@ -26,9 +33,7 @@ LedgerPersistence::LedgerPersistence(std::filesystem::path fileURL, SystemLog& l
     std::string why;
     if (ec) {
         why = "cannot inspect " + fileURL_.string() + ": " + ec.message();
-    } else if (auto text = readWholeFile(fileURL_); !text) {
-        why = "cannot read " + fileURL_.string();
-    } else if (auto decoded = decodeLedger(*text); !decoded) {
+    } else if (auto decoded = load(now); !decoded) {
         why = decoded.error;
     } else {
         value_ = std::move(*decoded.value);
@@ -37,6 +42,37 @@ LedgerPersistence::LedgerPersistence(std::filesystem::path fileURL, SystemLog& l
     canPersist_ = false;
     log_->write(kLogCategory,
                 "[tarnwick] could not read stall ledger, preserving the existing file: " + why);
+}
+
+Decoded<StallLedger> LedgerPersistence::load(WallTime now) const {
+    FileRead read = readRegularFile(fileURL_, kWholeReadBytes);
+    if (read) return decodeLedger(*read.bytes);
+    if (read.problem != FileReadProblem::tooLarge) {
+        return Decoded<StallLedger>::failure(std::move(read.error));
+    }
+    // A ledger this large is mostly history its own rule drops: stream it in, keeping only what
+    // the rule keeps, rather than holding the whole document in memory.
+    const int fd = ::open(fileURL_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Decoded<StallLedger>::failure("cannot read " + fileURL_.string());
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(::fdopen(fd, "rb"), &std::fclose);
+    if (!in) {
+        ::close(fd);
+        return Decoded<StallLedger>::failure("cannot read " + fileURL_.string());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > kTrimmedReadBytes) {
+        return Decoded<StallLedger>::failure(fileURL_.string() + " is larger than " +
+                                             std::to_string(kTrimmedReadBytes >> 20) + " MiB");
+    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    auto decoded = decodeRecentLedger(in.get(), secondsSince2001(now) - StallLedger::kKeepSeconds);
+    if (decoded) {
+        log_->write(kLogCategory, "[tarnwick] the stall ledger " + fileURL_.string() + " holds " +
+                                      std::to_string(size >> 20) +
+                                      " MiB; read only the last 90 days of it");
+    }
+    return decoded;
 }
 
 std::optional<std::filesystem::path> LedgerPersistence::defaultFileURL(

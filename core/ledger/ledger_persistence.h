@@ -9,6 +9,7 @@
 #include "ledger/stall_ledger.h"
 #include "platform/app_support.h"
 #include "platform/system_log.h"
+#include "snapshot/decoded.h"
 
 namespace tarnwick {
 
@@ -17,9 +18,16 @@ namespace tarnwick {
 // overwritten: the ledger then lives in memory only until the application restarts.
 class LedgerPersistence {
 public:
+    // A ledger up to this size is read whole; a larger one is streamed in and only what the
+    // ledger's own 90-day rule keeps is held; beyond the second size it is not read at all.
+    static constexpr std::size_t kWholeReadBytes = 4u << 20;
+    static constexpr std::size_t kTrimmedReadBytes = 256u << 20;
+
     // Loads the ledger at `fileURL`; never fails. Diagnostics go to `log`, which must outlive
-    // this object. An empty path keeps the ledger in memory only.
-    LedgerPersistence(std::filesystem::path fileURL, SystemLog& log);
+    // this object. An empty path keeps the ledger in memory only. `now` dates the 90-day rule
+    // for a ledger too large to read whole.
+    LedgerPersistence(std::filesystem::path fileURL, SystemLog& log,
+                      WallTime now = WallClock::now());
 
     // "Tarn Wick/ledger.json" in the Application Support folder; nullopt without a home folder.
     static std::optional<std::filesystem::path> defaultFileURL(
@@ -39,6 +47,7 @@ public:
     bool canPersist() const { return canPersist_; }
 
 private:
+    Decoded<StallLedger> load(WallTime now) const;
     void saveIfChanged(const StallLedger& before);
     void save();
 

@@ -42,9 +42,11 @@ std::filesystem::path ClosedTabArchive::defaultPath(const std::filesystem::path&
     return dataHome / "Tarnwick" / "closed-tabs.json";
 }
 
-std::filesystem::path ClosedTabArchive::defaultDataHome(const char* xdgDataHome, const char* home) {
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return xdgDataHome;
-    return std::filesystem::path(home != nullptr ? home : "") / ".local" / "share";
+std::optional<std::filesystem::path> ClosedTabArchive::defaultFile(
+    const EnvironmentLookup& environment) {
+    auto folder = applicationSupportFolder(environment);
+    if (!folder) return std::nullopt;
+    return defaultPath(*folder);
 }
 
 std::string ClosedTabArchive::encode(const std::vector<ClosedBrowserTab>& entries) {
@@ -75,7 +77,7 @@ std::vector<ClosedBrowserTab> ClosedTabArchive::decode(std::string_view text) {
 }
 
 std::vector<ClosedBrowserTab> ClosedTabArchive::load(const std::filesystem::path& path) {
-    auto text = readWholeFile(path);
+    auto text = readWholeFile(path, kMaxFileBytes);
     if (!text) return {};
     return decode(*text);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "common/reference_date.h"
 #include "common/uuid.h"
+#include "platform/app_support.h"
 
 namespace tarnwick {
 
@@ -32,17 +32,20 @@ public:
 
     // "<data home>/Tarnwick/closed-tabs.json".
     static std::filesystem::path defaultPath(const std::filesystem::path& dataHome);
-    // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
-    static std::filesystem::path defaultDataHome(
-        const char* xdgDataHome = std::getenv("XDG_DATA_HOME"),
-        const char* home = std::getenv("HOME"));
+    // "Tarnwick/closed-tabs.json" in the Application Support folder, found by the same rule as
+    // the ledger's and the action trace's (always absolute); nullopt without a home folder.
+    static std::optional<std::filesystem::path> defaultFile(
+        const EnvironmentLookup& environment = processEnvironment);
+    // The file is a few hundred kilobytes at most; anything larger is not read.
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
 
     static std::string encode(const std::vector<ClosedBrowserTab>& entries);
     // The entries of a well-formed array, at most 200; an entry missing a key or holding a value
     // of the wrong kind is left out. Anything but an array gives the empty list.
     static std::vector<ClosedBrowserTab> decode(std::string_view text);
 
-    // The file's entries; the empty list when it is missing, unreadable or not an array.
+    // The file's entries; the empty list when it is missing, no regular file, larger than
+    // kMaxFileBytes, unreadable or not an array.
     static std::vector<ClosedBrowserTab> load(const std::filesystem::path& path);
     // Writes the whole list atomically, creating the folder; the error text on failure.
     static std::optional<std::string> save(const std::filesystem::path& path,

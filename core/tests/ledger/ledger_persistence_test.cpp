@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 
@@ -158,6 +160,79 @@ TEST_F(LedgerFolder, SomethingUnreadableInTheWayIsNotReplaced) {
         EXPECT_FALSE(fs::exists(root_ / "elsewhere.json"));
     }
     EXPECT_EQ(log_.lines().size(), 2u);
+}
+
+TEST_F(LedgerFolder, SpecialFilesAreNamedAndNeitherBlockNorReadWithoutEnd) {
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        const char* saysEnd;
+    };
+    const std::vector<Row> rows = {
+        {"folder", [&] { fs::create_directories(file_); }, "ledger.json is a directory"},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0644), 0); },
+         "ledger.json is a named pipe"},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file_); },
+         "ledger.json is a character device"},
+    };
+    fs::create_directories(file_.parent_path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(file_);
+        row.make();
+        const auto typeBefore = fs::symlink_status(file_).type();
+        LedgerPersistence ledger(file_, log_);
+        EXPECT_FALSE(ledger.canPersist());
+        ledger.ingest("Warn", kReading, kNow);
+        EXPECT_EQ(fs::symlink_status(file_).type(), typeBefore);
+        ASSERT_FALSE(log_.lines().empty());
+        const std::string said = log_.lines().back().text;
+        EXPECT_TRUE(said.ends_with(row.saysEnd)) << said;
+        EXPECT_EQ(said.find("unexpected end"), std::string::npos) << said;
+    }
+}
+
+TEST_F(LedgerFolder, AHugeLedgerIsTrimmedByItsOwnRuleWhileItIsRead) {
+    // 30 000 actions and incidents from a year ago (about 7 MB) before a few of last week.
+    const LedgerReading reading{8000, 1000, 30, 40};
+    StallLedger big;
+    big.ingest(StallLevel::warn, reading, kNow - std::chrono::hours(24 * 7));
+    big.recordAction(kNow - std::chrono::hours(24 * 7), "Quit Recent", "autopilot", {42}, 900,
+                     reading, std::nullopt);
+    big.ingest(StallLevel::ok, reading, kNow - std::chrono::hours(24 * 6));
+    big.ingest(StallLevel::ok, reading,
+               kNow - std::chrono::hours(24 * 6) + std::chrono::minutes(2));
+    ASSERT_EQ(big.incidents.size(), 1u);
+    big.ingest(StallLevel::critical, reading, kNow - std::chrono::hours(1));
+    StallLedger old;
+    const WallTime yearAgo = kNow - std::chrono::hours(24 * 365);
+    for (int i = 0; i < 30000; ++i) {
+        old.recordAction(yearAgo + std::chrono::seconds(i), "Quit Old " + std::to_string(i), "menu",
+                         {1000 + i}, 100, reading, std::nullopt);
+    }
+    StallIncident oldIncident = big.incidents.front();
+    oldIncident.start = secondsSince2001(yearAgo);
+    oldIncident.end = oldIncident.start + 60;
+    big.incidents.insert(big.incidents.begin(), 2000, oldIncident);
+    big.actions.insert(big.actions.begin(), old.actions.begin(), old.actions.end());
+    // Encoding skips ingest's pruning: the old actions are in the file.
+    put(encodeLedger(big));
+    ASSERT_GT(fs::file_size(file_), LedgerPersistence::kWholeReadBytes);
+
+    LedgerPersistence ledger(file_, log_, kNow);
+    EXPECT_TRUE(ledger.canPersist());
+    ASSERT_EQ(ledger.value().actions.size(), 1u);
+    EXPECT_EQ(ledger.value().actions.front().label, "Quit Recent");
+    EXPECT_EQ(ledger.value().incidents.size(), 1u);
+    EXPECT_EQ(ledger.value().incidents.front().actions.size(), 1u);
+    EXPECT_TRUE(ledger.value().active);
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(log_.lines().front().text.find("read only the last 90 days"), std::string::npos);
+
+    // The next save writes the trimmed ledger.
+    ledger.recordAction(kNow, "Quit Slack", "menu", {977}, 640, kReading, {});
+    EXPECT_LT(fs::file_size(file_), 4096u);
+    EXPECT_EQ(decodeLedger(readWholeFile(file_).value_or("")).value, ledger.value());
 }
 
 TEST_F(LedgerFolder, AFailedSaveKeepsTheChangeInMemory) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "ledger/ledger_persistence.h"
 #include "tabs/closed_tab_archive.h"
 #include "testing/temp_folder.h"
 
@@ -87,10 +91,49 @@ TEST(ClosedTabArchive, CutsLongFilesToTheNewest200) {
 TEST(ClosedTabArchive, LivesInTheTarnwickFolderOfTheDataHome) {
     EXPECT_EQ(ClosedTabArchive::defaultPath("/home/u/.local/share"),
               "/home/u/.local/share/Tarnwick/closed-tabs.json");
-    EXPECT_EQ(ClosedTabArchive::defaultDataHome("/data", "/home/u"), "/data");
-    EXPECT_EQ(ClosedTabArchive::defaultDataHome("relative", "/home/u"), "/home/u/.local/share");
-    EXPECT_EQ(ClosedTabArchive::defaultDataHome(nullptr, "/home/u"), "/home/u/.local/share");
-    EXPECT_EQ(ClosedTabArchive::defaultDataHome("", "/home/u"), "/home/u/.local/share");
+    // The same rule as the ledger's: always an absolute folder, the password database's home
+    // when HOME is unset or relative.
+    struct Row {
+        std::optional<std::string> xdgDataHome, home;
+        std::optional<std::filesystem::path> expected;
+    };
+    const std::filesystem::path passwordHome = getpwuid(getuid())->pw_dir;
+    const Row rows[] = {
+        {"/data", "/home/u", "/data/Tarnwick/closed-tabs.json"},
+        {"relative", "/home/u", "/home/u/.local/share/Tarnwick/closed-tabs.json"},
+        {std::nullopt, "/home/u", "/home/u/.local/share/Tarnwick/closed-tabs.json"},
+        {"", "/home/u", "/home/u/.local/share/Tarnwick/closed-tabs.json"},
+        {std::nullopt, std::nullopt, passwordHome / ".local/share/Tarnwick/closed-tabs.json"},
+        {std::nullopt, "relative", passwordHome / ".local/share/Tarnwick/closed-tabs.json"},
+    };
+    for (const Row& row : rows) {
+        auto environment = [&](const std::string& name) -> std::optional<std::string> {
+            return name == "XDG_DATA_HOME" ? row.xdgDataHome
+                   : name == "HOME"        ? row.home
+                                           : std::nullopt;
+        };
+        const auto file = ClosedTabArchive::defaultFile(environment);
+        EXPECT_EQ(file, row.expected);
+        ASSERT_TRUE(file && file->is_absolute());
+        EXPECT_EQ(file,
+                  LedgerPersistence::defaultFileURL(environment)->parent_path().parent_path() /
+                      "Tarnwick" / "closed-tabs.json");
+    }
+}
+
+TEST(ClosedTabArchive, ReadsOnlyARegularFileOfSensibleSize) {
+    testing::TempFolder folder;
+    const std::string one = ClosedTabArchive::encode({entry("x", 1)});
+    ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "zero.json");
+    std::filesystem::create_directories(folder.path() / "folder.json");
+    folder.write("huge.json", one + std::string(ClosedTabArchive::kMaxFileBytes, ' '));
+    folder.write("fine.json", one);
+    for (const char* name : {"pipe.json", "zero.json", "folder.json", "huge.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ClosedTabArchive::load(folder / name).empty());
+    }
+    EXPECT_EQ(ClosedTabArchive::load(folder / "fine.json").size(), 1u);
 }
 
 TEST(ClosedTabArchive, SavesAtomicallyCreatingTheFolder) {
