@@ -37,14 +37,6 @@ std::vector<std::string> sortedNames(const std::string& folder) {
     return names;
 }
 
-// A readable regular file (symbolic links followed; a unit masked by a link to /dev/null is
-// not one).
-std::optional<std::string> readRegularFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    return readWholeFile(path);
-}
-
 std::string serviceStem(std::string_view serviceName) {
     return std::string(
         serviceName.substr(0, serviceName.size() - std::string_view(".service").size()));
@@ -109,7 +101,9 @@ std::vector<JobPlist> SystemdJobSource::unitFiles() const {
     std::map<Manager, std::set<std::string>> seenFiles;  // an alias link lists its unit once
     for (const auto& [name, found] : services) {
         const Manager manager = managerOf(found.scope);
-        auto text = readRegularFile(found.path);
+        // Only a regular file is read (links followed): a unit masked by a link to /dev/null, or
+        // a named pipe in a unit's place, is skipped without waiting.
+        auto text = readWholeFile(found.path);
         if (!text) continue;
         std::error_code ec;
         const auto real = std::filesystem::canonical(found.path, ec);
@@ -119,14 +113,14 @@ std::vector<JobPlist> SystemdJobSource::unitFiles() const {
         const auto& names = index[manager];
         const std::string base = serviceStem(name);
         if (auto it = names.find(base + ".timer"); it != names.end()) {
-            companions.timerText = readRegularFile(it->second.path);
+            companions.timerText = readWholeFile(it->second.path);
         }
         if (auto it = names.find(base + ".path"); it != names.end()) {
-            companions.pathText = readRegularFile(it->second.path);
+            companions.pathText = readWholeFile(it->second.path);
             companions.pathUnitPath = it->second.path;
         }
         if (auto it = names.find(base + ".socket"); it != names.end()) {
-            companions.socketText = readRegularFile(it->second.path);
+            companions.socketText = readWholeFile(it->second.path);
         }
         if (auto job = jobFromServiceUnit(*text, name, found.path, found.scope, companions)) {
             out.push_back(std::move(*job));

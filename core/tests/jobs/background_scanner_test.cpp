@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -56,6 +57,11 @@ TEST(BackgroundScanner, ReadsBothFormatsFolderByFolderSkippingTheRest) {
     f.folder.write("user/d.plist", "not a property list");
     f.folder.write("daemons/z.plist", xmlJob("com.example.daemon", "/opt/z"));
     std::filesystem::create_directories(f.folder.path() / "user" / "dir.plist");
+    // Neither may block the scan or read without end; nor is a job over 1 MiB read.
+    ASSERT_EQ(::mkfifo((f.folder / "user/e.plist").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", f.folder.path() / "user" / "f.plist");
+    f.folder.write("user/g.plist",
+                   binaryJob("com.example.huge", {"/opt/g", std::string(1u << 20, 'x')}, false));
     // "agents" does not exist: an unreadable folder counts as empty.
     BackgroundScanner scanner(f.runner, f.processes, f.home, 501, f.directories());
     auto plists = scanner.plists();

@@ -1,6 +1,7 @@
 // The systemd job source against stand-in systemctl, pkexec, journalctl and dpkg-query scripts
 // that record their arguments, with unit files in temporary folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -89,6 +90,9 @@ TEST(SystemdJobSource, ListsUnitFilesFolderByFolderWithEarlierFoldersHidingLater
     std::filesystem::create_directories(m.units.path() / "lib-system" / "folder.service");
     std::filesystem::create_symlink("/dev/null", m.units.path() / "etc-system" / "masked.service");
     m.units.write("lib-system/masked.service", "[Service]\nExecStart=/usr/bin/masked\n");
+    // A named pipe in a unit's place neither blocks the scan nor is listed.
+    ASSERT_EQ(::mkfifo((m.units / "lib-system/piped.service").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((m.units / "home/sync.path").c_str(), 0644), 0);
     std::filesystem::create_symlink(m.units / "etc-system/ssh.service",
                                     m.units.path() / "etc-system" / "sshd.service");
 
