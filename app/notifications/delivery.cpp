@@ -136,8 +136,9 @@ void AppDelegate::freeFromNotification(const NotificationResponse& response) {
     if (!saved) return;
     QPointer<AppDelegate> self(this);
     // Nothing is signalled on what the notification remembers: a fresh run of the engine must
-    // still offer those processes.
-    engine_->fetchSnapshot(
+    // still offer those processes. When no run can start now (the engine hangs in every run
+    // slot), the dashboard opens instead, so the press is never lost without a trace.
+    const bool started = engine_->fetchSnapshot(
         settings_->keptProfileNames(), tabSweeperEnabled(), this,
         [self, saved = *saved, response](const EngineOutcome& outcome) {
             if (!self) return;
@@ -168,6 +169,7 @@ void AppDelegate::freeFromNotification(const NotificationResponse& response) {
             }
             self->refresh();
         });
+    if (!started) openDashboard();
 }
 
 }  // namespace tarnwick

@@ -376,8 +376,10 @@ TEST(AppDelegate, AHungEngineIsShownAtItsFirstTimeOutAndItsTicksAreDroppedNotQue
     // Ticks every 100 ms met four hung runs: they were dropped, so nothing is waiting to start
     // once the ticks stop.
     h.app().stop();
-    ASSERT_TRUE(test::waitUntil([&] { return startCount() > 0; }));
+    // A run accepted by the last tick may take a moment to write its line.
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(500));
     const int atStop = startCount();
+    ASSERT_GT(atStop, 0);
     EXPECT_LE(atStop, 2 * EngineClient::kMaxConcurrentRuns);
     test::waitUntil([] { return false; }, kTimeout + std::chrono::milliseconds(1000));
     EXPECT_EQ(startCount(), atStop) << "no backlog of queued runs fired after the hang";
@@ -431,6 +433,21 @@ TEST(AppDelegate, AHugeDocumentGoesThroughARefreshIntoABoundedMenu) {
     EXPECT_TRUE(test::menuText(*menu).contains(QStringLiteral("[plain] and 29950 more")));
     ASSERT_EQ(h.notifier().posts.size(), 1u);
     EXPECT_EQ(h.notifier().posts[0].title, QStringLiteral("Memory is nearly gone"));
+}
+
+TEST(AppDelegate, AFreePressWhileTheEngineHangsInEverySlotOpensTheDashboard) {
+    AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.serve(Document().level("Warn", "Tight").action("Quit helpers", {4001}, 800));
+    ASSERT_TRUE(h.startAndWait());
+    ASSERT_EQ(h.notifier().posts.size(), 1u);
+    h.useEngine(h.engines().script("exec sleep 600"));
+    for (int i = 0; i < EngineClient::kMaxConcurrentRuns; ++i) h.app().refresh();
+    ASSERT_EQ(h.app().dashboardIfCreated(), nullptr);
+    h.notifier().answer(h.notifier().posts[0].requestId, notice::kFree);
+    ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
+    EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
+    EXPECT_TRUE(h.signals().sent().empty());
 }
 
 }  // namespace

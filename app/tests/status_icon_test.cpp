@@ -1,6 +1,9 @@
 #include "app/tray/status_icon.h"
+#include "app/tray/status_item.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <vector>
 
@@ -114,6 +117,47 @@ TEST(StatusIcon, TheTrayToolTipCarriesTheFigureBeforeTheHoverText) {
     StatusLook loading;
     loading.toolTip = QStringLiteral("Pellmark");
     EXPECT_EQ(loading.trayToolTip(), QStringLiteral("Pellmark"));
+}
+
+long anonymousKiB() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ')[0].toLong();
+    }
+    return -1;
+}
+
+TEST(StatusIcon, IconsAskedForAtTraySizeLeaveNothingBehind) {
+    // What a tray does on every refresh: a new icon, and its pixmap at the tray's size. A
+    // thousand of them, each a 22-pixel image of about 2 KiB, must not pile up anywhere.
+    const auto once = [](int i) {
+        const StatusLook look{StatusLook::Kind::level,
+                              levelColor(QStringLiteral("Warn")),
+                              QString::number(i % 100) + QLatin1Char('%'),
+                              {}};
+        return statusIcon(look).pixmap(QSize(22, 22)).size();
+    };
+    for (int i = 0; i < 50; ++i) once(i);  // the font and painter caches settle first
+    const long before = anonymousKiB();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(once(i), QSize(22, 22));
+    EXPECT_LT(anonymousKiB() - before, 512);
+}
+
+TEST(StatusItem, TheSameLookShownAgainLeavesTheTrayIconAlone) {
+    StatusItem item;
+    const StatusLook warn{StatusLook::Kind::level, levelColor(QStringLiteral("Warn")),
+                          QStringLiteral("69%"), QStringLiteral("Warn: tight")};
+    item.show(warn);
+    const qint64 first = item.iconCacheKey();
+    item.show(warn);
+    EXPECT_EQ(item.iconCacheKey(), first);
+    StatusLook changed = warn;
+    changed.text = QStringLiteral("70%");
+    item.show(changed);
+    EXPECT_NE(item.iconCacheKey(), first);
+    EXPECT_EQ(item.look(), changed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -164,12 +165,38 @@ QImage renderStatusIcon(const StatusLook& look, int sizePx) {
     return image;
 }
 
-QIcon statusIcon(const StatusLook& look) {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        icon.addPixmap(QPixmap::fromImage(renderStatusIcon(look, size)));
+namespace {
+
+// Draws the look afresh at whatever size is asked for and keeps nothing. An icon made of added
+// pixmaps would be scaled through the application-wide pixmap cache, which keeps a copy for every
+// new icon the tray asks about: one per refresh, never needed again, until the cache's 10 MiB
+// limit.
+class StatusIconEngine final : public QIconEngine {
+public:
+    explicit StatusIconEngine(StatusLook look) : look_(std::move(look)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        const int side = std::max(1, std::min(rect.width(), rect.height()));
+        painter->drawImage(QRect(rect.topLeft(), QSize(side, side)), renderStatusIcon(look_, side));
     }
-    return icon;
-}
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return QPixmap::fromImage(
+            renderStatusIcon(look_, std::max(1, std::min(size.width(), size.height()))));
+    }
+    QIconEngine* clone() const override { return new StatusIconEngine(look_); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : {16, 22, 24, 32, 48, 64}) sizes << QSize(side, side);
+        return sizes;
+    }
+    QString key() const override { return QStringLiteral("pellmark-status"); }
+
+private:
+    StatusLook look_;
+};
+
+}  // namespace
+
+QIcon statusIcon(const StatusLook& look) { return QIcon(new StatusIconEngine(look)); }
 
 }  // namespace tarnwick

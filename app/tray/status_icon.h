@@ -19,6 +19,8 @@ struct StatusLook {
 
     // The title as the menu bar of other platforms would show it: "…", "● 69%", "⚠︎ n/a".
     QString title() const;
+
+    friend bool operator==(const StatusLook&, const StatusLook&) = default;
     // The tray's tooltip: the figure (or "n/a") before the hover text, since tray hosts that
     // show a text beside the icon show the tooltip's title: "69% · Warn: …".
     QString trayToolTip() const;
@@ -30,7 +32,7 @@ QColor levelColor(const QString& levelText);
 // Draws the look into a square image of `sizePx` pixels with a transparent background.
 QImage renderStatusIcon(const StatusLook& look, int sizePx);
 
-// The look at the sizes trays ask for.
+// The look as an icon that draws it at any size trays ask for and caches nothing.
 QIcon statusIcon(const StatusLook& look);
 
 }  // namespace tarnwick

@@ -28,6 +28,9 @@ StatusItem::~StatusItem() {
 bool StatusItem::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void StatusItem::show(const StatusLook& look) {
+    // Most refreshes change nothing the item shows; the tray then hears nothing either.
+    if (look == look_ && iconShown_) return;
+    iconShown_ = true;
     look_ = look;
     tray_.setIcon(statusIcon(look));
     tray_.setToolTip(look.trayToolTip());

@@ -30,6 +30,8 @@ public:
 
     void show(const StatusLook& look);
     const StatusLook& look() const { return look_; }
+    // The tray icon's identity, which changes only when a different look is shown (for tests).
+    qint64 iconCacheKey() const { return tray_.icon().cacheKey(); }
 
     using MenuFill = std::function<void(QMenu&)>;
     // Empties the menu and has `fill` add the new items (later, when the menu is open now).
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<QMenu> menu_;  // declared before the tray, which refers to it
     QSystemTrayIcon tray_;
     StatusLook look_;
+    bool iconShown_ = false;  // a look was shown (the constructor's is only a placeholder)
     MenuFill pending_;
 };
 
