@@ -92,6 +92,31 @@ void BM_MemoryPageRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryPageRefresh)->Unit(benchmark::kMillisecond);
 
+// The peer, side by side in the same run: the same page painted again with nothing changed, the
+// cost no refresh can avoid. The refresh's ratio to it is what the model-to-widget work adds.
+void BM_MemoryPagePaintOnly(benchmark::State& state) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    UserDefaults defaults(settings);
+    defaults.setBool(keys::hasSeenWelcome, true);
+    TarnwickStore::Services services;
+    services.tools = ProcessTools::system();
+    services.log = std::make_shared<FakeSystemLog>();
+    services.clock = std::make_shared<SystemClock>();
+    services.selfPid = static_cast<Pid>(::getpid());
+    TarnwickStore store(services);
+    MemoryPage page(store, defaults, {}, {});
+    page.resize(1140, 680);
+    page.show();
+    store.ingest(busyMachine(0));
+    page.refresh();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page.grab());
+    }
+}
+BENCHMARK(BM_MemoryPagePaintOnly)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tarnwick
 
