@@ -129,9 +129,7 @@ bool AppDelegate::start() {
             });
         }
     }
-    if (!services_.notifier->isAvailable()) {
-        log(QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
-    }
+    if (!services_.notifier->isAvailable()) notificationCenter_->logUnavailable();
     // What start-up found wrong with the settings file, said now that notifications can go out.
     started_ = true;
     if (!services_.settingsNotice.isEmpty()) settingsNotices_.prepend(services_.settingsNotice);

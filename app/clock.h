@@ -1,8 +1,9 @@
 #pragma once
 
-#include <time.h>
+#include <QDateTime>
 
 #include "core/common/reference_date.h"
+#include "core/platform/monotonic_clock.h"
 
 namespace tarnwick {
 
@@ -16,14 +17,15 @@ public:
     virtual double uptimeSeconds() const = 0;
 };
 
+// The system's wall clock, and its monotonic clock for uptimes.
 class SystemClock final : public Clock {
 public:
     WallTime now() const override { return WallClock::now(); }
-    double uptimeSeconds() const override {
-        timespec ts{};
-        ::clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-    }
+    double uptimeSeconds() const override { return monotonicSeconds(); }
 };
+
+// Wall-clock times as Qt's dates (UTC, millisecond precision) and back.
+QDateTime toQDateTime(WallTime t);
+WallTime fromQDateTime(const QDateTime& t);
 
 }  // namespace tarnwick

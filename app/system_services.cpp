@@ -17,16 +17,6 @@ namespace tarnwick {
 
 namespace {
 
-// The system uptime clock for input-event ages, the wall clock for everything else.
-class WallAndUptimeClock final : public Clock {
-public:
-    WallTime now() const override { return system_.now(); }
-    double uptimeSeconds() const override { return system_.uptimeSeconds(); }
-
-private:
-    SystemClock system_;
-};
-
 // The system log, echoed to standard error when TARNWICK_LOG_STDERR=1 (running from a terminal).
 class EchoingLog final : public SystemLog {
 public:
@@ -52,7 +42,7 @@ AppServices systemServices(QSettings& settings) {
     AppServices s;
     s.settings = &settings;
     s.log = systemLog();
-    s.clock = std::make_shared<WallAndUptimeClock>();
+    s.clock = std::make_shared<SystemClock>();
     s.notifier = makePlatformNotifier();
     s.loginItem = makePlatformLoginItem(QCoreApplication::applicationFilePath());
     s.instances = makePlatformInstanceChannel();

@@ -61,6 +61,11 @@ public:
     const PidSet& hoveredPids() const { return hoveredPids_; }
     void setHoveredPids(PidSet pids);
 
+    // The process tools and own pid the store acts with; the dashboard reads process lists
+    // with the same.
+    const ProcessTools& processTools() const { return services_.tools; }
+    Pid selfPid() const { return services_.selfPid; }
+
     // Set by the delegate; store operations and views call it to ask for fresh data.
     std::function<void()> requestRefresh;
 

@@ -61,6 +61,11 @@ QMessageBox* ConfirmSheet::present(QWidget& window, DashboardConfirm kind, const
     return box;
 }
 
+ActionCause ConfirmSheet::rowButtonCause(const std::string& button) const {
+    return ActionCause::rowButton(button, input_.current(), frontmostAppIdentifier(),
+                                  input_.uptimeSeconds());
+}
+
 void ConfirmSheet::answer(DashboardConfirm kind, const std::string& title, std::int64_t response,
                           const Continuation& then) {
     const auto event = input_.current();

@@ -28,6 +28,10 @@ public:
     QMessageBox* present(QWidget& window, DashboardConfirm kind, const std::string& title,
                          const std::string& message, Continuation then);
 
+    // The cause of a row button pressed without a confirmation: the input in flight and the
+    // application in front.
+    ActionCause rowButtonCause(const std::string& button) const;
+
     // The box attached to `window`, if any.
     static QMessageBox* attached(QWidget& window);
 

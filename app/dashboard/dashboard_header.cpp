@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/dashboard/memory_scale.h"
+
 namespace tarnwick {
 
 class DashboardHeader::Dot : public QWidget {
@@ -24,21 +26,6 @@ protected:
     }
 };
 
-QColor toQColor(const DashboardColor& c, const QPalette& palette) {
-    switch (c.base) {
-        case DashboardColor::Base::srgb:
-            return QColor::fromRgbF(c.red, c.green, c.blue, c.opacity);
-        case DashboardColor::Base::label: {
-            QColor text = palette.color(QPalette::WindowText);
-            text.setAlphaF(c.opacity);
-            return text;
-        }
-        case DashboardColor::Base::clear:
-            return Qt::transparent;
-    }
-    return Qt::transparent;
-}
-
 DashboardColor headerLevelColor(const std::string& level) {
     if (level == "Critical") return Palette::close;
     if (level == "Warn") return Palette::caution;
@@ -46,16 +33,7 @@ DashboardColor headerLevelColor(const std::string& level) {
 }
 
 QString headerSentence(const EngineSnapshot& s, const PlatformWords& words) {
-    auto gb = [](double mb) { return QString::asprintf("%.1f", mb / 1024.0); };
-    if (s.swap_used_mb >= 512) {
-        return QStringLiteral("Holding ") + gb(s.ram_used_mb + s.swap_used_mb) +
-               QStringLiteral(" GB on a ") + gb(s.ram_total_mb) + QStringLiteral(" GB ") +
-               QString::fromUtf8(words.computer.data(), qsizetype(words.computer.size())) +
-               QStringLiteral(". ") + gb(s.swap_used_mb) +
-               QStringLiteral(" GB of it waits on the disk.");
-    }
-    return QStringLiteral("Using ") + gb(s.ram_used_mb) + QStringLiteral(" of ") +
-           gb(s.ram_total_mb) + QStringLiteral(" GB.");
+    return QString::fromStdString(MemoryScale::headerSentence(s, words));
 }
 
 QString refreshHelpText(const PlatformWords& words) {
@@ -99,13 +77,9 @@ DashboardHeader::DashboardHeader(std::function<void()> refresh, std::function<vo
     texts->addWidget(sentence_);
     row->addLayout(texts, 1);
 
-    auto button = [this, row](const QString& glyph, const QString& help, const QKeySequence& key,
-                              std::function<void()> action) {
-        auto* b = new QToolButton(this);
-        b->setText(glyph);
-        b->setToolTip(help);
-        b->setAutoRaise(true);
-        b->setFixedSize(30, 30);
+    auto button = [this, row](Symbol symbol, const QString& name, const QString& help,
+                              const QKeySequence& key, std::function<void()> action) {
+        auto* b = iconButton(this, symbol, help, name, 30, secondaryColor(palette()));
         connect(b, &QToolButton::clicked, this, [action] {
             if (action) action();
         });
@@ -117,11 +91,11 @@ DashboardHeader::DashboardHeader(std::function<void()> refresh, std::function<vo
         row->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
-    // Qt's CTRL is the Command key on macOS, so one key sequence serves both platforms.
-    button(QStringLiteral("\u27F3"), refreshHelpText(), QKeySequence(Qt::CTRL | Qt::Key_R),
-           std::move(refresh));
-    button(QStringLiteral("\u2699"), settingsHelpText(), QKeySequence(Qt::CTRL | Qt::Key_Comma),
-           std::move(openSettings));
+    // The shortcuts are the desktop's own, so the help texts name them the desktop's way.
+    button(Symbol::refresh, QStringLiteral("Refresh now"), refreshHelpText(),
+           QKeySequence(Qt::CTRL | Qt::Key_R), std::move(refresh));
+    button(Symbol::settings, QStringLiteral("Settings"), settingsHelpText(),
+           QKeySequence(Qt::CTRL | Qt::Key_Comma), std::move(openSettings));
 }
 
 void DashboardHeader::show(const EngineSnapshot& snapshot) {
@@ -133,11 +107,8 @@ void DashboardHeader::show(const EngineSnapshot& snapshot) {
 
 void DashboardHeader::setMenuButton(std::function<void(QPoint)> showMenu) {
     if (menuButton_) return;
-    menuButton_ = new QToolButton(this);
-    menuButton_->setText(QStringLiteral("\u2630"));
-    menuButton_->setToolTip(QStringLiteral("Pellmark menu (F10)"));
-    menuButton_->setAutoRaise(true);
-    menuButton_->setFixedSize(30, 30);
+    menuButton_ = iconButton(this, Symbol::menu, QStringLiteral("Pellmark menu (F10)"),
+                             QStringLiteral("Pellmark menu"), 30, secondaryColor(palette()));
     auto open = [this, showMenu] {
         showMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
     };

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/dashboard/dashboard_style.h"
 #include "core/common/platform_words.h"
 #include "core/dashboard/palette.h"
 #include "core/snapshot/engine_snapshot.h"
@@ -14,9 +15,6 @@ class QLabel;
 class QToolButton;
 
 namespace tarnwick {
-
-// A palette colour as this toolkit's colour; label-based colours follow the window's text colour.
-QColor toQColor(const DashboardColor& color, const QPalette& palette);
 
 // The header's level colour: "Critical" close, "Warn" caution, anything else calm.
 DashboardColor headerLevelColor(const std::string& level);

@@ -1,19 +1,22 @@
 #include "app/dashboard/dashboard_window.h"
 
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/app_version.h"
+#include "app/dashboard/background_placeholder.h"
+#include "app/dashboard/dashboard_flows.h"
 #include "app/dashboard/dashboard_header.h"
-#include "app/dashboard/welcome_card.h"
+#include "app/dashboard/dashboard_style.h"
+#include "app/dashboard/error_page.h"
+#include "app/dashboard/memory_page.h"
+#include "app/platform/locator.h"
 #include "app/settings/settings_keys.h"
 #include "app/tarnwick_store.h"
 
@@ -32,7 +35,8 @@ void askForRefresh(TarnwickStore& store) {
 
 DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
                                  std::shared_ptr<const Clock> clock,
-                                 std::function<void()> openSettings, QWidget* parent)
+                                 std::function<void()> openSettings, QWidget* parent,
+                                 Services services)
     : QWidget(parent, Qt::Window),
       store_(store),
       defaults_(defaults),
@@ -40,160 +44,132 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
       openSettings_(std::move(openSettings)) {
     setObjectName(QString::fromLatin1(kIdentifier));
     setWindowTitle(QStringLiteral("Pellmark"));
+    setAccessibleName(QStringLiteral("Pellmark"));
     setMinimumSize(1000, 640);
     resize(kWidth, kHeight);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(28, 20, 28, 0);
-    outer->setSpacing(12);
+    if (!services.fetch)
+        services.fetch = systemProcessFetch(store_.processTools(), store_.selfPid());
+    if (!services.locator) {
+        services.locator = makeDesktopLocator(store_.processTools().facts, store_.selfPid());
+    }
+    flows_ = new DashboardFlows(
+        store_,
+        [this](DashboardConfirm kind, const std::string& title, const std::string& message,
+               ConfirmSheet::Continuation then) {
+            return presentConfirm(kind, title, message, std::move(then));
+        },
+        [this](const std::string& button) {
+            if (sheet_) return sheet_->rowButtonCause(button);
+            return ActionCause::rowButton(button, std::nullopt, frontmostAppIdentifier(), 0);
+        },
+        services.locator, this);
 
-    // The page picker, a segmented pair of buttons at the top left.
-    auto* picker = new QHBoxLayout();
-    picker->setSpacing(0);
-    pagePicker_ = new QButtonGroup(this);
-    pagePicker_->setExclusive(true);
-    for (auto [page, title] :
-         {std::pair{Page::memory, "Memory"}, std::pair{Page::background, "Background"}}) {
-        auto* button = new QPushButton(QString::fromLatin1(title), this);
-        button->setCheckable(true);
-        button->setChecked(page == Page::memory);
-        button->setFixedWidth(105);
-        pagePicker_->addButton(button, static_cast<int>(page));
-        picker->addWidget(button);
-    }
-    picker->addStretch();
-    outer->addLayout(picker);
-    // Toggled, not clicked: assistive technologies check the segment without a click.
-    connect(pagePicker_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked) showPage(static_cast<Page>(id));
-    });
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 20, 0, 0);
+    column->setSpacing(0);
 
-    sections_ = new QStackedWidget(this);
-    memorySection_ = new QWidget(sections_);
-    auto* column = new QVBoxLayout(memorySection_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    backgroundPage_ = new QLabel(QStringLiteral("Background"), sections_);
-    sections_->addWidget(memorySection_);
-    sections_->addWidget(backgroundPage_);
-    outer->addWidget(sections_, 1);
+    auto* pickerLine = new QHBoxLayout();
+    pickerLine->setContentsMargins(28, 0, 28, 4);
+    picker_ = new PagePicker(this);
+    pickerLine->addWidget(picker_);
+    pickerLine->addStretch();
+    column->addLayout(pickerLine);
 
-    if (!defaults_.boolValue(keys::hasSeenWelcome).value_or(false)) {
-        welcome_ = new WelcomeCard(
-            [this] {
-                defaults_.setBool(keys::hasSeenWelcome, true);
-                welcome_->hide();
-            },
-            memorySection_);
-        column->addWidget(welcome_);
-    }
-
-    pages_ = new QStackedWidget(memorySection_);
-    loadingPage_ = new QWidget(pages_);
-    {
-        auto* l = new QVBoxLayout(loadingPage_);
-        auto* busy = new QProgressBar(loadingPage_);
-        busy->setRange(0, 0);  // a busy indicator
-        busy->setMaximumWidth(160);
-        l->addStretch();
-        l->addWidget(busy, 0, Qt::AlignCenter);
-        l->addStretch();
-    }
-    errorPage_ = new QWidget(pages_);
-    {
-        auto* l = new QVBoxLayout(errorPage_);
-        l->setContentsMargins(40, 40, 40, 40);
-        auto* title = new QLabel(QStringLiteral("The engine is not responding"), errorPage_);
-        QFont f = title->font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.25);
-        title->setFont(f);
-        errorText_ = new QLabel(errorPage_);
-        errorText_->setObjectName(QStringLiteral("errorText"));
-        errorText_->setWordWrap(true);
-        errorText_->setAlignment(Qt::AlignCenter);
-        errorText_->setForegroundRole(QPalette::PlaceholderText);
-        auto* retry = new QPushButton(QStringLiteral("Try again"), errorPage_);
-        connect(retry, &QPushButton::clicked, this, [this] { askForRefresh(store_); });
-        l->addStretch();
-        l->addWidget(title, 0, Qt::AlignCenter);
-        l->addWidget(errorText_);
-        l->addWidget(retry, 0, Qt::AlignCenter);
-        l->addStretch();
-    }
-    memoryPage_ = new QWidget(pages_);
-    {
-        auto* l = new QVBoxLayout(memoryPage_);
-        l->setContentsMargins(0, 0, 0, 0);
-        header_ = new DashboardHeader([this] { askForRefresh(store_); },
-                                      [this] {
-                                          if (openSettings_) openSettings_();
-                                      },
-                                      memoryPage_);
-        l->addWidget(header_);
-        memoryContent_ = new QWidget(memoryPage_);
-        memoryContent_->setObjectName(QStringLiteral("memoryContent"));
-        l->addWidget(memoryContent_, 1);
-    }
+    pages_ = new QStackedWidget(this);
+    loadingPage_ = new LoadingPage(pages_);
+    errorPage_ = new ErrorPage([this] { askForRefresh(store_); }, pages_);
+    MemoryPage::Callbacks callbacks;
+    callbacks.refresh = [this] { askForRefresh(store_); };
+    callbacks.openSettings = [this] {
+        Q_EMIT settingsRequested();
+        if (openSettings_) openSettings_();
+    };
+    callbacks.onClose = [this](const EngineAction& a) { flows_->closeAction(a); };
+    callbacks.table.onStop = [this](const EngineConsumer& c) { flows_->stop(c); };
+    callbacks.table.onEnd = [this](const ProcessRow& r, const std::string& app) {
+        flows_->endProcess(r, app);
+    };
+    callbacks.table.onEndAll = [this](const std::vector<ProcessRow>& r, const std::string& app) {
+        flows_->endAll(r, app);
+    };
+    callbacks.table.onEndTabs = [this](const std::vector<ProcessRow>& r, const std::string& app) {
+        flows_->endTabs(r, app);
+    };
+    callbacks.table.onRemove = [this](const ConsumerGroup& g) { flows_->remove(g); };
+    callbacks.table.onLocate = [this](const std::vector<std::int32_t>& p) { flows_->locate(p); };
+    memoryPage_ = new MemoryPage(store_, defaults_, services.fetch, std::move(callbacks), pages_);
+    backgroundPage_ = new BackgroundPlaceholder(pages_);
     pages_->addWidget(loadingPage_);
     pages_->addWidget(errorPage_);
     pages_->addWidget(memoryPage_);
+    pages_->addWidget(backgroundPage_);
     column->addWidget(pages_, 1);
+    connect(flows_, &DashboardFlows::lastResultChanged, this,
+            [this](const QString& text) { memoryPage_->setLastResult(text); });
+    connect(picker_, &PagePicker::pageChanged, this, [this] { refreshFromStore(); });
 
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
+    auto* rule = new QWidget(this);
     rule->setFixedHeight(1);
-    outer->addWidget(rule);
+    rule->setAutoFillBackground(true);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::Window, toQColor(Palette::hairline, rulePalette));
+    rule->setPalette(rulePalette);
+    column->addWidget(rule);
     auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(28, 4, 28, 6);
     auto* version = new QLabel(QStringLiteral("Pellmark ") + appVersion(), this);
-    version->setForegroundRole(QPalette::PlaceholderText);
+    styleLabel(version, 10, QFont::Normal, tertiaryColor(palette()));
     footerUpdated_ = new QLabel(this);
     footerUpdated_->setObjectName(QStringLiteral("updatedText"));
-    footerUpdated_->setForegroundRole(QPalette::PlaceholderText);
+    footerUpdated_->setFont(digitsFont(font(), 10));
+    QPalette footerPalette = footerUpdated_->palette();
+    footerPalette.setColor(QPalette::WindowText, tertiaryColor(footerPalette));
+    footerUpdated_->setPalette(footerPalette);
     footer->addWidget(version);
     footer->addStretch();
     footer->addWidget(footerUpdated_);
-    outer->addLayout(footer);
+    column->addLayout(footer);
 
     // The footer's age ticks every second, but only while the window is on screen.
     footerTimer_ = new QTimer(this);
     footerTimer_->setInterval(1000);
     connect(footerTimer_, &QTimer::timeout, this, &DashboardWindow::refreshFooter);
 
-    connect(&store_, &TarnwickStore::snapshotChanged, this, &DashboardWindow::refreshFromStore);
-    connect(&store_, &TarnwickStore::errorChanged, this, &DashboardWindow::refreshFromStore);
+    // An ingest announces its sample last, so the page is drawn once per ingest; a failed
+    // refresh announces only the lost snapshot and the error.
+    connect(&store_, &TarnwickStore::historyChanged, this, &DashboardWindow::refreshFromStore);
+    auto whenLost = [this] {
+        if (!store_.snapshot()) refreshFromStore();
+    };
+    connect(&store_, &TarnwickStore::snapshotChanged, this, whenLost);
+    connect(&store_, &TarnwickStore::errorChanged, this, whenLost);
     refreshFromStore();
 }
 
 DashboardWindow::~DashboardWindow() = default;
-
-void DashboardWindow::showPage(Page page) {
-    if (auto* button = pagePicker_->button(static_cast<int>(page))) button->setChecked(true);
-    sections_->setCurrentWidget(page == Page::memory ? memorySection_ : backgroundPage_);
-}
-
-DashboardWindow::Page DashboardWindow::page() const {
-    return sections_->currentWidget() == backgroundPage_ ? Page::background : Page::memory;
-}
-
-void DashboardWindow::setBackgroundPage(QWidget* content) {
-    const bool showing = page() == Page::background;
-    QWidget* placeholder = backgroundPage_;
-    backgroundPage_ = content;
-    sections_->insertWidget(1, content);
-    sections_->removeWidget(placeholder);
-    placeholder->deleteLater();
-    if (!showing) sections_->setCurrentWidget(memorySection_);
-}
 
 void DashboardWindow::setConfirmSheet(std::unique_ptr<ConfirmSheet> sheet) {
     sheet_ = std::move(sheet);
 }
 
 void DashboardWindow::setMenuButton(std::function<void(QPoint)> showMenu) {
-    header_->setMenuButton(std::move(showMenu));
+    memoryPage_->header()->setMenuButton(std::move(showMenu));
 }
+
+void DashboardWindow::setBackgroundPage(QWidget* page) {
+    if (!page) return;
+    const bool shown = pages_->currentWidget() == backgroundPage_;
+    pages_->removeWidget(backgroundPage_);
+    discardLater(backgroundPage_);
+    backgroundPage_ = page;
+    pages_->addWidget(page);
+    if (shown) pages_->setCurrentWidget(page);
+}
+
+void DashboardWindow::showPage(DashboardPage page) { picker_->setPage(page); }
+
+QWidget* DashboardWindow::currentPage() const { return pages_->currentWidget(); }
 
 void DashboardWindow::showAndActivate() {
     if (!frameRestored_) {
@@ -226,11 +202,14 @@ QString DashboardWindow::updatedText(std::optional<WallTime> updatedAt, WallTime
 }
 
 void DashboardWindow::refreshFromStore() {
-    if (const auto& snapshot = store_.snapshot()) {
-        header_->show(*snapshot);
+    if (picker_->page() == DashboardPage::background) {
+        pages_->setCurrentWidget(backgroundPage_);
+    } else if (store_.snapshot()) {
+        // The page is drawn only while the window is on screen; showing it draws it at once.
+        if (isVisible()) memoryPage_->refresh();
         pages_->setCurrentWidget(memoryPage_);
     } else if (const auto& error = store_.error()) {
-        errorText_->setText(*error);
+        errorPage_->setError(*error);
         pages_->setCurrentWidget(errorPage_);
     } else {
         pages_->setCurrentWidget(loadingPage_);
@@ -249,6 +228,8 @@ void DashboardWindow::saveFrame() {
 }
 
 void DashboardWindow::showEvent(QShowEvent* event) {
+    refreshFromStore();
+    memoryPage_->scrollToTop();
     refreshFooter();
     footerTimer_->start();
     QWidget::showEvent(event);

@@ -7,9 +7,10 @@
 
 #include "app/clock.h"
 #include "app/dashboard/confirm_sheet.h"
+#include "app/dashboard/page_picker.h"
+#include "app/dashboard/process_fetch.h"
 #include "app/settings/user_defaults.h"
 
-class QButtonGroup;
 class QLabel;
 class QStackedWidget;
 class QTimer;
@@ -17,23 +18,28 @@ class QTimer;
 namespace tarnwick {
 
 class TarnwickStore;
-class DashboardHeader;
-class WelcomeCard;
+class DashboardFlows;
+class ErrorPage;
+class Locator;
+class MemoryPage;
 
-// The dashboard window: created once, kept when closed, brought forward by every show(). It reads
-// the shared store only; "Refresh now" and "Try again" ask the store for fresh data. The memory
-// page's own content goes into `memoryContent()`.
+// The dashboard window: created once, kept when closed, brought forward by every show(). A page
+// picker chooses the memory page or the background page. It reads the shared store only; every
+// button's action runs through the store by way of the dashboard's flows.
 class DashboardWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* kIdentifier = "dashboard";
 
-    // The two pages of the picker at the top left.
-    enum class Page { memory, background };
+    // Where the window reaches outside itself; tests hand in their own.
+    struct Services {
+        ProcessFetch fetch;                // none: the real process tree
+        std::shared_ptr<Locator> locator;  // none: the desktop's file manager
+    };
 
     DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
                     std::shared_ptr<const Clock> clock, std::function<void()> openSettings,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, Services services = {});
     ~DashboardWindow() override;
 
     // Shows the window (restoring its saved frame the first time) and brings it to the front.
@@ -50,14 +56,18 @@ public:
     // Optional extra command shown in the header (the tray menu on desktops without a tray).
     void setMenuButton(std::function<void(QPoint)> showMenu);
 
-    QWidget* memoryContent() const { return memoryContent_; }
+    // The background page's content; the window owns it from then on.
+    void setBackgroundPage(QWidget* page);
+    void showPage(DashboardPage page);
 
-    // The page picker: "Memory" and "Background".
-    void showPage(Page page);
-    Page page() const;
-    // Puts the background page's content in place of its placeholder; the window owns it.
-    void setBackgroundPage(QWidget* content);
-    QWidget* backgroundPage() const { return backgroundPage_; }
+    MemoryPage* memoryPage() const { return memoryPage_; }
+    DashboardFlows* flows() const { return flows_; }
+    PagePicker* picker() const { return picker_; }
+    QWidget* currentPage() const;
+
+Q_SIGNALS:
+    // The gear button or its shortcut.
+    void settingsRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,18 +86,13 @@ private:
     std::unique_ptr<ConfirmSheet> sheet_;
     bool frameRestored_ = false;
 
-    DashboardHeader* header_ = nullptr;
-    WelcomeCard* welcome_ = nullptr;
-    QButtonGroup* pagePicker_ = nullptr;
-    QStackedWidget* sections_ = nullptr;  // the memory page and the background page
-    QWidget* memorySection_ = nullptr;
-    QWidget* backgroundPage_ = nullptr;
+    PagePicker* picker_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* loadingPage_ = nullptr;
-    QWidget* errorPage_ = nullptr;
-    QLabel* errorText_ = nullptr;
-    QWidget* memoryPage_ = nullptr;
-    QWidget* memoryContent_ = nullptr;
+    ErrorPage* errorPage_ = nullptr;
+    MemoryPage* memoryPage_ = nullptr;
+    QWidget* backgroundPage_ = nullptr;
+    DashboardFlows* flows_ = nullptr;
     QLabel* footerUpdated_ = nullptr;
     QTimer* footerTimer_ = nullptr;
 };

@@ -32,6 +32,11 @@ NotificationCenter::NotificationCenter(Notifier& notifier, std::shared_ptr<Syste
             });
 }
 
+void NotificationCenter::logUnavailable() const {
+    logLine(*log_,
+            QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
+}
+
 QString NotificationCenter::freeButtonTitle(const EngineAction& action) {
     return QStringLiteral("Free ~") +
            QString::fromStdString(fmtMB(static_cast<double>(action.reclaim_mb)));
@@ -42,8 +47,7 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
                                  const std::optional<QList<NotificationButton>>& buttons,
                                  const QVariantMap& extraUserInfo, NotificationUrgency urgency) {
     if (!notifier_.isAvailable()) {
-        logLine(*log_,
-                QStringLiteral("[tarnwick] UserNotifications is unavailable to this app bundle"));
+        logUnavailable();
         return;
     }
     QVariantMap userInfo = extraUserInfo;

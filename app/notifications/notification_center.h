@@ -60,6 +60,9 @@ public:
     // The title of the button that frees the memory of `action`.
     static QString freeButtonTitle(const EngineAction& action);
 
+    // Notes in the log that this system cannot show the application's notifications.
+    void logUnavailable() const;
+
 Q_SIGNALS:
     void responded(const tarnwick::NotificationResponse& response);
 

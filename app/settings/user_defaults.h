@@ -54,7 +54,4 @@ private:
     bool saveFailureTold_ = false;
 };
 
-QDateTime toQDateTime(WallTime t);
-WallTime fromQDateTime(const QDateTime& t);
-
 }  // namespace tarnwick

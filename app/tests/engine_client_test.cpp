@@ -8,26 +8,18 @@
 #include "support/fake_engine.h"
 #include "support/snapshot_documents.h"
 #include "support/test_application.h"
+#include "testing/scoped_env.h"
 
 namespace tarnwick {
 namespace {
 
-// Restores TARNWICK_ENGINE when the test ends.
+// TARNWICK_ENGINE for one test, restored when it ends.
 class EngineVariable {
 public:
-    EngineVariable()
-        : had_(qEnvironmentVariableIsSet("TARNWICK_ENGINE")), saved_(qgetenv("TARNWICK_ENGINE")) {}
-    ~EngineVariable() {
-        if (had_)
-            qputenv("TARNWICK_ENGINE", saved_);
-        else
-            qunsetenv("TARNWICK_ENGINE");
-    }
-    void set(const QString& path) { qputenv("TARNWICK_ENGINE", path.toUtf8()); }
+    void set(const QString& path) { variable_.set(path.toStdString()); }
 
 private:
-    bool had_;
-    QByteArray saved_;
+    testing::ScopedEnv variable_{"TARNWICK_ENGINE"};
 };
 
 std::optional<EngineOutcome> fetch(EngineClient& client, const QStringList& keep = {},

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "app/clock.h"
 #include "app/settings/user_defaults.h"
 #include "core/common/text_pieces.h"
 #include "core/dashboard/size_format.h"

@@ -16,7 +16,11 @@ public:
     virtual void sleepSeconds(double seconds) = 0;
 };
 
-// The real steady clock.
+// The system's monotonic clock, in seconds: on Linux the time since boot (CLOCK_MONOTONIC),
+// which is also the clock input-event times are given in. Never goes back.
+double monotonicSeconds();
+
+// The real steady clock (monotonicSeconds).
 std::unique_ptr<MonotonicClock> makeMonotonicClock();
 
 }  // namespace tarnwick

@@ -15,35 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
 namespace tarnwick::testing {
-
-// Sets or unsets an environment variable and restores the earlier value on destruction.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A folder of fake tools that stands first on PATH while the object lives.
 class FakeToolDir {

@@ -17,19 +17,11 @@ AppHarness::AppHarness(Notifications notifications, std::function<void(AppServic
     : clock_(std::make_shared<FakeClock>()),
       log_(std::make_shared<FakeSystemLog>()),
       signals_(std::make_shared<GuardedSignals>()) {
-    hadEngineVariable_ = qEnvironmentVariableIsSet("TARNWICK_ENGINE");
-    savedEngineVariable_ = qgetenv("TARNWICK_ENGINE");
     build(notifications, adjust);
 }
 
-AppHarness::~AppHarness() {
-    app_.reset();
-    if (hadEngineVariable_) {
-        qputenv("TARNWICK_ENGINE", savedEngineVariable_);
-    } else {
-        qunsetenv("TARNWICK_ENGINE");
-    }
-}
+// The application goes first; TARNWICK_ENGINE is restored after it.
+AppHarness::~AppHarness() { app_.reset(); }
 
 void AppHarness::build(Notifications notifications,
                        const std::function<void(AppServices&)>& adjust) {

@@ -14,6 +14,7 @@
 #include "support/guarded_signals.h"
 #include "support/snapshot_documents.h"
 #include "support/temp_settings.h"
+#include "testing/scoped_env.h"
 
 namespace tarnwick::test {
 
@@ -60,6 +61,8 @@ public:
 private:
     void build(Notifications notifications, const std::function<void(AppServices&)>& adjust);
 
+    // First made and last gone: TARNWICK_ENGINE as it was before the harness.
+    testing::ScopedEnv engineVariable_{"TARNWICK_ENGINE"};
     QTemporaryDir dir_;
     TempSettings settings_;
     FakeEngines engines_;
@@ -70,8 +73,6 @@ private:
     std::unique_ptr<AppDelegate> app_;
     std::vector<std::string> steps_;
     int fanOuts_ = 0;
-    QByteArray savedEngineVariable_;
-    bool hadEngineVariable_ = false;
 };
 
 }  // namespace tarnwick::test

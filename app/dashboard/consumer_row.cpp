@@ -1,0 +1,289 @@
+#include "app/dashboard/consumer_row.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/dashboard/dashboard_style.h"
+#include "core/actions/ending_texts.h"
+#include "core/actions/process_location.h"
+#include "core/dashboard/size_format.h"
+
+namespace tarnwick {
+
+class ConsumerRow::Dot : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(9, 9); }
+    QColor colour;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(0, 0, 9, 9), 2.5, 2.5);
+    }
+};
+
+class ConsumerRow::SizeBar : public QWidget {
+public:
+    explicit SizeBar(QWidget* parent) : QWidget(parent) { setFixedSize(120, 4); }
+    double fraction = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(Palette::track, palette()));
+        p.drawRoundedRect(QRectF(0, 0, 120, 4), 2, 2);
+        const double w = std::clamp(fraction, 0.0, 1.0) * 120;
+        if (w <= 0) return;
+        p.setBrush(secondaryColor(palette()));
+        p.drawRoundedRect(QRectF(0, 0, w, 4), 2, 2);
+    }
+};
+
+namespace {
+
+bool touches(const std::vector<std::int32_t>& pids, const PidSet& hovered) {
+    for (auto p : pids)
+        if (hovered.count(p)) return true;
+    return false;
+}
+
+QString locateHelp() { return QString::fromStdString(Locate::helpText()); }
+
+}  // namespace
+
+QString ConsumerRow::deleteHelp(const ConsumerGroup& group) {
+    if (group.kind == "kept_profile") return QStringLiteral("Protected: kept profile in Settings");
+    return QStringLiteral("Delete: end every process of ") +
+           QString::fromStdString(group.displayName) +
+           QStringLiteral(" at once so none can restart the others");
+}
+
+ConsumerRow::ConsumerRow(Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("consumerRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new QWidget(this);
+    auto* line = new QHBoxLayout(header_);
+    line->setContentsMargins(8, 7, 8, 7);
+    line->setSpacing(8);
+    const QColor secondary = secondaryColor(palette());
+    chevron_ = iconButton(header_, Symbol::chevronRight, QStringLiteral("Show processes"),
+                          QStringLiteral("Show processes"), 18, secondary);
+    chevron_->setFixedSize(12, 18);
+    chevron_->setIconSize(QSize(12, 12));
+    connect(chevron_, &QToolButton::clicked, this, [this] {
+        if (callbacks_.toggle) callbacks_.toggle(model_.group.id);
+    });
+    line->addWidget(chevron_);
+    dot_ = new Dot(header_);
+    line->addWidget(dot_);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    name_ = new ElidingLabel(header_);
+    name_->setFont(pointFont(font(), 13, QFont::Medium));
+    second_ = new ElidingLabel(header_);
+    second_->setFont(pointFont(font(), 11));
+    texts->addWidget(name_);
+    texts->addWidget(second_);
+    line->addLayout(texts, 1);
+    bar_ = new SizeBar(header_);
+    line->addWidget(bar_);
+    size_ = new QLabel(header_);
+    size_->setFont(digitsFont(font(), 12));
+    size_->setFixedWidth(64);
+    size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(size_);
+    locate_ =
+        iconButton(header_, Symbol::locate, locateHelp(), QStringLiteral("Locate"), 18, secondary);
+    connect(locate_, &QToolButton::clicked, this, [this] {
+        if (callbacks_.locate) callbacks_.locate(model_.group.pids);
+    });
+    line->addWidget(locate_);
+    trash_ = iconButton(header_, Symbol::trash, QString(), QString(), 18,
+                        toQColor(Palette::close, palette()));
+    connect(trash_, &QToolButton::clicked, this, [this] {
+        if (callbacks_.remove) callbacks_.remove(model_.group);
+    });
+    line->addWidget(trash_);
+    column->addWidget(header_);
+
+    unfolded_ = new QWidget(this);
+    auto* inner = new QVBoxLayout(unfolded_);
+    inner->setContentsMargins(36, 0, 8, 8);
+    inner->setSpacing(4);
+    sessions_ = new QWidget(unfolded_);
+    new QVBoxLayout(sessions_);
+    sessions_->layout()->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(sessions_);
+    ProcessList::Callbacks list = callbacks_.processes;
+    processes_ = new ProcessList(list, unfolded_);
+    inner->addWidget(processes_);
+    unfolded_->hide();
+    column->addWidget(unfolded_);
+}
+
+void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
+    const bool sessionsChanged = model.group.consumers != model_.group.consumers;
+    model_ = model;
+    const ConsumerGroup& g = model_.group;
+    const QString name = QString::fromStdString(g.displayName);
+    const QString size = QString::fromStdString(fmtMB(g.mb));
+    name_->setFullText(name);
+    size_->setText(size);
+    dot_->colour = toQColor(model_.colour, palette());
+    dot_->update();
+    bar_->fraction = model_.barFraction;
+    bar_->update();
+    QPalette pal = second_->palette();
+    if (model_.growth) {
+        second_->setFullText(QString::fromStdString(GrowthTracker::describe(*model_.growth)));
+        pal.setColor(QPalette::WindowText, toQColor(Palette::caution, pal));
+    } else {
+        second_->setFullText(QString::fromStdString(MemoryMap::tag(g)));
+        pal.setColor(QPalette::WindowText, secondaryColor(pal));
+    }
+    second_->setPalette(pal);
+    header_->setAccessibleName(name + QStringLiteral(", ") + size);
+    setAccessibleName(name + QStringLiteral(", ") + size);
+    setAccessibleDescription(second_->text());
+
+    const bool kept = g.kind == "kept_profile";
+    const QString help = deleteHelp(g);
+    trash_->setToolTip(help);
+    trash_->setAccessibleName(help);
+    trash_->setEnabled(!kept);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(trash_->graphicsEffect());
+    if (kept && !fade) {
+        fade = new QGraphicsOpacityEffect(trash_);
+        fade->setOpacity(0.3);
+        trash_->setGraphicsEffect(fade);
+    } else if (!kept && fade) {
+        trash_->setGraphicsEffect(nullptr);
+    }
+
+    if (expanded != expanded_) {
+        expanded_ = expanded;
+        const QString foldHelp =
+            expanded_ ? QStringLiteral("Hide processes") : QStringLiteral("Show processes");
+        chevron_->setIcon(symbolIcon(expanded_ ? Symbol::chevronDown : Symbol::chevronRight,
+                                     secondaryColor(palette())));
+        chevron_->setToolTip(foldHelp);
+        chevron_->setAccessibleName(foldHelp);
+        unfolded_->setVisible(expanded_);
+        if (!expanded_) processes_->show({}, {}, {}, {});
+    }
+    if (sessionsChanged || expanded) rebuildSessions();
+    update();
+}
+
+void ConsumerRow::rebuildSessions() {
+    auto* column = static_cast<QVBoxLayout*>(sessions_->layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        discardLater(item->widget());
+        delete item;
+    }
+    const auto sessions = model_.group.id == "agent_sessions" ? model_.group.sessions()
+                                                              : std::vector<EngineConsumer>{};
+    sessions_->setVisible(!sessions.empty());
+    for (const auto& session : sessions) {
+        auto* line = new QWidget(sessions_);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* name = new QLabel(QString::fromStdString(session.name), line);
+        name->setFont(pointFont(font(), 12, QFont::Medium));
+        auto* detail = new QLabel(QString::fromStdString(session.detail.value_or("")), line);
+        styleLabel(detail, 11, QFont::Normal, secondaryColor(palette()));
+        auto* size = new QLabel(QString::fromStdString(fmtMB(session.mb)), line);
+        size->setFont(digitsFont(font(), 11));
+        auto* stop = new QPushButton(QStringLiteral("Stop"), line);
+        const QString help =
+            QString::fromUtf8(EndingTexts::kStopSessionHelp.data(),
+                              static_cast<qsizetype>(EndingTexts::kStopSessionHelp.size()));
+        stop->setToolTip(help);
+        stop->setAccessibleName(QStringLiteral("Stop"));
+        stop->setAccessibleDescription(help);
+        QPalette pal = stop->palette();
+        pal.setColor(QPalette::ButtonText, toQColor(Palette::close, pal));
+        stop->setPalette(pal);
+        connect(stop, &QPushButton::clicked, this, [this, session] {
+            if (callbacks_.stop) callbacks_.stop(session);
+        });
+        row->addWidget(name);
+        row->addWidget(detail, 1);
+        row->addWidget(size);
+        row->addWidget(stop);
+        column->addWidget(line);
+    }
+}
+
+void ConsumerRow::showProcesses(const std::vector<ProcessRow>& rows,
+                                const std::vector<ProcessRow>& tabs, const PidSet& protectedPids,
+                                const PidSet& keptPids) {
+    processes_->show(rows, tabs, protectedPids, keptPids);
+}
+
+void ConsumerRow::setHovered(const PidSet& hovered) {
+    const bool lit = hovered.empty() || touches(model_.group.pids, hovered);
+    highlighted_ = !hovered.empty() && lit;
+    if (dimmed_ != !lit) {
+        dimmed_ = !lit;
+        if (dimmed_) {
+            auto* effect = new QGraphicsOpacityEffect(this);
+            effect->setOpacity(0.35);
+            setGraphicsEffect(effect);
+        } else {
+            setGraphicsEffect(nullptr);
+        }
+    }
+    update();
+}
+
+QString ConsumerRow::secondLine() const { return second_->text(); }
+
+void ConsumerRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && header_->geometry().contains(event->pos())) {
+        if (callbacks_.toggle) callbacks_.toggle(model_.group.id);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ConsumerRow::enterEvent(QEnterEvent* event) {
+    if (callbacks_.hover) callbacks_.hover(model_.group.pids);
+    QWidget::enterEvent(event);
+}
+
+void ConsumerRow::leaveEvent(QEvent* event) {
+    if (callbacks_.hover) callbacks_.hover({});
+    QWidget::leaveEvent(event);
+}
+
+void ConsumerRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (expanded_ && highlighted_) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(Palette::track, palette()));
+        p.drawRoundedRect(QRectF(rect()), 7, 7);
+    }
+    if (!model_.last) {
+        p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), toQColor(Palette::hairline, palette()));
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dashboard/dashboard_style.h"
+#include "app/dashboard/process_list.h"
+#include "core/dashboard/memory_map.h"
+#include "core/growth/growth_tracker.h"
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tarnwick {
+
+// What a consumer row needs to show one group.
+struct ConsumerRowModel {
+    ConsumerGroup group;
+    DashboardColor colour;
+    double barFraction = 0;  // the group's share of the largest group
+    std::optional<GrowthReading> growth;
+    bool last = false;  // no rule under the last row
+};
+
+// One row of the consumer table: the fold chevron, the colour dot, name with its tag (or its
+// growth in the caution colour), a size bar, the size, the locate and delete buttons; unfolded,
+// the agent sessions with their "Stop" buttons and the process list.
+class ConsumerRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const std::string& id)> toggle;
+        std::function<void(const std::vector<std::int32_t>& pids)> hover;  // empty: left
+        std::function<void(const std::vector<std::int32_t>& pids)> locate;
+        std::function<void(const ConsumerGroup&)> remove;
+        std::function<void(const EngineConsumer&)> stop;
+        ProcessList::Callbacks processes;
+    };
+
+    ConsumerRow(Callbacks callbacks, QWidget* parent = nullptr);
+
+    void setModel(const ConsumerRowModel& model, bool expanded);
+    void setHovered(const PidSet& hovered);
+    void showProcesses(const std::vector<ProcessRow>& rows, const std::vector<ProcessRow>& tabs,
+                       const PidSet& protectedPids, const PidSet& keptPids);
+
+    const ConsumerGroup& group() const { return model_.group; }
+    bool isExpanded() const { return expanded_; }
+    bool isDimmed() const { return dimmed_; }
+    QString secondLine() const;
+    QToolButton* trashButton() const { return trash_; }
+    QToolButton* foldButton() const { return chevron_; }
+    ProcessList* processList() const { return processes_; }
+
+    // The help of the delete button.
+    static QString deleteHelp(const ConsumerGroup& group);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class Dot;
+    class SizeBar;
+    void rebuildSessions();
+
+    Callbacks callbacks_;
+    ConsumerRowModel model_;
+    bool expanded_ = false;
+    bool dimmed_ = false;
+    bool highlighted_ = false;
+
+    QWidget* header_ = nullptr;
+    QToolButton* chevron_ = nullptr;
+    Dot* dot_ = nullptr;
+    ElidingLabel* name_ = nullptr;
+    ElidingLabel* second_ = nullptr;
+    SizeBar* bar_ = nullptr;
+    QLabel* size_ = nullptr;
+    QToolButton* locate_ = nullptr;
+    QToolButton* trash_ = nullptr;
+    QWidget* unfolded_ = nullptr;
+    QWidget* sessions_ = nullptr;
+    ProcessList* processes_ = nullptr;
+};
+
+}  // namespace tarnwick

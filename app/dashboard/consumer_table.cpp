@@ -1,0 +1,191 @@
+#include "app/dashboard/consumer_table.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "app/dashboard/dashboard_style.h"
+#include "app/tarnwick_store.h"
+
+namespace tarnwick {
+
+ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, Callbacks callbacks,
+                             QWidget* parent)
+    : QWidget(parent), store_(store), fetch_(std::move(fetch)), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("consumerTable"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    showAllButton_ = new QPushButton(this);
+    showAllButton_->setObjectName(QStringLiteral("showAll"));
+    showAllButton_->setFlat(true);
+    showAllButton_->setFont(pointFont(font(), 12));
+    showAllButton_->setCursor(Qt::PointingHandCursor);
+    showAllButton_->setStyleSheet(QStringLiteral("text-align: left; padding-left: 28px;"));
+    connect(showAllButton_, &QPushButton::clicked, this, [this] { setShowAll(!showAll_); });
+    column_->addSpacing(8);
+    column_->addWidget(showAllButton_, 0, Qt::AlignLeft);
+    showAllButton_->hide();
+    connect(&store_, &TarnwickStore::hoveredPidsChanged, this, &ConsumerTable::applyHover);
+}
+
+QString ConsumerTable::showAllText(bool showAll, std::size_t shown, std::size_t all) {
+    if (showAll) return QStringLiteral("Show fewer");
+    if (shown < all) return QStringLiteral("Show all %1 apps").arg(all);
+    return {};
+}
+
+std::vector<ConsumerRow*> ConsumerTable::rows() const { return order_; }
+
+void ConsumerTable::setShowAll(bool showAll) {
+    showAll_ = showAll;
+    rebuild();
+}
+
+void ConsumerTable::toggle(const std::string& id) {
+    // A fold keeps what was fetched; an answer still on its way is dropped when it arrives.
+    if (expanded_.erase(id)) {
+        rebuild();
+        return;
+    }
+    expanded_.insert(id);
+    rebuild();
+    if (auto row = rowsById_.find(id); row != rowsById_.end()) fetch(row->second->group());
+}
+
+void ConsumerTable::refresh() {
+    rebuild();
+    for (auto* row : order_) {
+        if (expanded_.count(row->group().id)) fetch(row->group());
+    }
+}
+
+void ConsumerTable::rebuild() {
+    const auto& snapshot = store_.snapshot();
+    const std::vector<EngineConsumer> consumers =
+        snapshot ? snapshot->consumers.value_or(std::vector<EngineConsumer>{})
+                 : std::vector<EngineConsumer>{};
+    std::set<std::string> pinned;
+    for (const auto& [id, reading] : store_.growthReadings()) pinned.insert(id);
+    const auto groups = MemoryMap::visibleConsumers(consumers, showAll_, pinned);
+    const std::size_t allCount = MemoryMap::visibleConsumers(consumers, true, {}).size();
+
+    std::map<std::string, DashboardColor> colours;
+    if (snapshot) {
+        for (const auto& piece : MemoryMap::segments(*snapshot))
+            colours.emplace(piece.id, piece.color);
+    }
+    const double scale = groups.empty() ? 1 : groups.front().mb;
+    PidSet kept;
+    for (const auto& c : consumers)
+        if (c.kind == "kept_profile") kept.insert(c.pids.begin(), c.pids.end());
+
+    // Rows are kept by group id, so an unfolded row keeps its process list across refreshes.
+    std::map<std::string, ConsumerRow*> keep;
+    std::vector<ConsumerRow*> order;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const ConsumerGroup& g = groups[i];
+        if (keep.count(g.id)) continue;  // a duplicate id shows once
+        ConsumerRow* row = nullptr;
+        if (auto it = rowsById_.find(g.id); it != rowsById_.end()) {
+            row = it->second;
+            rowsById_.erase(it);
+        } else {
+            ConsumerRow::Callbacks c;
+            c.toggle = [this](const std::string& id) { toggle(id); };
+            c.hover = [this](const std::vector<std::int32_t>& pids) {
+                store_.setHoveredPids(PidSet(pids.begin(), pids.end()));
+            };
+            c.locate = callbacks_.onLocate;
+            c.remove = callbacks_.onRemove;
+            c.stop = callbacks_.onStop;
+            const std::string name = g.displayName;
+            c.processes.onEnd = [this, id = g.id](const ProcessRow& r) {
+                if (callbacks_.onEnd && rowsById_.count(id))
+                    callbacks_.onEnd(r, rowsById_.at(id)->group().displayName);
+            };
+            c.processes.onEndAll = [this, id = g.id](const std::vector<ProcessRow>& rows) {
+                if (callbacks_.onEndAll && rowsById_.count(id))
+                    callbacks_.onEndAll(rows, rowsById_.at(id)->group().displayName);
+            };
+            c.processes.onEndTabs = [this, id = g.id](const std::vector<ProcessRow>& rows) {
+                if (callbacks_.onEndTabs && rowsById_.count(id))
+                    callbacks_.onEndTabs(rows, rowsById_.at(id)->group().displayName);
+            };
+            row = new ConsumerRow(std::move(c), this);
+        }
+        ConsumerRowModel model;
+        model.group = g;
+        auto colour = colours.find(g.id);
+        model.colour = colour != colours.end() ? colour->second : DashboardColor::label(0.16);
+        model.barFraction = scale > 0 ? g.mb / scale : 0;
+        if (auto growth = store_.growthReadings().find(g.id);
+            growth != store_.growthReadings().end())
+            model.growth = growth->second;
+        model.last = i + 1 == groups.size();
+        row->setModel(model, expanded_.count(g.id) > 0);
+        keep.emplace(g.id, row);
+        order.push_back(row);
+    }
+    // Rows that left the screen go; their unfolded state stays for when they come back.
+    for (auto& [id, row] : rowsById_) discardLater(row);
+    rowsById_ = std::move(keep);
+    for (auto* row : order_) column_->removeWidget(row);
+    order_ = std::move(order);
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        column_->insertWidget(static_cast<int>(i), order_[i]);
+
+    const QString text = showAllText(showAll_, groups.size(), allCount);
+    showAllButton_->setText(text);
+    showAllButton_->setVisible(!text.isEmpty());
+
+    for (auto* row : order_) {
+        const std::string& id = row->group().id;
+        if (!expanded_.count(id)) continue;
+        if (auto rows = processRows_.find(id); rows != processRows_.end()) {
+            row->showProcesses(rows->second, tabRows_[id], protectedPids_[id], kept);
+        }
+    }
+    applyHover();
+}
+
+void ConsumerTable::fetch(const ConsumerGroup& group) {
+    if (!fetch_) return;
+    PidSet kept;
+    if (const auto& s = store_.snapshot(); s && s->consumers) {
+        for (const auto& c : *s->consumers)
+            if (c.kind == "kept_profile") kept.insert(c.pids.begin(), c.pids.end());
+    }
+    ++pending_;
+    QPointer<ConsumerTable> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, fetch = fetch_, id = group.id, pids = group.pids, kept] {
+            ProcessFetchResult result = fetch(pids, kept);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, id, kept, result = std::move(result)]() mutable {
+                    if (!self) return;
+                    --self->pending_;
+                    const bool applied = self->expanded_.count(id) > 0;
+                    if (applied) {
+                        self->processRows_[id] = result.rows;
+                        self->tabRows_[id] = result.tabs;
+                        self->protectedPids_[id] = result.protectedPids;
+                        if (auto row = self->rowsById_.find(id); row != self->rowsById_.end())
+                            row->second->showProcesses(result.rows, result.tabs,
+                                                       result.protectedPids, kept);
+                    }
+                    Q_EMIT self->fetchFinished(QString::fromStdString(id), applied);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void ConsumerTable::applyHover() {
+    for (auto* row : order_) row->setHovered(store_.hoveredPids());
+}
+
+}  // namespace tarnwick

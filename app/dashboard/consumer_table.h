@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/dashboard/consumer_row.h"
+#include "app/dashboard/process_fetch.h"
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace tarnwick {
+
+class TarnwickStore;
+
+// The consumer table under the memory bar: one row per consumer group of the short list (or of
+// all groups), growing groups pinned, "Show all N apps" / "Show fewer". Unfolding a row fetches
+// its processes on a worker thread; the answer is dropped when the row was folded meanwhile, and
+// every new snapshot fetches the unfolded rows again.
+class ConsumerTable : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const EngineConsumer&)> onStop;
+        std::function<void(const ProcessRow&, const std::string& app)> onEnd;
+        std::function<void(const std::vector<ProcessRow>&, const std::string& app)> onEndAll;
+        std::function<void(const std::vector<ProcessRow>&, const std::string& app)> onEndTabs;
+        std::function<void(const ConsumerGroup&)> onRemove;
+        std::function<void(const std::vector<std::int32_t>&)> onLocate;
+    };
+
+    ConsumerTable(TarnwickStore& store, ProcessFetch fetch, Callbacks callbacks,
+                  QWidget* parent = nullptr);
+
+    // Shows the store's snapshot; unfolded rows still on screen fetch their processes again.
+    void refresh();
+
+    void toggle(const std::string& id);
+    void setShowAll(bool showAll);
+    bool showAll() const { return showAll_; }
+
+    const std::set<std::string>& expanded() const { return expanded_; }
+    const std::map<std::string, std::vector<ProcessRow>>& processRows() const {
+        return processRows_;
+    }
+    const std::map<std::string, std::vector<ProcessRow>>& tabRows() const { return tabRows_; }
+    // The rows on screen, in order.
+    std::vector<ConsumerRow*> rows() const;
+    QPushButton* showAllButton() const { return showAllButton_; }
+    // Fetches started and not yet answered.
+    int pendingFetches() const { return pending_; }
+
+    // "Show fewer", or "Show all 11 apps"; empty when no button is shown.
+    static QString showAllText(bool showAll, std::size_t shown, std::size_t all);
+
+Q_SIGNALS:
+    // A fetch's answer was applied (or dropped because the row was folded).
+    void fetchFinished(const QString& id, bool applied);
+
+private:
+    void rebuild();
+    void fetch(const ConsumerGroup& group);
+    void applyHover();
+
+    TarnwickStore& store_;
+    ProcessFetch fetch_;
+    Callbacks callbacks_;
+    std::set<std::string> expanded_;
+    std::map<std::string, std::vector<ProcessRow>> processRows_;
+    std::map<std::string, std::vector<ProcessRow>> tabRows_;
+    std::map<std::string, PidSet> protectedPids_;
+    bool showAll_ = false;
+    int pending_ = 0;
+
+    QVBoxLayout* column_ = nullptr;
+    std::map<std::string, ConsumerRow*> rowsById_;
+    std::vector<ConsumerRow*> order_;
+    QPushButton* showAllButton_ = nullptr;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QPalette>
+#include <QString>
+#include <string_view>
+
+#include "core/common/platform_words.h"
+#include "core/dashboard/palette.h"
+
+class QToolButton;
+class QWidget;
+
+namespace tarnwick {
+
+// A palette colour as this toolkit's colour; label-based colours follow the window's text colour,
+// so a dark theme works.
+QColor toQColor(const DashboardColor& color, const QPalette& palette);
+
+// The text colours of the page, from the widget palette: primary, secondary and tertiary.
+QColor primaryColor(const QPalette& palette);
+QColor secondaryColor(const QPalette& palette);
+QColor tertiaryColor(const QPalette& palette);
+
+// `base` at a size in points (device-independent pixels) and a weight.
+QFont pointFont(const QFont& base, double points, QFont::Weight weight = QFont::Normal);
+// The same with digits of equal width, for columns of figures.
+QFont digitsFont(const QFont& base, double points, QFont::Weight weight = QFont::Normal);
+
+// Sets a label's font and text colour in one go.
+void styleLabel(QLabel* label, double points, QFont::Weight weight, const QColor& color);
+
+// The page's symbols: the desktop's icon theme where it has one, else a drawn fallback.
+enum class Symbol {
+    refresh,
+    settings,
+    menu,
+    trash,
+    locate,
+    chevronRight,
+    chevronDown,
+    chevronUp,
+    checkmark,
+    arrowUpRight,
+    arrowDownRight,
+};
+QIcon symbolIcon(Symbol symbol, const QColor& color);
+
+// A flat icon-only button named by its help text, so a screen reader can speak it.
+QToolButton* iconButton(QWidget* parent, Symbol symbol, const QString& help,
+                        const QString& accessibleName, int size, const QColor& color);
+
+// A one-line label that gives up width before anything beside it does, ending its text with an
+// ellipsis when it must; the full text stays its tooltip and accessible name.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidingLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString full_;
+};
+
+// Takes a widget off the page at once and deletes it once the event loop is back (it may be the
+// sender of the signal being handled).
+void discardLater(QWidget* widget);
+
+}  // namespace tarnwick

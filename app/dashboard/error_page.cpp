@@ -1,0 +1,52 @@
+#include "app/dashboard/error_page.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/dashboard/dashboard_style.h"
+
+namespace tarnwick {
+
+ErrorPage::ErrorPage(std::function<void()> retry, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("errorPage"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(40, 40, 40, 40);
+    l->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("The engine is not responding"), this);
+    title->setFont(pointFont(font(), 15, QFont::DemiBold));
+    text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("errorText"));
+    text_->setWordWrap(true);
+    text_->setAlignment(Qt::AlignCenter);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    styleLabel(text_, 12, QFont::Normal, secondaryColor(palette()));
+    auto* again = new QPushButton(QStringLiteral("Try again"), this);
+    connect(again, &QPushButton::clicked, this, [retry] {
+        if (retry) retry();
+    });
+    l->addStretch();
+    l->addWidget(title, 0, Qt::AlignCenter);
+    l->addWidget(text_);
+    l->addWidget(again, 0, Qt::AlignCenter);
+    l->addStretch();
+}
+
+void ErrorPage::setError(const QString& text) { text_->setText(text); }
+QString ErrorPage::error() const { return text_->text(); }
+
+LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loadingPage"));
+    auto* l = new QVBoxLayout(this);
+    auto* busy = new QProgressBar(this);
+    busy->setRange(0, 0);  // a busy indicator
+    busy->setMaximumWidth(120);
+    busy->setTextVisible(false);
+    busy->setAccessibleName(QStringLiteral("Loading"));
+    l->addStretch();
+    l->addWidget(busy, 0, Qt::AlignCenter);
+    l->addStretch();
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+namespace tarnwick {
+
+// Shown instead of the memory page while the engine fails: why, and "Try again".
+class ErrorPage : public QWidget {
+    Q_OBJECT
+public:
+    ErrorPage(std::function<void()> retry, QWidget* parent = nullptr);
+    void setError(const QString& text);
+    QString error() const;
+
+private:
+    QLabel* text_ = nullptr;
+};
+
+// Shown while the first snapshot is on its way: a small busy indicator.
+class LoadingPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingPage(QWidget* parent = nullptr);
+};
+
+}  // namespace tarnwick

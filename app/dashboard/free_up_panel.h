@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/dashboard/action_wording.h"
+#include "core/platform/pid.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tarnwick {
+
+class ActionRow;
+
+// The "Free up memory" panel: what closing everything safe gives back, the outcome of the last
+// action, and the engine's actions in three sections ("Safe to close", "Your call", "By hand").
+class FreeUpPanel : public QWidget {
+    Q_OBJECT
+public:
+    FreeUpPanel(std::function<void(const EngineAction&)> onClose,
+                std::function<void(const PidSet&)> onHover, QWidget* parent = nullptr);
+
+    void setSnapshot(const EngineSnapshot& snapshot);
+    void setLastResult(const std::optional<QString>& text);
+    void setHovered(const PidSet& hovered);
+
+    QString summary() const;
+    std::optional<QString> lastResult() const;
+    // The section headers shown, in order, as written ("Safe to close", ...).
+    QStringList sections() const;
+    std::vector<ActionRow*> rows() const { return rows_; }
+
+private:
+    std::function<void(const EngineAction&)> onClose_;
+    std::function<void(const PidSet&)> onHover_;
+    QLabel* summary_ = nullptr;
+    QWidget* result_ = nullptr;
+    QLabel* resultText_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* listColumn_ = nullptr;
+    std::vector<ActionRow*> rows_;
+    QStringList sections_;
+    std::vector<EngineAction> shownActions_;
+    std::vector<EngineConsumer> shownConsumers_;
+};
+
+}  // namespace tarnwick

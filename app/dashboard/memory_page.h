@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/dashboard/consumer_table.h"
+#include "app/dashboard/process_fetch.h"
+
+class QScrollArea;
+
+namespace tarnwick {
+
+class TarnwickStore;
+class UserDefaults;
+class WelcomeCard;
+class DashboardHeader;
+class MeterRow;
+class MemoryBar;
+class Ruler;
+class LedgerSection;
+class FreeUpPanel;
+
+// The memory page: on the left a scrolling column (welcome card, header, meters, the memory bar
+// with its ruler and legend, the consumer table and the stall ledger section), on the right the
+// free-up panel. It reads the store and shows its snapshot; buttons call back into the flows.
+class MemoryPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> refresh;
+        std::function<void()> openSettings;
+        std::function<void(const EngineAction&)> onClose;
+        ConsumerTable::Callbacks table;
+    };
+
+    MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetch fetch,
+               Callbacks callbacks, QWidget* parent = nullptr);
+
+    // Shows the store's snapshot (the caller shows this page only while there is one).
+    void refresh();
+    void setLastResult(const std::optional<QString>& text);
+    void scrollToTop();
+
+    DashboardHeader* header() const { return header_; }
+    MeterRow* meters() const { return meters_; }
+    MemoryBar* bar() const { return bar_; }
+    Ruler* ruler() const { return ruler_; }
+    ConsumerTable* table() const { return table_; }
+    LedgerSection* ledger() const { return ledger_; }
+    FreeUpPanel* panel() const { return panel_; }
+
+private:
+    void refreshLedger();
+    void applyHover();
+
+    TarnwickStore& store_;
+    UserDefaults& defaults_;
+    QScrollArea* scroll_ = nullptr;
+    WelcomeCard* welcome_ = nullptr;
+    DashboardHeader* header_ = nullptr;
+    MeterRow* meters_ = nullptr;
+    MemoryBar* bar_ = nullptr;
+    Ruler* ruler_ = nullptr;
+    ConsumerTable* table_ = nullptr;
+    LedgerSection* ledger_ = nullptr;
+    FreeUpPanel* panel_ = nullptr;
+};
+
+}  // namespace tarnwick

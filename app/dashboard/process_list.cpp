@@ -1,0 +1,139 @@
+#include "app/dashboard/process_list.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/dashboard/dashboard_style.h"
+#include "core/dashboard/size_format.h"
+
+namespace tarnwick {
+
+namespace {
+
+QPushButton* tintedButton(const QString& text, const DashboardColor& tint, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, toQColor(tint, pal));
+    b->setPalette(pal);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+}  // namespace
+
+ProcessList::ProcessList(Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("processList"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(4);
+}
+
+QString ProcessList::endHelp(Pid pid, const PidSet& protectedPids, const PidSet& keptPids) {
+    if (keptPids.count(pid)) return QStringLiteral("Protected: kept profile in Settings");
+    if (protectedPids.count(pid)) return QStringLiteral("Protected: Pellmark needs this process");
+    return QStringLiteral("End this process");
+}
+
+QString ProcessList::endTabsText(const std::vector<ProcessRow>& tabs) {
+    double mb = 0;
+    for (const auto& t : tabs) mb += t.rssMB;
+    return QStringLiteral("End %1 heaviest tab%2 \u00B7 ")
+               .arg(tabs.size())
+               .arg(tabs.size() == 1 ? QString() : QStringLiteral("s")) +
+           QString::fromStdString(fmtMB(mb));
+}
+
+void ProcessList::show(const std::vector<ProcessRow>& rows,
+                       const std::vector<ProcessRow>& heaviestTabs, const PidSet& protectedPids,
+                       const PidSet& keptPids) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        discardLater(item->widget());
+        if (QLayout* l = item->layout()) {
+            while (QLayoutItem* inner = l->takeAt(0)) {
+                discardLater(inner->widget());
+                delete inner;
+            }
+        }
+        delete item;
+    }
+
+    if (!heaviestTabs.empty() || rows.size() >= 2) {
+        auto* buttons = new QWidget(this);
+        auto* line = new QHBoxLayout(buttons);
+        line->setContentsMargins(0, 0, 0, 0);
+        if (!heaviestTabs.empty()) {
+            auto* tabs = tintedButton(endTabsText(heaviestTabs), Palette::close, buttons);
+            tabs->setObjectName(QStringLiteral("endTabs"));
+            tabs->setToolTip(
+                QStringLiteral("Ends the pages using the most memory. They show a "
+                               "crash page; Reload brings each back."));
+            connect(tabs, &QPushButton::clicked, this, [this, heaviestTabs] {
+                if (callbacks_.onEndTabs) callbacks_.onEndTabs(heaviestTabs);
+            });
+            line->addWidget(tabs);
+        }
+        if (rows.size() >= 2) {
+            auto* all = new QPushButton(QStringLiteral("Quit all %1").arg(rows.size()), buttons);
+            all->setObjectName(QStringLiteral("quitAll"));
+            connect(all, &QPushButton::clicked, this, [this, rows] {
+                if (callbacks_.onEndAll) callbacks_.onEndAll(rows);
+            });
+            line->addWidget(all);
+        }
+        line->addStretch();
+        column->addWidget(buttons);
+    }
+
+    auto* table = new QWidget(this);
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(1, 1);
+    const QColor secondary = secondaryColor(palette());
+    int r = 0;
+    for (const auto& row : rows) {
+        auto* pid = new QLabel(QString::asprintf("%d", row.pid), table);
+        pid->setFont(digitsFont(font(), 10));
+        QPalette pal = pid->palette();
+        pal.setColor(QPalette::WindowText, secondary);
+        pid->setPalette(pal);
+        auto* name = new QLabel(QString::fromStdString(row.name), table);
+        name->setToolTip(QString::fromStdString(row.command));
+        name->setFont(pointFont(font(), 12));
+        auto* size = new QLabel(QString::fromStdString(fmtMB(row.rssMB)), table);
+        size->setFont(digitsFont(font(), 11));
+        size->setFixedWidth(54);
+        size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* cpu = new QLabel(QString::asprintf("%.1f%%", row.cpu), table);
+        cpu->setFont(digitsFont(font(), 11));
+        cpu->setFixedWidth(42);
+        cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cpu->setPalette(pal);
+        auto* end = new QPushButton(QStringLiteral("End"), table);
+        end->setFixedWidth(48);
+        const QString help = endHelp(row.pid, protectedPids, keptPids);
+        end->setToolTip(help);
+        end->setAccessibleName(QStringLiteral("End"));
+        end->setAccessibleDescription(QString::fromStdString(row.name) +
+                                      QStringLiteral(" (pid %1). ").arg(row.pid) + help);
+        end->setEnabled(!keptPids.count(row.pid) && !protectedPids.count(row.pid));
+        connect(end, &QPushButton::clicked, this, [this, row] {
+            if (callbacks_.onEnd) callbacks_.onEnd(row);
+        });
+        grid->addWidget(pid, r, 0);
+        grid->addWidget(name, r, 1);
+        grid->addWidget(size, r, 2);
+        grid->addWidget(cpu, r, 3);
+        grid->addWidget(end, r, 4);
+        ++r;
+    }
+    column->addWidget(table);
+}
+
+}  // namespace tarnwick

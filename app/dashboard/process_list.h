@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "core/platform/pid.h"
+#include "core/process/process_row.h"
+
+class QPushButton;
+
+namespace tarnwick {
+
+// The processes of one unfolded row: "End N heaviest tabs", "Quit all N", and one line per
+// process with its pid, name, size, CPU share and an "End" button (disabled for kept-profile
+// and protected processes).
+class ProcessList : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const ProcessRow&)> onEnd;
+        std::function<void(const std::vector<ProcessRow>&)> onEndAll;
+        std::function<void(const std::vector<ProcessRow>&)> onEndTabs;
+    };
+
+    ProcessList(Callbacks callbacks, QWidget* parent = nullptr);
+
+    void show(const std::vector<ProcessRow>& rows, const std::vector<ProcessRow>& heaviestTabs,
+              const PidSet& protectedPids, const PidSet& keptPids);
+
+    // The help text of a process's "End" button.
+    static QString endHelp(Pid pid, const PidSet& protectedPids, const PidSet& keptPids);
+    // "End 3 heaviest tabs · 1.2 GB".
+    static QString endTabsText(const std::vector<ProcessRow>& tabs);
+
+private:
+    Callbacks callbacks_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <future>
+
+#include "app/dashboard/action_row.h"
+#include "app/dashboard/consumer_table.h"
+#include "app/dashboard/dashboard_flows.h"
+#include "app/dashboard/dashboard_header.h"
+#include "app/dashboard/dashboard_window.h"
+#include "app/dashboard/free_up_panel.h"
+#include "app/dashboard/ledger_section.h"
+#include "app/dashboard/memory_bar.h"
+#include "app/dashboard/memory_page.h"
+#include "app/dashboard/meter_row.h"
+#include "app/dashboard/process_list.h"
+#include "app/dashboard/ruler_legend.h"
+#include "app/settings/settings_keys.h"
+#include "support/app_harness.h"
+#include "support/test_application.h"
+#include "testing/helper_processes.h"
+
+namespace tarnwick {
+namespace {
+
+// The running application's dashboard, opened on what the harness serves.
+DashboardWindow& openDashboard(test::AppHarness& h) {
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    if (!h.app().dashboardIfCreated()) {
+        EXPECT_TRUE(h.startAndWait());
+    }
+    h.app().openDashboard();
+    QCoreApplication::processEvents();
+    return *h.app().dashboardIfCreated();
+}
+
+QMessageBox* sheetOf(DashboardWindow& window) { return ConfirmSheet::attached(window); }
+
+// Presses the sheet's button titled `title`.
+void answer(DashboardWindow& window, const QString& title) {
+    QMessageBox* box = sheetOf(window);
+    ASSERT_NE(box, nullptr) << "no confirmation shown";
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == title) {
+            b->click();
+            return;
+        }
+    }
+    FAIL() << "no button " << title.toStdString();
+}
+
+ActionRow* actionRowTitled(MemoryPage& page, const QString& title) {
+    for (ActionRow* row : page.panel()->rows())
+        if (row->title() == title) return row;
+    return nullptr;
+}
+
+ConsumerRow* consumerRowNamed(MemoryPage& page, const std::string& name) {
+    for (ConsumerRow* row : page.table()->rows())
+        if (row->group().displayName == name) return row;
+    return nullptr;
+}
+
+test::Document richWarn() {
+    test::Document d;
+    d.level("Warn", "Swap is filling up").memory(12000, 16384, 3072, 60).pressureFree(20);
+    d.json()["compressed_mb"] = 4505.6;
+    d.json()["load_1m"] = 8.0;
+    d.json()["ncpu"] = 2;
+    for (int i = 0; i < 10; ++i) {
+        d.consumer("App" + std::to_string(i), "app", 1000 - 10 * i, {1000 + i});
+    }
+    d.consumer("Google Chrome", "browser", 50, {2000, 2001});
+    d.consumer("Google Chrome", "one_off_profile", 40, {3000}, "bot-7");
+    d.action("Close one-off browser profile bot-7 (1 process, ~40 MB)", {3000}, 40, "quit", true);
+    d.action("Quit App0 (1 process)", {1000}, 1000);
+    d.action("Close heavy tabs in Google Chrome", {}, 0, "guide", false,
+             std::string("Open the task manager"));
+    return d;
+}
+
+TEST(MemoryPage, ShowsWhatHoldsMemoryOnARichSnapshot) {
+    test::AppHarness h;
+    h.serve(richWarn());
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    ASSERT_EQ(window.currentPage(), &page);
+
+    EXPECT_EQ(page.header()->headline(), QStringLiteral("Swap is filling up"));
+    EXPECT_EQ(page.header()->sentence(),
+              QStringLiteral("Holding 14.7 GB on a 16.0 GB computer. 3.0 GB of it waits on the "
+                             "disk."));
+    QStringList values;
+    for (auto* view : page.meters()->views()) values << view->value();
+    EXPECT_EQ(values, (QStringList{"20% free", "3.0 GB", "4.4 GB", "4.0 per core"}));
+
+    std::vector<std::string> pieceIds;
+    for (const auto& piece : page.bar()->pieces()) pieceIds.push_back(piece.id);
+    EXPECT_EQ(pieceIds.front(), "App0|");
+    // The consumers hold more than the uncompressed memory: scaled to fit, nothing "other".
+    EXPECT_EQ(std::vector<std::string>(pieceIds.end() - 4, pieceIds.end()),
+              (std::vector<std::string>{"Google Chrome|bot-7", "compressor", "free", "swap"}));
+    std::vector<std::string> ticks;
+    for (const auto& t : page.ruler()->ticks()) ticks.push_back(t.label);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"0", "4", "8", "12"}));
+    EXPECT_EQ(page.ruler()->ramText(), QStringLiteral("16.0 GB RAM"));
+
+    // Nine largest plus both browser groups; the tenth app waits behind "Show all".
+    ConsumerTable& table = *page.table();
+    EXPECT_EQ(table.rows().size(), 11u);
+    EXPECT_EQ(consumerRowNamed(page, "App9"), nullptr);
+    EXPECT_EQ(table.showAllButton()->text(), QStringLiteral("Show all 12 apps"));
+    table.showAllButton()->click();
+    EXPECT_EQ(table.rows().size(), 12u);
+    EXPECT_EQ(table.showAllButton()->text(), QStringLiteral("Show fewer"));
+    EXPECT_EQ(consumerRowNamed(page, "Google Chrome \u00B7 bot-7")->secondLine(),
+              QStringLiteral("leftover automation browser"));
+    EXPECT_EQ(consumerRowNamed(page, "App0")->secondLine(), QStringLiteral("1 process"));
+    EXPECT_EQ(consumerRowNamed(page, "App0")->trashButton()->accessibleName(),
+              QStringLiteral("Delete: end every process of App0 at once so none can restart "
+                             "the others"));
+
+    FreeUpPanel& panel = *page.panel();
+    EXPECT_EQ(panel.sections(), (QStringList{"Safe to close", "Your call", "By hand"}));
+    EXPECT_EQ(panel.summary(),
+              QStringLiteral("Closing everything marked safe gives back about 40 MB."));
+    ActionRow* close = actionRowTitled(page, QStringLiteral("Google Chrome \u00B7 bot-7"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->button()->text(), QStringLiteral("Close"));
+    EXPECT_EQ(close->subtitle(), QStringLiteral("Leftover browser, 1 process"));
+    ActionRow* guide = actionRowTitled(page, QStringLiteral("Tabs in Google Chrome"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->button()->accessibleName(), QStringLiteral("How to do it"));
+    guide->button()->click();
+    EXPECT_TRUE(guide->isOpen());
+    EXPECT_FALSE(panel.lastResult());
+
+    // The Warn reading opened a stall that is still going on.
+    EXPECT_FALSE(page.ledger()->showsEmptyState());
+    EXPECT_EQ(page.ledger()->figureValues(), (QStringList{"1", "0", "0.0 GB", "In progress"}));
+    ASSERT_EQ(page.ledger()->tableLines().size(), 1u);
+    EXPECT_EQ(page.ledger()->tableLines()[0].mid(1),
+              (QStringList{"60% swap", "No action taken", "0.0 GB", "Open"}));
+
+    // Icon-only buttons are named by their help texts.
+    QStringList names;
+    for (auto* b : page.header()->findChildren<QToolButton*>()) names << b->accessibleName();
+    EXPECT_TRUE(names.contains(QStringLiteral("Refresh now")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Settings")));
+}
+
+TEST(MemoryPage, HoveringARowDimsWhatItDoesNotHold) {
+    test::AppHarness h;
+    h.serve(richWarn());
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    h.store().setHoveredPids({2000, 2001});
+    QCoreApplication::processEvents();
+    for (ConsumerRow* row : page.table()->rows())
+        EXPECT_EQ(row->isDimmed(), row->group().displayName != "Google Chrome")
+            << row->group().displayName;
+    const auto opacities = page.bar()->targetOpacities();
+    for (std::size_t i = 0; i < opacities.size(); ++i) {
+        const bool chrome = page.bar()->pieces()[i].id == "Google Chrome|";
+        EXPECT_EQ(opacities[i], chrome ? 1.0 : MemoryBar::kDimmedOpacity)
+            << page.bar()->pieces()[i].id;
+    }
+    EXPECT_TRUE(actionRowTitled(page, QStringLiteral("Tabs in Google Chrome"))->isHighlighted());
+    window.close();
+    EXPECT_TRUE(h.store().hoveredPids().empty()) << "closing clears the hover";
+}
+
+TEST(MemoryPage, ErrorLoadingAndBackgroundPages) {
+    test::AppHarness h;
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.useEngine(h.engines().script("echo broken >&2; exit 1"));
+    ASSERT_TRUE(h.startAndWait());
+    h.app().openDashboard();
+    DashboardWindow& window = *h.app().dashboardIfCreated();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.currentPage()->objectName(), QStringLiteral("errorPage"));
+    const int before = h.fanOuts();
+    for (auto* b : window.currentPage()->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Try again")) b->click();
+    }
+    EXPECT_TRUE(h.waitForFanOuts(1)) << "Try again asks for a refresh";
+    EXPECT_GT(h.fanOuts(), before);
+
+    window.showPage(DashboardPage::background);
+    EXPECT_EQ(window.currentPage()->objectName(), QStringLiteral("backgroundPlaceholder"));
+    auto* replacement = new QWidget;
+    replacement->setObjectName(QStringLiteral("jobs"));
+    window.setBackgroundPage(replacement);
+    EXPECT_EQ(window.currentPage(), replacement);
+    window.showPage(DashboardPage::memory);
+    EXPECT_EQ(window.currentPage()->objectName(), QStringLiteral("errorPage"));
+}
+
+TEST(MemoryPage, CloseOnASafeActionEndsItsHelpersAndRecordsIt) {
+    testing::HelperProcesses helpers;
+    const Pid first = helpers.start({});
+    const Pid second = helpers.start({});
+    test::AppHarness h;
+    for (Pid p : {first, second}) h.signals().allow(p);
+    test::Document d;
+    d.level("Warn", "Tight")
+        .consumer("Google Chrome", "one_off_profile", 300, {first, second}, "bot-3");
+    d.action("Close one-off browser profile bot-3 (2 processes)", {first, second}, 300, "quit",
+             true);
+    h.serve(d);
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    ActionRow* row = actionRowTitled(page, QStringLiteral("Google Chrome \u00B7 bot-3"));
+    ASSERT_NE(row, nullptr);
+    row->button()->click();
+    ASSERT_NE(sheetOf(window), nullptr);
+    EXPECT_EQ(sheetOf(window)->text(), QStringLiteral("Close bot-3?"));
+    row->button()->click();
+    EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1u) << "one confirmation at a time";
+    answer(window, QStringLiteral("Close"));
+
+    EXPECT_TRUE(helpers.waitForTermRecord(first, 5));
+    EXPECT_TRUE(helpers.waitForTermRecord(second, 5));
+    EXPECT_EQ(page.panel()->lastResult(),
+              QStringLiteral("Google Chrome \u00B7 bot-3: 2 of 2 processes asked to quit"));
+    ASSERT_FALSE(h.store().activityActions().empty());
+    EXPECT_EQ(h.store().activityActions().front().label,
+              "Close one-off browser profile bot-3 (2 processes)");
+    EXPECT_EQ(h.store().activityActions().front().cause->trigger,
+              ActionCause::Trigger::sheetButton);
+    bool traced = false;
+    for (const auto& line : h.traceLines()) {
+        if (line.value("event", "") == "end" && line.value("path", "") == "perform") {
+            traced = true;
+            EXPECT_EQ(line["source"], "dashboard");
+            EXPECT_EQ(line["signaled"], (nlohmann::json{first, second}));
+        }
+    }
+    EXPECT_TRUE(traced);
+    const int before = h.fanOuts();
+    EXPECT_TRUE(h.waitForFanOuts(1)) << "a refresh follows the close";
+    EXPECT_GT(h.fanOuts(), before);
+}
+
+TEST(ConsumerTable, UnfoldedRowsListRealProcessesAndEndThem) {
+    testing::HelperProcesses helpers;
+    const Pid first = helpers.start({});
+    const Pid second = helpers.start({});
+    test::AppHarness h;
+    for (Pid p : {first, second}) h.signals().allow(p);
+    test::Document d;
+    d.level("Ok", "Fine").consumer("helper", "app", 20, {first, second});
+    d.consumer("Chrome", "kept_profile", 10, {second + 100000}, "Work");
+    h.serve(d);
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    ConsumerRow* kept = consumerRowNamed(page, "Chrome \u00B7 Work");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->trashButton()->isEnabled());
+    EXPECT_EQ(kept->trashButton()->toolTip(),
+              QStringLiteral("Protected: kept profile in Settings"));
+
+    ConsumerRow* row = consumerRowNamed(page, "helper");
+    ASSERT_NE(row, nullptr);
+    row->foldButton()->click();
+    EXPECT_EQ(row->foldButton()->accessibleName(), QStringLiteral("Hide processes"));
+    ASSERT_TRUE(test::waitUntil([&] { return page.table()->processRows().count("helper|"); }));
+    std::set<Pid> listed;
+    for (const auto& r : page.table()->processRows().at("helper|")) listed.insert(r.pid);
+    EXPECT_EQ(listed, (std::set<Pid>{first, second}));
+
+    QPushButton* quitAll = row->processList()->findChild<QPushButton*>(QStringLiteral("quitAll"));
+    ASSERT_NE(quitAll, nullptr);
+    EXPECT_EQ(quitAll->text(), QStringLiteral("Quit all 2"));
+    quitAll->click();
+    ASSERT_NE(sheetOf(window), nullptr);
+    EXPECT_EQ(sheetOf(window)->text(), QStringLiteral("End 2 processes in \"helper\"?"));
+    answer(window, QStringLiteral("End process"));
+    EXPECT_TRUE(helpers.waitForTermRecord(first, 5));
+    EXPECT_TRUE(helpers.waitForTermRecord(second, 5));
+    EXPECT_EQ(page.panel()->lastResult(), QStringLiteral("Ended 2 processes in helper"));
+    EXPECT_EQ(h.store().activityActions().front().label, "helper");
+}
+
+TEST(ConsumerTable, AFoldDuringAFetchDropsItsAnswer) {
+    test::AppHarness h;
+    test::Document d;
+    d.level("Ok", "Fine").consumer("slow", "app", 20, {4242});
+    h.serve(d);
+    ASSERT_TRUE(h.startAndWait());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ProcessFetch fetch = [released](const std::vector<Pid>& pids, const PidSet&) {
+        released.wait();
+        ProcessFetchResult r;
+        for (Pid p : pids) r.rows.push_back(ProcessRow{p, 1, 5, 0, "0:01", "slow", "slow"});
+        return r;
+    };
+    ConsumerTable table(h.store(), fetch, {});
+    table.refresh();
+    std::vector<std::pair<QString, bool>> answers;
+    QObject::connect(&table, &ConsumerTable::fetchFinished,
+                     [&](const QString& id, bool applied) { answers.emplace_back(id, applied); });
+    table.toggle("slow|");
+    EXPECT_EQ(table.pendingFetches(), 1);
+    table.toggle("slow|");
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers.front(), std::make_pair(QStringLiteral("slow|"), false));
+    EXPECT_FALSE(table.processRows().count("slow|")) << "the folded row's answer is dropped";
+
+    table.toggle("slow|");
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }));
+    EXPECT_TRUE(answers.back().second);
+    ASSERT_EQ(table.processRows().at("slow|").size(), 1u);
+    EXPECT_EQ(table.processRows().at("slow|").front().pid, 4242);
+}
+
+TEST(ConsumerTable, StoppingAnIdleSessionActsAtOnceABusyOneAsksFirst) {
+    testing::HelperProcesses helpers;
+    const Pid idle = helpers.start({{"DEPTH", "1"}}, 2);
+    const Pid busy = helpers.start({});
+    test::AppHarness h;
+    std::vector<Pid> idlePids;
+    for (const auto& [pid, parent] : helpers.members()) {
+        h.signals().allow(pid);
+        if (pid == idle || parent == idle) idlePids.push_back(pid);
+    }
+    test::Document d;
+    d.level("Ok", "Fine");
+    auto session = [](const std::string& name, std::vector<Pid> pids, Pid root,
+                      const std::string& detail) {
+        return nlohmann::json{{"name", name}, {"kind", "agent_session"}, {"mb", 50},
+                              {"pids", pids}, {"root_pid", root},        {"detail", detail}};
+    };
+    d.json()["consumers"].push_back(session("idle-one", idlePids, idle, "claude \u00B7 idle"));
+    d.json()["consumers"].push_back(session("busy-one", {busy}, busy, "claude \u00B7 busy"));
+    h.serve(d);
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    ConsumerRow* row = consumerRowNamed(page, "Claude Code");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->secondLine(), QStringLiteral("2 sessions"));
+    row->foldButton()->click();
+    QCoreApplication::processEvents();
+    auto stopButtons = [&] {
+        std::vector<QPushButton*> out;
+        for (auto* b : row->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Stop") && b->isVisibleTo(row)) out.push_back(b);
+        return out;
+    };
+    ASSERT_EQ(stopButtons().size(), 2u);
+    stopButtons()[0]->click();  // sessions in snapshot order: "idle-one" first
+    EXPECT_EQ(sheetOf(window), nullptr) << "an idle session stops without asking";
+    ASSERT_TRUE(test::waitUntil([&] { return page.panel()->lastResult().has_value(); }));
+    EXPECT_EQ(page.panel()->lastResult(), QStringLiteral("Stopped idle-one and 2 processes"));
+    EXPECT_TRUE(testing::HelperProcesses::isRunning(busy));
+
+    // The stop asked for a refresh, which draws the session lines again.
+    ASSERT_TRUE(test::waitUntil([&] { return stopButtons().size() == 2u; }));
+    stopButtons()[1]->click();
+    ASSERT_NE(sheetOf(window), nullptr);
+    EXPECT_EQ(sheetOf(window)->text(), QStringLiteral("Stop busy session busy-one?"));
+    answer(window, QStringLiteral("Stop session"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return page.panel()->lastResult() == QStringLiteral("Stopped busy-one and 1 processes");
+    }));
+    EXPECT_FALSE(testing::HelperProcesses::isRunning(busy));
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(ProcessList, ButtonTextsAndProtection) {
+    const PidSet kept{10, 12};
+    const PidSet protectedPids{11, 12};
+    const std::vector<std::pair<Pid, QString>> helps = {
+        {10, QStringLiteral("Protected: kept profile in Settings")},
+        {11, QStringLiteral("Protected: Pellmark needs this process")},
+        {12, QStringLiteral("Protected: kept profile in Settings")},
+        {13, QStringLiteral("End this process")},
+    };
+    for (const auto& [pid, help] : helps)
+        EXPECT_EQ(ProcessList::endHelp(pid, protectedPids, kept), help) << pid;
+
+    auto tab = [](Pid pid, double mb) { return ProcessRow{pid, 1, mb, 0, "", "chrome", "chrome"}; };
+    EXPECT_EQ(ProcessList::endTabsText({tab(1, 300)}),
+              QStringLiteral("End 1 heaviest tab \u00B7 300 MB"));
+    EXPECT_EQ(ProcessList::endTabsText({tab(1, 700), tab(2, 400), tab(3, 100)}),
+              QStringLiteral("End 3 heaviest tabs \u00B7 1.2 GB"));
+
+    const std::vector<std::tuple<bool, std::size_t, std::size_t, QString>> showAll = {
+        {false, 9, 11, QStringLiteral("Show all 11 apps")},
+        {true, 11, 11, QStringLiteral("Show fewer")},
+        {false, 5, 5, QString()},
+    };
+    for (const auto& [all, shown, total, text] : showAll)
+        EXPECT_EQ(ConsumerTable::showAllText(all, shown, total), text);
+}
+
+}  // namespace
+}  // namespace tarnwick
