@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include "support/fake_engine.h"
+#include "testing/sanitizer.h"
 
 namespace tarnwick {
 namespace {
@@ -135,6 +136,9 @@ std::optional<long> statusKiB(const char* field) {
 }
 
 TEST(EngineChild, AnEndlessEngineRaisesPeakMemoryByLittleMoreThanTheLimit) {
+    if (!testing::kMemoryFiguresMeaningful) {
+        GTEST_SKIP() << "memory figures mean nothing under AddressSanitizer";
+    }
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
         GTEST_SKIP() << "the peak resident size cannot be reset here";

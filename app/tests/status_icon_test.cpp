@@ -1,5 +1,6 @@
 #include "app/tray/status_icon.h"
 #include "app/tray/status_item.h"
+#include "testing/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,9 @@ long anonymousKiB() {
 }
 
 TEST(StatusIcon, IconsAskedForAtTraySizeLeaveNothingBehind) {
+    if (!testing::kMemoryFiguresMeaningful) {
+        GTEST_SKIP() << "memory figures mean nothing under AddressSanitizer";
+    }
     // What a tray does on every refresh: a new icon, and its pixmap at the tray's size. A
     // thousand of them, each a 22-pixel image of about 2 KiB, must not pile up anywhere.
     const auto once = [](int i) {
