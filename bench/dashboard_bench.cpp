@@ -63,20 +63,33 @@ EngineSnapshot busyMachine(int variant) {
     return s;
 }
 
-void BM_MemoryPageRefresh(benchmark::State& state) {
+// The memory page at the window's size, on a store of its own.
+struct PageOnScreen {
     QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    UserDefaults defaults(settings);
-    defaults.setBool(keys::hasSeenWelcome, true);
-    TarnwickStore::Services services;
-    services.tools = ProcessTools::system();
-    services.log = std::make_shared<FakeSystemLog>();
-    services.clock = std::make_shared<SystemClock>();
-    services.selfPid = static_cast<Pid>(::getpid());
-    TarnwickStore store(services);
-    MemoryPage page(store, defaults, {}, {});
-    page.resize(1140, 680);
-    page.show();
+    QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    UserDefaults defaults{settings};
+    TarnwickStore store{storeServices()};
+    MemoryPage page{store, (defaults.setBool(keys::hasSeenWelcome, true), defaults), {}, {}};
+
+    PageOnScreen() {
+        page.resize(1140, 680);
+        page.show();
+    }
+
+    static TarnwickStore::Services storeServices() {
+        TarnwickStore::Services services;
+        services.tools = ProcessTools::system();
+        services.log = std::make_shared<FakeSystemLog>();
+        services.clock = std::make_shared<SystemClock>();
+        services.selfPid = static_cast<Pid>(::getpid());
+        return services;
+    }
+};
+
+void BM_MemoryPageRefresh(benchmark::State& state) {
+    PageOnScreen screen;
+    TarnwickStore& store = screen.store;
+    MemoryPage& page = screen.page;
     const EngineSnapshot snapshots[] = {busyMachine(0), busyMachine(1)};
     store.ingest(snapshots[0]);
     page.refresh();
@@ -95,19 +108,9 @@ BENCHMARK(BM_MemoryPageRefresh)->Unit(benchmark::kMillisecond);
 // The peer, side by side in the same run: the same page painted again with nothing changed, the
 // cost no refresh can avoid. The refresh's ratio to it is what the model-to-widget work adds.
 void BM_MemoryPagePaintOnly(benchmark::State& state) {
-    QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    UserDefaults defaults(settings);
-    defaults.setBool(keys::hasSeenWelcome, true);
-    TarnwickStore::Services services;
-    services.tools = ProcessTools::system();
-    services.log = std::make_shared<FakeSystemLog>();
-    services.clock = std::make_shared<SystemClock>();
-    services.selfPid = static_cast<Pid>(::getpid());
-    TarnwickStore store(services);
-    MemoryPage page(store, defaults, {}, {});
-    page.resize(1140, 680);
-    page.show();
+    PageOnScreen screen;
+    TarnwickStore& store = screen.store;
+    MemoryPage& page = screen.page;
     store.ingest(busyMachine(0));
     page.refresh();
     QApplication::processEvents();

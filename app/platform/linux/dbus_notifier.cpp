@@ -110,7 +110,7 @@ void DBusNotifier::notify(const QString& requestId, const QString& title, const 
         for (const auto& b : buttons) actions << b.identifier << b.title;
     }
     QVariantMap hints;
-    // The specification's byte: 1 normal, 2 critical.
+    // The notification server's urgency byte: 1 normal, 2 critical.
     hints.insert(QStringLiteral("urgency"),
                  QVariant::fromValue<uchar>(urgency == NotificationUrgency::critical ? 2 : 1));
     QDBusMessage call = methodCall(QStringLiteral("Notify"));
