@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QPointer>
 
 #include <QFile>
 
@@ -320,6 +321,8 @@ TEST(AppDelegate, TheStatusItemKeepsOneMenuAndRefillsItOnEveryRefresh) {
     ASSERT_TRUE(h.startAndWait());
     QMenu* const menu = h.app().statusItem()->menu();
     ASSERT_NE(menu, nullptr);
+    const QPointer<QMenu> autopilot = menu->actions().at(1)->menu();
+    ASSERT_NE(autopilot, nullptr);
     for (int i = 1; i <= 3; ++i) {
         h.serve(Document().level("Warn", "Headline " + std::to_string(i)));
         h.refreshAndWait();
@@ -330,6 +333,8 @@ TEST(AppDelegate, TheStatusItemKeepsOneMenuAndRefillsItOnEveryRefresh) {
     h.refreshAndWait();
 
     EXPECT_EQ(h.app().statusItem()->menu(), menu) << "the same menu object all along";
+    EXPECT_EQ(menu->actions().at(1)->menu(), autopilot.data())
+        << "the same autopilot submenu too: the tray never exports a new one";
     const QStringList lines = test::menuText(*menu);
     EXPECT_TRUE(lines.contains(QStringLiteral("[bold] Headline 4")));
     EXPECT_FALSE(lines.contains(QStringLiteral("[bold] Headline 3")));

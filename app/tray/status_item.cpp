@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QMenu>
 
+#include "app/tray/menu_mirror.h"
+
 namespace tarnwick {
 
 StatusItem::StatusItem(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
@@ -49,17 +51,14 @@ void StatusItem::fillPending() {
     if (!pending_ || menu_->isVisible()) return;
     const MenuFill fill = std::move(pending_);
     pending_ = nullptr;
-    // The old items go later, not now: this may run inside the triggered signal of one of them
-    // (a menu command that changes what the menu shows).
-    for (QAction* action : menu_->actions()) {
-        menu_->removeAction(action);
-        if (QMenu* sub = action->menu()) {
-            sub->deleteLater();
-        } else if (action->parent() == menu_.get()) {
-            action->deleteLater();
-        }
-    }
-    fill(*menu_);
+    auto model = std::make_unique<QMenu>();
+    model->setToolTipsVisible(true);
+    fill(*model);
+    mirrorMenu(*menu_, *model);
+    // The old model goes later, not now: this may run inside the triggered signal of one of its
+    // items (a menu command that changes what the menu shows).
+    if (model_) model_.release()->deleteLater();
+    model_ = std::move(model);
 }
 
 }  // namespace tarnwick

@@ -15,10 +15,11 @@ class QMenu;
 namespace tarnwick {
 
 // The tray icon: shows a StatusLook and opens its menu on a click. The menu is one object for the
-// life of the item, emptied and filled again on each change: the tray's platform menu is made for
-// it once (handing the tray a new menu on every refresh leaks inside the tray code). New contents
-// that arrive while the menu is open wait until it closes, so an open menu never changes under
-// the pointer.
+// life of the item: each change is filled into a model menu that is never shown, and the live menu
+// is made to mirror it, keeping every item (and above all every submenu) that still has its place.
+// The tray exports the live menu item by item, and menus or submenus made anew on every refresh
+// cost memory inside the tray code that is never given back. New contents that arrive while the
+// menu is open wait until it closes, so an open menu never changes under the pointer.
 class StatusItem : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +35,8 @@ public:
     qint64 iconCacheKey() const { return tray_.icon().cacheKey(); }
 
     using MenuFill = std::function<void(QMenu&)>;
-    // Empties the menu and has `fill` add the new items (later, when the menu is open now).
+    // Has `fill` add the new items to an empty menu, which the live one then mirrors (later, when
+    // the menu is open now).
     void setMenuContent(MenuFill fill);
     // The one menu.
     QMenu* menu() const { return menu_.get(); }
@@ -46,6 +48,8 @@ private:
     void fillPending();
 
     std::unique_ptr<QMenu> menu_;  // declared before the tray, which refers to it
+    // The menu last filled, whose items the live menu's items trigger.
+    std::unique_ptr<QMenu> model_;
     QSystemTrayIcon tray_;
     StatusLook look_;
     bool iconShown_ = false;  // a look was shown (the constructor's is only a placeholder)
