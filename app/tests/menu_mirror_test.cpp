@@ -129,23 +129,21 @@ TEST(MenuMirror, ItemsOfTheSameKindAreKeptAndTheRestReplacedOrRemoved) {
 
 TEST(MenuMirror, ALiveItemRunsWhatTheCurrentModelConnectedAndNothingOlder) {
     std::vector<std::string> ran;
+    // Handlers that note which fill they belong to.
+    const auto handlers = [&](const std::string& fill) {
+        MenuHandlers h;
+        h.openSettings = [&ran, fill] { ran.push_back(fill + " settings"); };
+        h.selectAutopilotMode = [&ran, fill](AutopilotMode m) {
+            ran.push_back(fill + " mode " + std::string(storedText(m)));
+        };
+        return h;
+    };
     QMenu live;
-    MenuHandlers firstHandlers;
-    firstHandlers.refresh = [&] { ran.push_back("first refresh"); };
-    firstHandlers.selectAutopilotMode = [&](AutopilotMode m) {
-        ran.push_back("first mode " + std::string(storedText(m)));
-    };
     QMenu first;
-    fillLoadingMenu(first, stateWith(AutopilotMode::off), firstHandlers);
+    fillLoadingMenu(first, stateWith(AutopilotMode::off), handlers("first"));
     mirrorMenu(live, first);
-
-    MenuHandlers secondHandlers;
-    secondHandlers.openSettings = [&] { ran.push_back("second settings"); };
-    secondHandlers.selectAutopilotMode = [&](AutopilotMode m) {
-        ran.push_back("second mode " + std::string(storedText(m)));
-    };
     QMenu second;
-    fillLoadingMenu(second, stateWith(AutopilotMode::off), secondHandlers);
+    fillLoadingMenu(second, stateWith(AutopilotMode::off), handlers("second"));
     mirrorMenu(live, second);
 
     for (QAction* a : live.actions()) {
