@@ -141,7 +141,7 @@ PidSet TarnwickStore::keptPids() const {
     PidSet kept;
     if (!snapshot_ || !snapshot_->consumers) return kept;
     for (const auto& c : *snapshot_->consumers) {
-        if (c.kind == "kept_profile") kept.insert(c.pids.begin(), c.pids.end());
+        if (c.kind == ConsumerKind::keptProfile) kept.insert(c.pids.begin(), c.pids.end());
     }
     return kept;
 }
@@ -252,7 +252,7 @@ void TarnwickStore::stopAgentSession(const EngineConsumer& consumer, const std::
                                      const ActionCause& cause,
                                      std::function<void(const std::vector<Pid>&)> completion,
                                      const std::source_location& where) {
-    if (consumer.kind != kKindAgentSession || !consumer.root_pid || !snapshot_) return;
+    if (consumer.kind != ConsumerKind::agentSession || !consumer.root_pid || !snapshot_) return;
     const PidSet kept = keptPids();
     QPointer<TarnwickStore> guard(this);
     QThreadPool::globalInstance()->start(
@@ -297,9 +297,9 @@ void TarnwickStore::stopBackgroundJob(std::shared_ptr<JobSource> source, const B
                 trace->record("end",
                               {{"path", "stopBackgroundJob"},
                                {"source", "dashboard"},
-                               {"label", job.plist.label},
+                               {"label", job.definition.label},
                                {"force", true},
-                               {"scope", std::string(storedText(job.plist.scope))},
+                               {"scope", std::string(storedText(job.definition.scope))},
                                {"disable", disable},
                                {"requested", pidArray(job.tree)},
                                {"signaled", pidArray(result.ended)},
@@ -309,8 +309,8 @@ void TarnwickStore::stopBackgroundJob(std::shared_ptr<JobSource> source, const B
             onMainThread(guard, [result = std::move(result), job, cause,
                                  completion = std::move(completion)](TarnwickStore& store) {
                 if (!result.ended.empty() && store.snapshot_) {
-                    store.recordLedgerAction("Stop background job " + job.plist.label, "dashboard",
-                                             result.ended,
+                    store.recordLedgerAction("Stop background job " + job.definition.label,
+                                             "dashboard", result.ended,
                                              static_cast<std::int64_t>(job.footprintMB), cause);
                 }
                 if (store.requestRefresh) store.requestRefresh();

@@ -34,15 +34,18 @@ EngineSnapshot busyMachine(int variant) {
     s.advice.headline = "Swap is filling up";
     std::vector<EngineConsumer> consumers;
     int pid = 10000;
-    const char* kinds[] = {"app", "browser", "one_off_profile", "agent_session", "app", "agent"};
+    const ConsumerKind kinds[] = {ConsumerKind::app,           ConsumerKind::browser,
+                                  ConsumerKind::oneOffProfile, ConsumerKind::agentSession,
+                                  ConsumerKind::app,           ConsumerKind::agent};
     for (int i = 0; i < 60; ++i) {
         EngineConsumer c;
         c.name = "Consumer " + std::to_string(i);
         c.kind = kinds[i % 6];
-        if (c.kind == "one_off_profile" || c.kind == "browser") c.profile = "P" + std::to_string(i);
+        if (c.kind == ConsumerKind::oneOffProfile || c.kind == ConsumerKind::browser)
+            c.profile = "P" + std::to_string(i);
         c.mb = 2000.0 / (i + 1) + variant;
         for (int k = 0; k < 66; ++k) c.pids.push_back(pid++);
-        if (c.kind == "agent_session") {
+        if (c.kind == ConsumerKind::agentSession) {
             c.root_pid = c.pids.front();
             c.detail = "claude \u00B7 idle \u00B7 project";
         }

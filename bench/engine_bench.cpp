@@ -33,7 +33,7 @@ FakeSystemProbe busy_machine(std::size_t count) {
     probe.memory.ram_used_bytes = 9ull << 30;
     probe.memory.ncpu = 8;
     for (std::size_t i = 0; i < count; ++i) {
-        ProcessFacts p;
+        ProbedProcess p;
         p.pid = static_cast<std::int32_t>(1000 + i);
         p.ppid = i % 10 == 0 ? 1 : static_cast<std::int32_t>(1000 + i / 10);
         p.name = kNames[i % 6];

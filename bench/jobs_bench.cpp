@@ -60,8 +60,8 @@ struct Machine {
         root = std::filesystem::temp_directory_path() /
                ("pellmark-jobs-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
-        directories = {{LaunchScope::userAgent, (root / "user").string()},
-                       {LaunchScope::systemDaemon, (root / "system").string()}};
+        directories = {{JobScope::user, (root / "user").string()},
+                       {JobScope::system, (root / "system").string()}};
         std::string userShow, systemShow;
         std::vector<std::string> userNames, systemNames, systemPaths;
         int pid = 1000;
@@ -191,7 +191,7 @@ const std::string& manyArgumentsPlist() {
 
 void BM_JobReaderOn100000Arguments(benchmark::State& state) {
     for (auto _ : state) {
-        auto job = JobPlist::parse(manyArgumentsPlist(), "/p.plist", LaunchScope::userAgent);
+        auto job = JobPlist::read(manyArgumentsPlist(), "/p.plist", JobScope::user);
         if (!job || job->arguments.size() != 100000) state.SkipWithError("not read");
         benchmark::DoNotOptimize(job);
     }

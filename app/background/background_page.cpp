@@ -31,7 +31,7 @@ BackgroundPage::BackgroundPage(TarnwickStore& store, std::shared_ptr<JobSource> 
         setDisabled(job, disabled);
     };
     actions.reveal = [this](const BackgroundJob& job) {
-        if (desktop_.reveal) desktop_.reveal(qs(job.plist.plistPath));
+        if (desktop_.reveal) desktop_.reveal(qs(job.definition.definitionPath));
     };
     actions.openLog = [this](const BackgroundJob& job) { openLog(job); };
     auto* layout = new QVBoxLayout(this);
@@ -78,7 +78,7 @@ void BackgroundPage::setDisabled(const BackgroundJob& job, bool disabled) {
 }
 
 void BackgroundPage::openLog(const BackgroundJob& job) {
-    if (auto log = job.plist.logPath(); log && QFileInfo::exists(qs(*log))) {
+    if (auto log = job.definition.logPath(); log && QFileInfo::exists(qs(*log))) {
         if (desktop_.open) desktop_.open(qs(*log));
         return;
     }

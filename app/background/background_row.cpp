@@ -100,7 +100,7 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QW
     auto* first = new QHBoxLayout();
     first->setSpacing(5);
     first->addWidget(new JobDot(job_.running(), this));
-    auto* label = new QLabel(qs(job_.plist.label), this);
+    auto* label = new QLabel(qs(job_.definition.label), this);
     label->setObjectName(QStringLiteral("jobLabel"));
     QFont labelFont = label->font();
     labelFont.setPointSizeF(10.5);
@@ -108,7 +108,7 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QW
     label->setFont(labelFont);
     label->setToolTip(qs(T::jobFileHelp(job_)));
     first->addWidget(label);
-    if (const std::string lock = T::lockHelp(job_.plist.scope); !lock.empty()) {
+    if (const std::string lock = T::lockHelp(job_.definition.scope); !lock.empty()) {
         auto* lockLabel = new QLabel(this);
         lockLabel->setPixmap(lockPixmap(palette(), devicePixelRatioF()));
         lockLabel->setToolTip(qs(lock));
@@ -124,7 +124,7 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QW
     jobColumn->addLayout(first);
     auto* second = new QLabel(qs(T::secondLine(job_)), this);
     secondary(second, 8.5);
-    second->setToolTip(qs(T::commandLine(job_.plist)));
+    second->setToolTip(qs(T::commandLine(job_.definition)));
     second->setMinimumWidth(40);
     jobColumn->addWidget(second);
     row->addLayout(jobColumn, 1);
@@ -172,7 +172,7 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QW
         if (actions_.reveal) actions_.reveal(job_);
     });
     buttonRow->addWidget(reveal_);
-    const auto logPath = job_.plist.logPath();
+    const auto logPath = job_.definition.logPath();
     log_ = iconButton(QStyle::SP_FileDialogContentsView,
                       T::logHelp(facts_.logFileExists || !facts_.journal ? logPath : std::nullopt,
                                  facts_.journal),

@@ -150,7 +150,7 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, BackgroundRow::Action
 bool BackgroundView::matches(const BackgroundJob& job, JobFilter filter, const QString& query) {
     if (!T::admits(filter, job)) return false;
     if (query.isEmpty()) return true;
-    return qs(job.plist.label).contains(query, Qt::CaseInsensitive) ||
+    return qs(job.definition.label).contains(query, Qt::CaseInsensitive) ||
            qs(job.origin.summary()).contains(query, Qt::CaseInsensitive);
 }
 
@@ -201,7 +201,7 @@ void BackgroundView::rebuild() {
     for (const BackgroundJob& job : shown()) {
         BackgroundRow::Facts facts;
         facts.refusal = monitor_.source().refusal(job);
-        if (auto log = job.plist.logPath()) facts.logFileExists = QFileInfo::exists(qs(*log));
+        if (auto log = job.definition.logPath()) facts.logFileExists = QFileInfo::exists(qs(*log));
         facts.journal = journal;
         auto* row = new BackgroundRow(job, std::move(facts), actions_, rowsHost_);
         rowsLayout_->insertWidget(at++, row);

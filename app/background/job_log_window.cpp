@@ -15,14 +15,14 @@ JobLogWindow::JobLogWindow(std::shared_ptr<JobSource> source, const BackgroundJo
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("jobLog"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(qs("Journal of " + job.plist.label));
+    setWindowTitle(qs("Journal of " + job.definition.label));
     resize(760, 480);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text_->setAccessibleName(qs("Journal of " + job.plist.label));
+    text_->setAccessibleName(qs("Journal of " + job.definition.label));
     QFont mono = text_->font();
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);

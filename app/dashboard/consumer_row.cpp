@@ -63,7 +63,8 @@ QString locateHelp() { return QString::fromStdString(Locate::helpText()); }
 }  // namespace
 
 QString ConsumerRow::deleteHelp(const ConsumerGroup& group) {
-    if (group.kind == "kept_profile") return QStringLiteral("Protected: kept profile in Settings");
+    if (group.kind == ConsumerKind::keptProfile)
+        return QStringLiteral("Protected: kept profile in Settings");
     return QStringLiteral("Delete: end every process of ") +
            QString::fromStdString(group.displayName) +
            QStringLiteral(" at once so none can restart the others");
@@ -161,7 +162,7 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
     setAccessibleName(name + QStringLiteral(", ") + size);
     setAccessibleDescription(second_->text());
 
-    const bool kept = g.kind == "kept_profile";
+    const bool kept = g.kind == ConsumerKind::keptProfile;
     const QString help = deleteHelp(g);
     trash_->setToolTip(help);
     trash_->setAccessibleName(help);

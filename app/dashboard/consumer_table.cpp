@@ -81,7 +81,7 @@ void ConsumerTable::rebuild() {
     const double scale = groups.empty() ? 1 : groups.front().mb;
     PidSet kept;
     for (const auto& c : consumers)
-        if (c.kind == "kept_profile") kept.insert(c.pids.begin(), c.pids.end());
+        if (c.kind == ConsumerKind::keptProfile) kept.insert(c.pids.begin(), c.pids.end());
 
     // Rows are kept by group id, so an unfolded row keeps its process list across refreshes.
     std::map<std::string, ConsumerRow*> keep;
@@ -157,7 +157,7 @@ void ConsumerTable::fetch(const ConsumerGroup& group) {
     PidSet kept;
     if (const auto& s = store_.snapshot(); s && s->consumers) {
         for (const auto& c : *s->consumers)
-            if (c.kind == "kept_profile") kept.insert(c.pids.begin(), c.pids.end());
+            if (c.kind == ConsumerKind::keptProfile) kept.insert(c.pids.begin(), c.pids.end());
     }
     ++pending_;
     QPointer<ConsumerTable> self(this);

@@ -111,7 +111,7 @@ void DashboardFlows::endTabs(const std::vector<ProcessRow>& rows, const std::str
 }
 
 void DashboardFlows::remove(const ConsumerGroup& group) {
-    if (!confirm_ || group.kind == "kept_profile") return;
+    if (!confirm_ || group.kind == ConsumerKind::keptProfile) return;
     const std::string name = group.displayName;
     QPointer<DashboardFlows> self(this);
     confirm_(DashboardConfirm::removeApp, EndingTexts::removeAppTitle(name),

@@ -11,10 +11,6 @@ namespace tarnwick {
 
 namespace {
 
-bool isProfileKind(const std::string& kind) {
-    return kind == "one_off_profile" || kind == "kept_profile" || kind == "agent_profile";
-}
-
 // Sorting in the user's language: QString::localeAwareCompare after case folding.
 bool nameLessIgnoringCase(const QString& a, const QString& b) {
     const int folded = QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded());
@@ -95,7 +91,8 @@ QString activityTimeText(const LedgerAction& action, const QLocale& locale, cons
 QStringList runningBrowserNames(const std::vector<EngineConsumer>& consumers) {
     std::set<QString> names;
     for (const EngineConsumer& consumer : consumers) {
-        if (consumer.kind == "browser" && !consumer.name.empty()) names.insert(qs(consumer.name));
+        if (consumer.kind == ConsumerKind::browser && !consumer.name.empty())
+            names.insert(qs(consumer.name));
     }
     return QStringList(names.begin(), names.end());
 }

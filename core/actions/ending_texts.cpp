@@ -111,7 +111,7 @@ std::string stopSessionLabel(std::string_view name) { return "Stop Claude sessio
 
 std::string stopSessionStatus(std::string_view name, std::size_t ended) {
     if (ended == 0) return str(name) + " already exited";
-    return "Stopped " + str(name) + " and " + num(ended) + " processes";
+    return "Stopped " + str(name) + " and " + num(ended) + (ended == 1 ? " process" : " processes");
 }
 
 }  // namespace tarnwick::EndingTexts

@@ -23,7 +23,8 @@ ConsumerGroup singleGroup(const EngineConsumer& consumer) {
 }
 
 ConsumerGroup sessionsGroup(const std::vector<EngineConsumer>& sessions) {
-    ConsumerGroup group{kSessionsGroupId, "Claude Code", 0, {}, kKindAgentSession, sessions};
+    ConsumerGroup group{kSessionsGroupId,           "Claude Code", 0, {},
+                        ConsumerKind::agentSession, sessions};
     std::set<std::int32_t> pids;
     for (const auto& session : sessions) {
         group.mb += session.mb;
@@ -34,10 +35,6 @@ ConsumerGroup sessionsGroup(const std::vector<EngineConsumer>& sessions) {
 }
 
 }  // namespace
-
-bool isBrowserKind(const std::string& kind) {
-    return std::find(browserKinds.begin(), browserKinds.end(), kind) != browserKinds.end();
-}
 
 std::string displayName(const EngineConsumer& consumer) {
     if (consumer.profile)
@@ -50,7 +47,7 @@ std::vector<ConsumerGroup> visibleConsumers(const std::vector<EngineConsumer>& c
     std::vector<ConsumerGroup> groups;
     std::vector<EngineConsumer> sessions;
     for (const auto& consumer : consumers) {
-        if (consumer.kind == kKindAgentSession) {
+        if (consumer.kind == ConsumerKind::agentSession) {
             sessions.push_back(consumer);
         } else {
             groups.push_back(singleGroup(consumer));
@@ -104,9 +101,9 @@ std::vector<Segment> segments(const EngineSnapshot& snapshot) {
                       group.kind,
                       {group.pids.begin(), group.pids.end()},
                       {}};
-        if (group.kind == "one_off_profile") {
+        if (group.kind == ConsumerKind::oneOffProfile) {
             piece.color = Palette::close;
-        } else if (group.kind == "browser") {
+        } else if (group.kind == ConsumerKind::browser) {
             piece.color = Palette::caution;
         } else {
             piece.color =
@@ -154,11 +151,11 @@ std::vector<Segment> segments(const EngineSnapshot& snapshot) {
 std::string tag(const ConsumerGroup& group) {
     const auto sessions = group.sessions();
     if (!sessions.empty()) return std::to_string(sessions.size()) + " sessions";
-    if (group.kind == "one_off_profile") return "leftover automation browser";
-    if (group.kind == "kept_profile") return "agent browser, kept";
-    if (group.kind == "agent_profile") return "agent browser, in use";
-    if (group.kind == "browser") return "your browser";
-    if (group.kind == "agent") return "AI coding tool";
+    if (group.kind == ConsumerKind::oneOffProfile) return "leftover automation browser";
+    if (group.kind == ConsumerKind::keptProfile) return "agent browser, kept";
+    if (group.kind == ConsumerKind::agentProfile) return "agent browser, in use";
+    if (group.kind == ConsumerKind::browser) return "your browser";
+    if (group.kind == ConsumerKind::agent) return "AI coding tool";
     if (!group.consumers.empty() && group.consumers.front().detail) {
         return removingAll(removingAll(*group.consumers.front().detail, "("), ")");
     }
@@ -172,7 +169,7 @@ namespace tarnwick {
 std::vector<EngineConsumer> ConsumerGroup::sessions() const {
     std::vector<EngineConsumer> out;
     for (const auto& member : consumers) {
-        if (member.kind == kKindAgentSession) out.push_back(member);
+        if (member.kind == ConsumerKind::agentSession) out.push_back(member);
     }
     return out;
 }

@@ -17,7 +17,7 @@ struct ConsumerGroup {
     std::string displayName;
     double mb = 0;
     std::vector<std::int32_t> pids;
-    std::string kind;
+    ConsumerKind kind = ConsumerKind::other;
     std::vector<EngineConsumer> consumers;  // members, in snapshot order
 
     // The members that are agent sessions, in member order.
@@ -34,19 +34,14 @@ struct Segment {
     std::string label;
     double mb = 0;
     Role role = Role::other;
-    std::string kind;             // the group's consumer kind, for Role::consumer
-    std::set<std::int32_t> pids;  // empty for compressor, free and swap
+    ConsumerKind kind = ConsumerKind::other;  // the group's consumer kind, for Role::consumer
+    std::set<std::int32_t> pids;              // empty for compressor, free and swap
     DashboardColor color;
 
     friend bool operator==(const Segment&, const Segment&) = default;
 };
 
 namespace MemoryMap {
-
-// Kinds never hidden from the short list.
-inline constexpr std::array<const char*, 4> browserKinds = {"browser", "kept_profile",
-                                                            "agent_profile", "one_off_profile"};
-bool isBrowserKind(const std::string& kind);
 
 // Opacity of ordinary consumer pieces by their position among such pieces; the last entry
 // holds for every later piece.

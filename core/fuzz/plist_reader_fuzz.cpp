@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto problem = plistShapeProblem(bytes);
     if (problem && problem->empty()) std::abort();
-    const auto job = JobPlist::parse(bytes, "/fuzz/job.plist", LaunchScope::userAgent);
+    const auto job = JobPlist::read(bytes, "/fuzz/job.plist", JobScope::user);
     if (!job) return 0;
     if (problem || job->label.empty()) std::abort();
     if (job->triggers().empty()) std::abort();
     (void)job->logPath();
-    (void)job->domainKey(501);
+    (void)JobPlist::serviceTarget(*job, 501);
     return 0;
 }

@@ -35,17 +35,17 @@ bool BackgroundActions::isSafeLabel(std::string_view label) {
 
 std::optional<std::string> BackgroundActions::refusal(const BackgroundJob& job) {
     if (job.origin.kind == JobOrigin::Kind::apple) return std::string(kAppleJobText);
-    if (!isSafeLabel(job.plist.label)) return std::string(kUnsafeLabelText);
+    if (!isSafeLabel(job.definition.label)) return std::string(kUnsafeLabelText);
     return std::nullopt;
 }
 
 std::optional<std::vector<std::string>> BackgroundActions::arguments(Verb verb,
                                                                      std::string_view label,
-                                                                     LaunchScope scope,
+                                                                     JobScope scope,
                                                                      std::uint32_t uid) {
     if (!isSafeLabel(label)) return std::nullopt;
     return std::vector<std::string>{std::string(verbText(verb)),
-                                    domain(scope, uid) + "/" + std::string(label)};
+                                    launchdDomain(scope, uid) + "/" + std::string(label)};
 }
 
 std::optional<std::string> BackgroundActions::administratorScript(const std::vector<Verb>& verbs,
@@ -54,7 +54,7 @@ std::optional<std::string> BackgroundActions::administratorScript(const std::vec
     std::string commands;
     for (Verb verb : verbs) {
         // The user id does not matter: the system domain is the same for everyone.
-        auto args = arguments(verb, label, LaunchScope::systemDaemon, 0);
+        auto args = arguments(verb, label, JobScope::system, 0);
         if (!args) return std::nullopt;
         if (!commands.empty()) commands += "; ";
         commands += std::string(kLaunchctl) + " " + (*args)[0] + " " + (*args)[1];
@@ -76,9 +76,9 @@ BackgroundActions::Result BackgroundActions::stop(const BackgroundJob& job, bool
                                                   const PidSet& kept, std::uint32_t uid,
                                                   CommandRunner& runner, JobProcesses& processes) {
     if (auto refused = refusal(job)) return Result{{}, false, std::move(refused)};
-    const std::string& label = job.plist.label;
+    const std::string& label = job.definition.label;
 
-    if (job.plist.scope == LaunchScope::systemDaemon) {
+    if (job.definition.scope == JobScope::system) {
         std::vector<Verb> verbs{Verb::bootout};
         if (disable) verbs.push_back(Verb::disable);
         auto script = administratorScript(verbs, label);
@@ -100,11 +100,11 @@ BackgroundActions::Result BackgroundActions::stop(const BackgroundJob& job, bool
 
     Result result;
     if (disable) {
-        auto args = arguments(Verb::disable, label, LaunchScope::userAgent, uid);
+        auto args = arguments(Verb::disable, label, JobScope::user, uid);
         result.disabled = args && succeeded(runner.run(kLaunchctl, *args));
     }
     if (job.state.pid) result.ended = processes.removeTree(*job.state.pid, kept);
-    if (auto args = arguments(Verb::bootout, label, LaunchScope::userAgent, uid)) {
+    if (auto args = arguments(Verb::bootout, label, JobScope::user, uid)) {
         runner.run(kLaunchctl, *args);
     }
     return result;
@@ -114,16 +114,16 @@ BackgroundActions::Result BackgroundActions::setDisabled(const BackgroundJob& jo
                                                          std::uint32_t uid, CommandRunner& runner) {
     if (auto refused = refusal(job)) return Result{{}, job.disabled, std::move(refused)};
     const Verb verb = disabled ? Verb::disable : Verb::enable;
-    const std::string& label = job.plist.label;
+    const std::string& label = job.definition.label;
 
-    if (job.plist.scope == LaunchScope::systemDaemon) {
+    if (job.definition.scope == JobScope::system) {
         auto script = administratorScript({verb}, label);
         if (!script) return Result{{}, job.disabled, std::string(kNoScriptText)};
         auto error = runAdministratorScript(*script, runner);
         return Result{{}, error ? job.disabled : disabled, std::move(error)};
     }
 
-    auto args = arguments(verb, label, LaunchScope::userAgent, uid);
+    auto args = arguments(verb, label, JobScope::user, uid);
     if (args && succeeded(runner.run(kLaunchctl, *args))) return Result{{}, disabled, std::nullopt};
     return Result{{}, job.disabled, "launchctl " + std::string(verbText(verb)) + " failed"};
 }

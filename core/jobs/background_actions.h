@@ -46,7 +46,7 @@ public:
     static std::optional<std::string> refusal(const BackgroundJob& job);
     // [verb, "<domain>/<label>"]; nullopt for an unsafe label.
     static std::optional<std::vector<std::string>> arguments(Verb verb, std::string_view label,
-                                                             LaunchScope scope, std::uint32_t uid);
+                                                             JobScope scope, std::uint32_t uid);
     // `do shell script "<launchctl commands in the system domain>" with administrator privileges`;
     // nullopt for an unsafe label.
     static std::optional<std::string> administratorScript(const std::vector<Verb>& verbs,

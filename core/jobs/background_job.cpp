@@ -3,7 +3,7 @@
 namespace tarnwick {
 
 std::string BackgroundJob::id() const {
-    return std::string(storedText(plist.scope)) + ":" + plist.label;
+    return std::string(storedText(definition.scope)) + ":" + definition.label;
 }
 
 std::int64_t BackgroundJob::restarts() const {

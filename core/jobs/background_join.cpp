@@ -1,4 +1,5 @@
 #include "jobs/background_join.h"
+#include "jobs/job_plist.h"
 
 #include <algorithm>
 #include <deque>
@@ -34,14 +35,15 @@ std::vector<Pid> breadthFirstTree(Pid root, const ChildMap& children) {
 }
 
 std::vector<BackgroundJob> joinBackgroundJobs(
-    const BackgroundSources& sources, const std::function<JobOrigin(const JobPlist&)>& origin) {
+    const BackgroundSources& sources,
+    const std::function<JobOrigin(const JobDefinition&)>& origin) {
     const ChildMap children = childMapFromParents(sources.parents);
     std::vector<BackgroundJob> jobs;
     jobs.reserve(sources.plists.size());
-    for (const JobPlist& plist : sources.plists) {
+    for (const JobDefinition& plist : sources.plists) {
         BackgroundJob job;
-        job.plist = plist;
-        if (auto it = sources.states.find(plist.domainKey(sources.uid));
+        job.definition = plist;
+        if (auto it = sources.states.find(JobPlist::serviceTarget(plist, sources.uid));
             it != sources.states.end()) {
             job.state = it->second;
             job.loaded = true;
@@ -58,8 +60,8 @@ std::vector<BackgroundJob> joinBackgroundJobs(
                 job.cpu += row->second.cpu;
             }
         }
-        const auto& disabled = plist.scope == LaunchScope::systemDaemon ? sources.systemDisabled
-                                                                        : sources.userDisabled;
+        const auto& disabled =
+            plist.scope == JobScope::system ? sources.systemDisabled : sources.userDisabled;
         job.disabled = disabled.count(plist.label) > 0;
         job.origin = origin(plist);
         jobs.push_back(std::move(job));
@@ -75,7 +77,7 @@ void sortBackgroundJobs(std::vector<BackgroundJob>& jobs) {
                                    !j.running(), !j.loaded);
         };
         if (key(a) != key(b)) return key(a) < key(b);
-        return a.plist.label < b.plist.label;
+        return a.definition.label < b.definition.label;
     });
 }
 

@@ -22,11 +22,11 @@ std::vector<Pid> breadthFirstTree(Pid root, const ChildMap& children);
 
 // Everything one scan read, ready to be joined into the job list.
 struct BackgroundSources {
-    std::vector<JobPlist> plists;
+    std::vector<JobDefinition> plists;
     std::uint32_t uid = 0;
-    std::map<std::string, LaunchState> states;  // by the job's domain key
-    std::set<std::string> userDisabled;         // looked up for both kinds of agents
-    std::set<std::string> systemDisabled;       // looked up for system daemons
+    std::map<std::string, JobState> states;  // by the job's domain key
+    std::set<std::string> userDisabled;      // looked up for both kinds of agents
+    std::set<std::string> systemDisabled;    // looked up for system daemons
     ParentMap parents;
     StateMap processStates;
     std::map<Pid, ProcessRow> rows;
@@ -34,6 +34,6 @@ struct BackgroundSources {
 
 // Combines the sources into jobs, heaviest first (then more zombies, running, loaded, label).
 std::vector<BackgroundJob> joinBackgroundJobs(
-    const BackgroundSources& sources, const std::function<JobOrigin(const JobPlist&)>& origin);
+    const BackgroundSources& sources, const std::function<JobOrigin(const JobDefinition&)>& origin);
 
 }  // namespace tarnwick

@@ -10,6 +10,8 @@
 #include "common/utf8.h"
 #include "jobs/background_actions.h"
 #include "jobs/background_join.h"
+#include "jobs/job_plist.h"
+#include "jobs/launchctl_text.h"
 #include "jobs/plist_shape.h"
 #include "process/process_tree.h"
 
@@ -21,7 +23,7 @@ constexpr unsigned kMaxParallelQueries = 8;
 
 std::vector<BackgroundScanner::Directory> standardDirectories(const std::string& home) {
     std::vector<BackgroundScanner::Directory> out;
-    for (LaunchScope scope : kLaunchScopes) out.emplace_back(scope, directory(scope, home));
+    for (JobScope scope : kJobScopes) out.emplace_back(scope, launchdDirectory(scope, home));
     return out;
 }
 
@@ -48,14 +50,14 @@ BackgroundScanner::BackgroundScanner(CommandRunner& runner, JobProcesses& proces
       uid_(uid),
       directories_(directories ? std::move(*directories) : standardDirectories(home_)) {}
 
-std::vector<JobPlist> BackgroundScanner::plists() const {
-    std::vector<JobPlist> out;
+std::vector<JobDefinition> BackgroundScanner::plists() const {
+    std::vector<JobDefinition> out;
     for (const auto& [scope, folder] : directories_) {
         for (const std::string& name : plistNames(folder)) {
             const std::string path = folder + "/" + name;
             auto bytes = readWholeFile(path, PlistLimits{}.maxBytes);
             if (!bytes) continue;
-            if (auto plist = JobPlist::parse(*bytes, path, scope)) out.push_back(std::move(*plist));
+            if (auto plist = JobPlist::read(*bytes, path, scope)) out.push_back(std::move(*plist));
         }
     }
     return out;
@@ -65,26 +67,26 @@ std::optional<std::string> BackgroundScanner::launchctl(const std::vector<std::s
     return ProcessTree::run(runner_, ProcessTree::kLaunchctlPath, arguments);
 }
 
-std::map<std::string, LaunchState> BackgroundScanner::queryStates(
-    const std::vector<JobPlist>& plists, const std::set<std::string>& loaded) {
+std::map<std::string, JobState> BackgroundScanner::queryStates(
+    const std::vector<JobDefinition>& plists, const std::set<std::string>& loaded) {
     // A label that could carry options or shell syntax is never put on a command line, so such a
     // job is simply not queried and reads as not loaded.
-    std::vector<const JobPlist*> queried;
-    for (const JobPlist& plist : plists) {
+    std::vector<const JobDefinition*> queried;
+    for (const JobDefinition& plist : plists) {
         if (!BackgroundActions::isSafeLabel(plist.label)) continue;
-        if (plist.scope == LaunchScope::systemDaemon || loaded.count(plist.label) > 0) {
+        if (plist.scope == JobScope::system || loaded.count(plist.label) > 0) {
             queried.push_back(&plist);
         }
     }
-    std::map<std::string, LaunchState> states;
+    std::map<std::string, JobState> states;
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i = next++; i < queried.size(); i = next++) {
-            const JobPlist& plist = *queried[i];
-            const std::string key = plist.domainKey(uid_);
+            const JobDefinition& plist = *queried[i];
+            const std::string key = JobPlist::serviceTarget(plist, uid_);
             auto text = launchctl({"print", key});
             if (!text) continue;
-            LaunchState state = LaunchState::parse(*text);
+            JobState state = LaunchctlText::parsePrint(*text);
             std::lock_guard guard(lock_);
             states[key] = std::move(state);
         }
@@ -103,11 +105,11 @@ std::vector<BackgroundJob> BackgroundScanner::scan() {
     sources.uid = uid_;
     sources.plists = plists();
     const std::set<std::string> loaded =
-        LaunchState::labelsFromList(launchctl({"list"}).value_or(""));
-    sources.userDisabled = LaunchState::disabledFromPrintDisabled(
-        launchctl({"print-disabled", domain(LaunchScope::userAgent, uid_)}).value_or(""));
-    sources.systemDisabled = LaunchState::disabledFromPrintDisabled(
-        launchctl({"print-disabled", domain(LaunchScope::systemDaemon, uid_)}).value_or(""));
+        LaunchctlText::labelsFromList(launchctl({"list"}).value_or(""));
+    sources.userDisabled = LaunchctlText::disabledFromPrintDisabled(
+        launchctl({"print-disabled", launchdDomain(JobScope::user, uid_)}).value_or(""));
+    sources.systemDisabled = LaunchctlText::disabledFromPrintDisabled(
+        launchctl({"print-disabled", launchdDomain(JobScope::system, uid_)}).value_or(""));
     sources.states = queryStates(sources.plists, loaded);
 
     std::vector<Pid> jobPids;
@@ -126,7 +128,8 @@ std::vector<BackgroundJob> BackgroundScanner::scan() {
         for (ProcessRow& row : processes_.rows(jobPids)) sources.rows[row.pid] = std::move(row);
         sources.processStates = processes_.states();
     }
-    return joinBackgroundJobs(sources, [this](const JobPlist& plist) { return origin(plist); });
+    return joinBackgroundJobs(sources,
+                              [this](const JobDefinition& plist) { return origin(plist); });
 }
 
 std::optional<std::string> BackgroundScanner::codesign(const std::string& path) {
@@ -135,7 +138,7 @@ std::optional<std::string> BackgroundScanner::codesign(const std::string& path) 
     return replacingInvalidUtf8(result.errorOutput);
 }
 
-JobOrigin BackgroundScanner::origin(const JobPlist& plist) {
+JobOrigin BackgroundScanner::origin(const JobDefinition& plist) {
     std::optional<std::string> signer;
     // Only absolute paths are handed to codesign: a path from a property list that begins with
     // "-" would otherwise be read as an option.

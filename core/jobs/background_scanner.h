@@ -19,7 +19,7 @@ namespace tarnwick {
 // Keeps only the signer cache between scans; safe to call from several threads.
 class BackgroundScanner {
 public:
-    using Directory = std::pair<LaunchScope, std::string>;
+    using Directory = std::pair<JobScope, std::string>;
 
     // Without `directories` the three standard folders are read, user agents first.
     BackgroundScanner(CommandRunner& runner, JobProcesses& processes, std::string home,
@@ -27,11 +27,11 @@ public:
                       std::optional<std::vector<Directory>> directories = std::nullopt);
 
     // Every readable and parsable job property list, folder by folder, names ascending.
-    std::vector<JobPlist> plists() const;
+    std::vector<JobDefinition> plists() const;
     // The whole list, sorted; blocks while the launchctl, ps and codesign queries run.
     std::vector<BackgroundJob> scan();
     // Who made the job, with the signer looked up once per file and cached.
-    JobOrigin origin(const JobPlist& plist);
+    JobOrigin origin(const JobDefinition& plist);
     // What "codesign -dvv" prints on standard error for `path`; nullopt when it cannot run.
     std::optional<std::string> codesign(const std::string& path);
 
@@ -39,8 +39,8 @@ public:
 
 private:
     std::optional<std::string> launchctl(const std::vector<std::string>& arguments);
-    std::map<std::string, LaunchState> queryStates(const std::vector<JobPlist>& plists,
-                                                   const std::set<std::string>& loaded);
+    std::map<std::string, JobState> queryStates(const std::vector<JobDefinition>& plists,
+                                                const std::set<std::string>& loaded);
 
     CommandRunner& runner_;
     JobProcesses& processes_;

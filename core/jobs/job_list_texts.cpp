@@ -67,35 +67,36 @@ std::string noMatch(JobFilter filter) {
     return "No " + word + " jobs match.";
 }
 
-std::string lockHelp(LaunchScope scope) {
+std::string lockHelp(JobScope scope) {
     switch (scope) {
-        case LaunchScope::userAgent:
+        case JobScope::user:
             return {};
-        case LaunchScope::systemAgent:
+        case JobScope::allUsers:
             return "Installed for every user: asks before it acts";
-        case LaunchScope::systemDaemon:
+        case JobScope::system:
             return "System daemon: stopping it asks " + std::string(platformWords().system) +
                    " for your administrator password";
     }
     return {};
 }
 
-std::string commandLine(const JobPlist& plist) {
-    std::string text = plist.program;
-    for (std::size_t i = 1; i < plist.arguments.size(); ++i) text += " " + plist.arguments[i];
+std::string commandLine(const JobDefinition& definition) {
+    std::string text = definition.program;
+    for (std::size_t i = 1; i < definition.arguments.size(); ++i)
+        text += " " + definition.arguments[i];
     return text;
 }
 
 std::string secondLine(const BackgroundJob& job) {
     std::string triggers;
-    for (const auto& t : job.plist.triggers()) {
+    for (const auto& t : job.definition.triggers()) {
         if (!triggers.empty()) triggers += ", ";
         triggers += t;
     }
     return job.origin.summary() + " \u00B7 " + triggers;
 }
 
-std::string jobFileHelp(const BackgroundJob& job) { return job.plist.plistPath; }
+std::string jobFileHelp(const BackgroundJob& job) { return job.definition.definitionPath; }
 
 std::string memory(const BackgroundJob& job) {
     return job.running() ? fmtMB(job.footprintMB) : "-";
@@ -127,11 +128,11 @@ std::string zombiesHelp(const BackgroundJob& job) {
 }
 
 std::string restarts(const BackgroundJob& job) {
-    return job.loaded && job.plist.keepAlive ? std::to_string(job.restarts()) : "-";
+    return job.loaded && job.definition.keepAlive ? std::to_string(job.restarts()) : "-";
 }
 
 std::string restartsHelp(const BackgroundJob& job) {
-    if (job.plist.keepAlive) return "Times " + serviceManager() + " started it again";
+    if (job.definition.keepAlive) return "Times " + serviceManager() + " started it again";
     const std::int64_t runs = job.state.runs.value_or(0);
     const bool one = job.state.runs && *job.state.runs == 1;
     return "Not kept alive: " + serviceManager() + " ran it " + std::to_string(runs) + " time" +
@@ -162,7 +163,7 @@ std::string logHelp(const std::optional<std::string>& logPath, bool journal) {
     return "This job writes no log file";
 }
 
-std::string stopTitle(const BackgroundJob& job) { return "Stop \"" + job.plist.label + "\"?"; }
+std::string stopTitle(const BackgroundJob& job) { return "Stop \"" + job.definition.label + "\"?"; }
 
 std::string stopMessage(const BackgroundJob& job) {
     const PlatformWords& words = platformWords();
@@ -180,20 +181,20 @@ std::string stopMessage(const BackgroundJob& job) {
     message += "It is removed from " + std::string(words.serviceManager) +
                " so it stays stopped until your next login. Stop and disable also keeps it from "
                "starting at login; Enable in this list undoes that.";
-    if (job.plist.scope == LaunchScope::systemAgent) {
+    if (job.definition.scope == JobScope::allUsers) {
         message += " It is installed for every user of this " + std::string(words.computer) + ".";
-    } else if (job.plist.scope == LaunchScope::systemDaemon) {
+    } else if (job.definition.scope == JobScope::system) {
         message += " It is a system daemon: " + std::string(words.system) +
                    " asks for your administrator password, which Pellmark never sees.";
     }
     return message;
 }
 
-std::string stopping(const BackgroundJob& job) { return "Stopping " + job.plist.label; }
+std::string stopping(const BackgroundJob& job) { return "Stopping " + job.definition.label; }
 
 std::string stopped(const BackgroundJob& job, const BackgroundActions::Result& result) {
-    if (result.error) return job.plist.label + ": " + *result.error;
-    std::string text = "Stopped " + job.plist.label + ": " +
+    if (result.error) return job.definition.label + ": " + *result.error;
+    std::string text = "Stopped " + job.definition.label + ": " +
                        plural(static_cast<std::int64_t>(result.ended.size()), "process", "es") +
                        " ended";
     if (result.disabled) text += ", disabled at login";
@@ -202,8 +203,8 @@ std::string stopped(const BackgroundJob& job, const BackgroundActions::Result& r
 
 std::string setDisabledDone(const BackgroundJob& job, bool disabled,
                             const BackgroundActions::Result& result) {
-    if (result.error) return job.plist.label + ": " + *result.error;
-    return job.plist.label + " " + (disabled ? "disabled" : "enabled") + " at login";
+    if (result.error) return job.definition.label + ": " + *result.error;
+    return job.definition.label + " " + (disabled ? "disabled" : "enabled") + " at login";
 }
 
 }  // namespace tarnwick::JobListTexts

@@ -29,9 +29,9 @@ std::string summary(const std::vector<BackgroundJob>& jobs);
 // "No running jobs match." and so on.
 std::string noMatch(JobFilter filter);
 
-std::string lockHelp(LaunchScope scope);  // empty for the user's own jobs
+std::string lockHelp(JobScope scope);  // empty for the user's own jobs
 // The full command line: the program and the arguments after the first.
-std::string commandLine(const JobPlist& plist);
+std::string commandLine(const JobDefinition& plist);
 // The origin summary and the triggers: "Package cron · At boot, Kept alive".
 std::string secondLine(const BackgroundJob& job);
 std::string jobFileHelp(const BackgroundJob& job);  // the job file's path

@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-// Who made a launchd job, in the few words the background list shows.
+// Who made a background job, in the few words the background list shows.
 struct JobOrigin {
     enum class Kind {
         app,

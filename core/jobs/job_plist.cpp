@@ -124,8 +124,8 @@ std::string twoDigits(std::int64_t value) {
 
 }  // namespace
 
-std::optional<JobPlist> JobPlist::parse(std::string_view bytes, std::string path,
-                                        LaunchScope scope) {
+std::optional<JobDefinition> JobPlist::read(std::string_view bytes, std::string path,
+                                            JobScope scope) {
     // Checked before libplist sees the bytes: it copies shared objects for every reference and
     // recurses through nesting, both without bound.
     if (bytes.empty() || plistShapeProblem(bytes)) return std::nullopt;
@@ -134,12 +134,12 @@ std::optional<JobPlist> JobPlist::parse(std::string_view bytes, std::string path
     PlistHandle root(raw);
     if (raw == nullptr || plist_get_node_type(raw) != PLIST_DICT) return std::nullopt;
 
-    JobPlist job;
+    JobDefinition job;
     auto label = stringValue(plist_dict_get_item(raw, "Label"));
     if (!label || label->empty()) return std::nullopt;
     job.label = std::move(*label);
     job.scope = scope;
-    job.plistPath = std::move(path);
+    job.definitionPath = std::move(path);
 
     auto arguments = stringList(plist_dict_get_item(raw, "ProgramArguments"));
     if (arguments) job.arguments = std::move(*arguments);
@@ -191,31 +191,8 @@ std::string JobPlist::formatCalendar(const CalendarEntry& entry) {
     return text;
 }
 
-std::string JobPlist::duration(std::int64_t seconds) {
-    if (seconds % 86400 == 0) return std::to_string(seconds / 86400) + " d";
-    if (seconds % 3600 == 0) return std::to_string(seconds / 3600) + " h";
-    if (seconds % 60 != 0) return std::to_string(seconds) + " s";
-    return std::to_string(seconds / 60) + " min";
-}
-
-std::optional<std::string> JobPlist::logPath() const {
-    return stdoutPath ? stdoutPath : stderrPath;
-}
-
-std::string JobPlist::domainKey(std::uint32_t uid) const {
-    return domain(scope, uid) + "/" + label;
-}
-
-std::vector<std::string> JobPlist::triggers() const {
-    std::vector<std::string> out;
-    if (keepAlive) out.emplace_back("Kept alive");
-    if (runAtLoad) out.emplace_back(scope == LaunchScope::systemDaemon ? "At boot" : "At login");
-    if (startIntervalSeconds) out.push_back("Every " + duration(*startIntervalSeconds));
-    out.insert(out.end(), calendar.begin(), calendar.end());
-    if (!watchPaths.empty()) out.emplace_back("On file change");
-    out.insert(out.end(), onDemand.begin(), onDemand.end());
-    if (out.empty()) out.emplace_back("On demand");
-    return out;
+std::string JobPlist::serviceTarget(const JobDefinition& job, std::uint32_t uid) {
+    return launchdDomain(job.scope, uid) + "/" + job.label;
 }
 
 }  // namespace tarnwick

@@ -52,12 +52,12 @@ SystemdJobSource::SystemdJobSource(Setup setup)
 
 std::vector<SystemdJobSource::Directory> SystemdJobSource::standardDirectories(
     const std::string& home) {
-    return {{LaunchScope::userAgent, home + "/.config/systemd/user"},
-            {LaunchScope::systemAgent, "/etc/systemd/user"},
-            {LaunchScope::systemAgent, "/usr/lib/systemd/user"},
-            {LaunchScope::systemDaemon, "/etc/systemd/system"},
-            {LaunchScope::systemDaemon, "/usr/lib/systemd/system"},
-            {LaunchScope::systemDaemon, "/lib/systemd/system"}};
+    return {{JobScope::user, home + "/.config/systemd/user"},
+            {JobScope::allUsers, "/etc/systemd/user"},
+            {JobScope::allUsers, "/usr/lib/systemd/user"},
+            {JobScope::system, "/etc/systemd/system"},
+            {JobScope::system, "/usr/lib/systemd/system"},
+            {JobScope::system, "/lib/systemd/system"}};
 }
 
 std::string SystemdJobSource::operatingSystemText() {
@@ -69,17 +69,17 @@ std::string SystemdJobSource::refusedText() {
     return std::string(platformWords(Platform::Linux).system) + " refused administrator rights";
 }
 
-SystemdJobSource::Manager SystemdJobSource::managerOf(LaunchScope scope) {
-    return scope == LaunchScope::systemDaemon ? Manager::system : Manager::user;
+SystemdJobSource::Manager SystemdJobSource::managerOf(JobScope scope) {
+    return scope == JobScope::system ? Manager::system : Manager::user;
 }
 
 std::optional<std::string> SystemdJobSource::tool(std::string_view name) const {
     return findOnSearchPath(name, setup_.searchPath);
 }
 
-std::vector<JobPlist> SystemdJobSource::unitFiles() const {
+std::vector<JobDefinition> SystemdJobSource::unitFiles() const {
     struct Found {
-        LaunchScope scope;
+        JobScope scope;
         std::string path;
     };
     // name → the first file of that name for each manager: earlier folders hide later ones.
@@ -97,7 +97,7 @@ std::vector<JobPlist> SystemdJobSource::unitFiles() const {
         }
     }
 
-    std::vector<JobPlist> out;
+    std::vector<JobDefinition> out;
     std::map<Manager, std::set<std::string>> seenFiles;  // an alias link lists its unit once
     for (const auto& [name, found] : services) {
         const Manager manager = managerOf(found.scope);
@@ -160,24 +160,25 @@ std::optional<std::map<std::string, UnitState>> SystemdJobSource::show(
     return states;
 }
 
-JobOrigin SystemdJobSource::originOf(const JobPlist& plist) const {
-    if (plist.scope == LaunchScope::userAgent) return JobOrigin::yours();
-    if (auto owner = owners_.owner(plist.plistPath)) {
+JobOrigin SystemdJobSource::originOf(const JobDefinition& definition) const {
+    if (definition.scope == JobScope::user) return JobOrigin::yours();
+    if (auto owner = owners_.owner(definition.definitionPath)) {
         return owner->operatingSystem ? JobOrigin::operatingSystem(owner->package)
                                       : JobOrigin::package(owner->package);
     }
-    return JobOrigin::unpackaged(plist.program);
+    return JobOrigin::unpackaged(definition.program);
 }
 
 JobScan SystemdJobSource::scan() {
     JobScan out;
-    std::vector<JobPlist> plists = unitFiles();
+    std::vector<JobDefinition> definitions = unitFiles();
 
     std::map<Manager, std::vector<std::string>> names;
     std::vector<std::string> packagedPaths;
-    for (const JobPlist& plist : plists) {
-        if (isValidServiceName(plist.label)) names[managerOf(plist.scope)].push_back(plist.label);
-        if (plist.scope != LaunchScope::userAgent) packagedPaths.push_back(plist.plistPath);
+    for (const JobDefinition& definition : definitions) {
+        if (isValidServiceName(definition.label))
+            names[managerOf(definition.scope)].push_back(definition.label);
+        if (definition.scope != JobScope::user) packagedPaths.push_back(definition.definitionPath);
     }
     std::map<Manager, std::map<std::string, UnitState>> states;
     bool userUnreachable = false;
@@ -212,13 +213,13 @@ JobScan SystemdJobSource::scan() {
     const auto members = readCgroupMembers(setup_.procRoot, wanted);
 
     std::vector<BackgroundJob> jobs;
-    jobs.reserve(plists.size());
+    jobs.reserve(definitions.size());
     std::vector<Pid> livePids;
-    for (JobPlist& plist : plists) {
+    for (JobDefinition& definition : definitions) {
         BackgroundJob job;
-        const Manager manager = managerOf(plist.scope);
+        const Manager manager = managerOf(definition.scope);
         if (auto byName = states.find(manager); byName != states.end()) {
-            if (auto it = byName->second.find(plist.label); it != byName->second.end()) {
+            if (auto it = byName->second.find(definition.label); it != byName->second.end()) {
                 const UnitState& unit = it->second;
                 job.loaded = unit.loaded;
                 job.disabled = unit.disabled;
@@ -251,8 +252,8 @@ JobScan SystemdJobSource::scan() {
                 }
             }
         }
-        job.origin = originOf(plist);
-        job.plist = std::move(plist);
+        job.origin = originOf(definition);
+        job.definition = std::move(definition);
         jobs.push_back(std::move(job));
     }
 
@@ -280,7 +281,7 @@ JobScan SystemdJobSource::scan() {
 
 std::optional<std::string> SystemdJobSource::refusal(const BackgroundJob& job) const {
     if (job.origin.kind == JobOrigin::Kind::operatingSystem) return operatingSystemText();
-    if (!isValidServiceName(job.plist.label)) return std::string(kUnsafeNameText);
+    if (!isValidServiceName(job.definition.label)) return std::string(kUnsafeNameText);
     return std::nullopt;
 }
 
@@ -318,8 +319,8 @@ std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
 
 JobActionResult SystemdJobSource::stop(const BackgroundJob& job, bool disable, const PidSet&) {
     if (auto refused = refusal(job)) return JobActionResult{{}, false, std::move(refused)};
-    const Manager manager = managerOf(job.plist.scope);
-    const std::string& name = job.plist.label;
+    const Manager manager = managerOf(job.definition.scope);
+    const std::string& name = job.definition.label;
     JobActionResult result;
     if (manager == Manager::system) {
         // One command, so one password prompt, for both halves.
@@ -347,21 +348,21 @@ JobActionResult SystemdJobSource::stop(const BackgroundJob& job, bool disable, c
 
 JobActionResult SystemdJobSource::setDisabled(const BackgroundJob& job, bool disabled) {
     if (auto refused = refusal(job)) return JobActionResult{{}, job.disabled, std::move(refused)};
-    auto error =
-        systemctl(managerOf(job.plist.scope), {disabled ? "disable" : "enable"}, job.plist.label);
+    auto error = systemctl(managerOf(job.definition.scope), {disabled ? "disable" : "enable"},
+                           job.definition.label);
     return JobActionResult{{}, error ? job.disabled : disabled, std::move(error)};
 }
 
 bool SystemdJobSource::keepsJournal() const { return tool("journalctl").has_value(); }
 
 std::optional<std::string> SystemdJobSource::journal(const BackgroundJob& job) {
-    if (!isValidServiceName(job.plist.label)) return std::nullopt;
+    if (!isValidServiceName(job.definition.label)) return std::nullopt;
     auto journalctlPath = tool("journalctl");
     if (!journalctlPath) return std::nullopt;
     std::vector<std::string> arguments;
-    if (managerOf(job.plist.scope) == Manager::user) arguments.emplace_back("--user");
-    arguments.insert(arguments.end(),
-                     {"-u", job.plist.label, "-n", std::to_string(kJournalLines), "--no-pager"});
+    if (managerOf(job.definition.scope) == Manager::user) arguments.emplace_back("--user");
+    arguments.insert(arguments.end(), {"-u", job.definition.label, "-n",
+                                       std::to_string(kJournalLines), "--no-pager"});
     const CommandResult result = setup_.machine.commands->run(*journalctlPath, arguments);
     if (!result.started) return std::nullopt;
     return replacingInvalidUtf8(result.output.empty() ? result.errorOutput : result.output);

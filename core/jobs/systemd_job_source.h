@@ -21,7 +21,7 @@ namespace tarnwick {
 // any command is built.
 class SystemdJobSource : public JobSource {
 public:
-    using Directory = std::pair<LaunchScope, std::string>;
+    using Directory = std::pair<JobScope, std::string>;
 
     struct Setup {
         JobSourceSetup machine;
@@ -54,7 +54,7 @@ public:
     // Every service unit the folders hold, as job descriptions: a unit in an earlier folder of
     // the same manager hides one of the same name later; templates, files that are not readable
     // regular files and units without ExecStart= are left out.
-    std::vector<JobPlist> unitFiles() const;
+    std::vector<JobDefinition> unitFiles() const;
     // "Part of the operating system, managed by systemd".
     static std::string operatingSystemText();
     // "Linux refused administrator rights".
@@ -64,13 +64,13 @@ public:
 
 private:
     enum class Manager { user, system };
-    static Manager managerOf(LaunchScope scope);
+    static Manager managerOf(JobScope scope);
 
     std::optional<std::string> tool(std::string_view name) const;
     // The manager's answer for each named unit; nullopt when the manager cannot be reached.
     std::optional<std::map<std::string, UnitState>> show(Manager manager,
                                                          const std::vector<std::string>& names);
-    JobOrigin originOf(const JobPlist& plist) const;
+    JobOrigin originOf(const JobDefinition& definition) const;
     // Runs systemctl for one unit: directly for the user's manager, through pkexec for the system
     // manager. nullopt on success, else the text for the user.
     std::optional<std::string> systemctl(Manager manager, const std::vector<std::string>& verbs,

@@ -191,9 +191,9 @@ std::optional<std::int64_t> parseTimeSpanSeconds(std::string_view text) {
     return static_cast<std::int64_t>(total);
 }
 
-std::optional<JobPlist> jobFromServiceUnit(std::string_view text, std::string name,
-                                           std::string path, LaunchScope scope,
-                                           const UnitCompanions& companions) {
+std::optional<JobDefinition> jobFromServiceUnit(std::string_view text, std::string name,
+                                                std::string path, JobScope scope,
+                                                const UnitCompanions& companions) {
     const UnitFile unit = UnitFile::parse(text);
     const auto execStarts = unit.values("Service", "ExecStart");
     if (execStarts.empty()) return std::nullopt;
@@ -208,10 +208,10 @@ std::optional<JobPlist> jobFromServiceUnit(std::string_view text, std::string na
     std::vector<std::string> words = splitUnitCommandLine(command);
     if (words.empty()) return std::nullopt;
 
-    JobPlist job;
+    JobDefinition job;
     job.label = std::move(name);
     job.scope = scope;
-    job.plistPath = std::move(path);
+    job.definitionPath = std::move(path);
     job.program = words.front();
     if (argv0Given) words.erase(words.begin());
     job.arguments = std::move(words);

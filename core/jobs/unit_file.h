@@ -51,8 +51,8 @@ struct UnitCompanions {
 // [Install] WantedBy= or RequiredBy= names a target, "Every …" and calendar entries from a timer,
 // watched paths from a path unit, "On connection" from a socket, the log from StandardOutput= /
 // StandardError= of the forms file:, append: and truncate:. nullopt without an ExecStart=.
-std::optional<JobPlist> jobFromServiceUnit(std::string_view text, std::string name,
-                                           std::string path, LaunchScope scope,
-                                           const UnitCompanions& companions = {});
+std::optional<JobDefinition> jobFromServiceUnit(std::string_view text, std::string name,
+                                                std::string path, JobScope scope,
+                                                const UnitCompanions& companions = {});
 
 }  // namespace tarnwick

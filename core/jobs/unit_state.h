@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "jobs/launch_state.h"
+#include "jobs/job_state.h"
 
 namespace tarnwick {
 
@@ -20,7 +20,7 @@ struct UnitState {
     std::string id;
     bool loaded = false;    // ActiveState active, activating, reloading or deactivating
     bool disabled = false;  // UnitFileState disabled or masked
-    LaunchState state;      // SubState, MainPID (when not 0), NRestarts + 1 runs, the last exit
+    JobState state;         // SubState, MainPID (when not 0), NRestarts + 1 runs, the last exit
     std::string controlGroup;
 
     // The blocks of "systemctl show": "Key=Value" lines, blocks separated by blank lines.

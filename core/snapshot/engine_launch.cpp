@@ -81,7 +81,11 @@ EngineOutcome interpretEngineRun(const EngineRunCapture& run) {
         if (decoded) return std::move(*decoded.value);
         return EngineError::decodeFailed(decoded.error);
     }
-    if (isValidUtf8(run.standardError)) return EngineError::executionFailed(run.standardError);
+    // A message that says nothing (none at all, or blank) is replaced like one that cannot be
+    // read: "Engine failed to run: " with nothing after the colon explains nothing.
+    const bool saysSomething = run.standardError.find_first_not_of(" \t\r\n") != std::string::npos;
+    if (saysSomething && isValidUtf8(run.standardError))
+        return EngineError::executionFailed(run.standardError);
     return EngineError::executionFailed("empty output (exit " + std::to_string(run.exitStatus) +
                                         ")");
 }

@@ -5,7 +5,7 @@
 namespace tarnwick {
 
 std::string EngineConsumer::id() const {
-    if (kind == kKindAgentSession) {
+    if (kind == ConsumerKind::agentSession) {
         std::int32_t anchor = 0;
         if (root_pid) {
             anchor = *root_pid;
@@ -18,7 +18,7 @@ std::string EngineConsumer::id() const {
 }
 
 bool EngineConsumer::isBusyAgentSession() const {
-    if (kind != kKindAgentSession || !detail) return false;
+    if (kind != ConsumerKind::agentSession || !detail) return false;
     static constexpr std::string_view kSeparator = " \u00B7 ";
     const std::string_view text = *detail;
     const auto first = text.find(kSeparator);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "snapshot/consumer_kind.h"
+
 namespace tarnwick {
 
 // The scale the application draws; the engine sends fixed values.
@@ -30,7 +32,7 @@ struct EngineThresholds {
 struct EngineConsumer {
     std::string name;
     std::optional<std::string> profile;
-    std::string kind;
+    ConsumerKind kind = ConsumerKind::other;
     double mb = 0;
     std::vector<std::int32_t> pids;
     std::optional<std::int32_t> root_pid;
@@ -88,8 +90,7 @@ struct EngineSnapshot {
     friend bool operator==(const EngineSnapshot&, const EngineSnapshot&) = default;
 };
 
-// The consumer kinds and action kinds of the document.
-inline constexpr const char* kKindAgentSession = "agent_session";
+// The action kinds of the document.
 inline constexpr const char* kActionKindGuide = "guide";
 inline constexpr const char* kActionKindQuit = "quit";
 

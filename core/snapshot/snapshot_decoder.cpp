@@ -17,7 +17,7 @@ EngineConsumer readConsumer(const Json& value, std::string_view path) {
     EngineConsumer c;
     c.name = requiredField(value, "name", path, asString);
     c.profile = optionalField(value, "profile", path, asString);
-    c.kind = requiredField(value, "kind", path, asString);
+    c.kind = consumerKindFrom(requiredField(value, "kind", path, asString));
     c.mb = requiredField(value, "mb", path, asDouble);
     c.pids = requiredField(value, "pids", path, asPidList);
     c.root_pid = optionalField(value, "root_pid", path, asInt32);

@@ -203,10 +203,10 @@ private:
     ScopedEnv only_these_{"PATH", dir_.path().string()};
 };
 
-std::map<std::int32_t, ProcessFacts> read_darwin_processes(DarwinProbe& probe,
+std::map<std::int32_t, ProbedProcess> read_darwin_processes(DarwinProbe& probe,
                                                            std::vector<int>* order) {
-    std::map<std::int32_t, ProcessFacts> by_pid;
-    probe.read_processes([&](ProcessFacts& p) {
+    std::map<std::int32_t, ProbedProcess> by_pid;
+    probe.read_processes([&](ProbedProcess& p) {
         if (order) order->push_back(p.pid);
         by_pid[p.pid] = p;
     });

@@ -7,8 +7,8 @@
 namespace tarnwick {
 namespace {
 
-ProcessFacts facts(std::int32_t pid, std::uint64_t mb, std::string name = "proc") {
-    ProcessFacts f;
+ProbedProcess facts(std::int32_t pid, std::uint64_t mb, std::string name = "proc") {
+    ProbedProcess f;
     f.pid = pid;
     f.ppid = 1;
     f.name = std::move(name);
@@ -28,7 +28,7 @@ TEST(Inventory, HeaviestFirstAndStable) {
 }
 
 TEST(Inventory, FactsBecomeProcInfo) {
-    ProcessFacts f = facts(42, 64, "Web\xFF");
+    ProbedProcess f = facts(42, 64, "Web\xFF");
     f.ppid = 7;
     f.exe = "chrome";
     f.argv = {"/opt/chrome/chrome", "--type=renderer", "--extension-process",
@@ -53,7 +53,7 @@ TEST(Inventory, FactsBecomeProcInfo) {
     EXPECT_TRUE(p.extension_arg);
 
     // The flags are read from the whole vector, also past the 200-character cap.
-    ProcessFacts longer = facts(43, 1);
+    ProbedProcess longer = facts(43, 1);
     longer.argv = {"/opt/chrome/chrome", std::string(400, 'x'), "--type=renderer"};
     const ProcInfo q = to_proc_info(longer);
     EXPECT_TRUE(q.renderer_arg);

@@ -213,9 +213,9 @@ TEST(LinuxProcesses, ReadsAFixtureTree) {
     root.write("proc/700/cmdline", std::string("gone\0", 5));  // vanished: no stat
     root.write("proc/self/stat", "not a pid folder\n");
 
-    std::map<std::int32_t, ProcessFacts> seen;
+    std::map<std::int32_t, ProbedProcess> seen;
     std::vector<std::int32_t> order;
-    read_linux_processes((root.path() / "proc").string(), [&](ProcessFacts& p) {
+    read_linux_processes((root.path() / "proc").string(), [&](ProbedProcess& p) {
         order.push_back(p.pid);
         seen[p.pid] = p;
     });
@@ -248,14 +248,14 @@ TEST(LinuxProcesses, ReadsAFixtureTree) {
     root.write("proc/410/status", "Name:\tpipewire\nRssAnon:\t 1000 kB\nVmSwap:\t 24 kB\n");
     seen.clear();
     read_linux_processes((root.path() / "proc").string(),
-                         [&](ProcessFacts& p) { seen[p.pid] = p; });
+                         [&](ProbedProcess& p) { seen[p.pid] = p; });
     EXPECT_EQ(seen[410].memory_bytes, 1024u << 10);
     EXPECT_EQ(seen[420].memory_bytes,
               static_cast<std::uint64_t>(10 * page));  // no status: resident size
 
     // A missing /proc lists nothing.
     int calls = 0;
-    read_linux_processes((root.path() / "nowhere").string(), [&](ProcessFacts&) { ++calls; });
+    read_linux_processes((root.path() / "nowhere").string(), [&](ProbedProcess&) { ++calls; });
     EXPECT_EQ(calls, 0);
 }
 

@@ -60,13 +60,13 @@ TEST(EndingTexts, StatusLines) {
         std::string expected;
     };
     const std::vector<Row> rows = {
-        {removeAppStatus("Slack", {{1, 2, 3}, {}, {}}), "Deleted Slack: 3 processes ended"},
-        {removeAppStatus("Slack", {{1}, {"a.b", "c.d"}, {9}}),
+        {removeAppStatus("Slack", {{1, 2, 3}, {}, {}, {}}), "Deleted Slack: 3 processes ended"},
+        {removeAppStatus("Slack", {{1}, {"a.b", "c.d"}, {9}, {}}),
          "Deleted Slack: 1 process ended, a.b, c.d kept from restarting. 1 system process left "
          "running"},
-        {removeAppStatus("Slack", {{}, {}, {8, 9}}),
+        {removeAppStatus("Slack", {{}, {}, {8, 9}, {}}),
          "Slack had nothing Pellmark could end. 2 system processes left running"},
-        {removeAppStatus("Slack", {{}, {}, {}}), "Slack had nothing Pellmark could end"},
+        {removeAppStatus("Slack", {{}, {}, {}, {}}), "Slack had nothing Pellmark could end"},
         {endTabsStatus(1, "Chrome", none), "Ended 1 heavy tab process in Chrome"},
         {endTabsStatus(3, "Chrome", refused), "Ended 3 heavy tab processes in Chrome"},
         {endTabsStatus(0, "Chrome", none), "Could not end the selected process"},
@@ -83,7 +83,7 @@ TEST(EndingTexts, StatusLines) {
         {closeStatus("Quit Slack", 3, 4, false), "Quit Slack: 3 of 4 processes asked to quit"},
         {closeStatus("Quit Slack", 1, 1, true), "Quit Slack: 1 of 1 processes killed"},
         {stopSessionStatus("api", 4), "Stopped api and 4 processes"},
-        {stopSessionStatus("api", 1), "Stopped api and 1 processes"},
+        {stopSessionStatus("api", 1), "Stopped api and 1 process"},
         {stopSessionStatus("api", 0), "api already exited"},
     };
     for (const auto& row : rows) EXPECT_EQ(row.actual, row.expected);

@@ -47,7 +47,7 @@ TEST(MemoryMap, GroupsSortsAndMergesSessions) {
     const ConsumerGroup& sessions = groups[0];
     EXPECT_EQ(sessions.displayName, "Claude Code");
     EXPECT_EQ(sessions.mb, 600);
-    EXPECT_EQ(sessions.kind, "agent_session");
+    EXPECT_EQ(sessions.kind, ConsumerKind::agentSession);
     EXPECT_EQ(sessions.pids, (std::vector<std::int32_t>{7, 12, 40, 55}));
     ASSERT_EQ(sessions.consumers.size(), 3u);
     EXPECT_EQ(sessions.consumers[2].mb, 100);
@@ -190,7 +190,7 @@ TEST(MemoryMap, SegmentRolesColoursAndPids) {
     ASSERT_EQ(segs.size(), 2u + 7u + 4u);
     EXPECT_EQ(segs[0].color, Palette::close);
     EXPECT_EQ(segs[0].role, Segment::Role::consumer);
-    EXPECT_EQ(segs[0].kind, "one_off_profile");
+    EXPECT_EQ(segs[0].kind, ConsumerKind::oneOffProfile);
     EXPECT_EQ(segs[0].label, "Chrome \u00B7 tmp");
     EXPECT_EQ(segs[0].pids, (std::set<std::int32_t>{5, 6}));
     EXPECT_EQ(segs[1].color, Palette::caution);

@@ -16,12 +16,12 @@ using Result = BackgroundActions::Result;
 const CommandResult kSuccess{true, 0, "", ""};
 const CommandResult kFailure{true, 1, "", "Boot-out failed: 5: Input/output error"};
 
-BackgroundJob job(std::string label, LaunchScope scope,
+BackgroundJob job(std::string label, JobScope scope,
                   std::optional<std::int32_t> pid = std::nullopt) {
     BackgroundJob j;
-    j.plist.label = std::move(label);
-    j.plist.scope = scope;
-    j.plist.program = "/opt/job";
+    j.definition.label = std::move(label);
+    j.definition.scope = scope;
+    j.definition.program = "/opt/job";
     j.origin = JobOrigin::binary("/opt/job", std::nullopt);
     j.loaded = true;
     j.state.pid = pid;
@@ -42,16 +42,14 @@ TEST(BackgroundActions, AcceptsOnlyPlainLabels) {
 }
 
 TEST(BackgroundActions, BuildsLaunchctlArguments) {
-    EXPECT_EQ(BackgroundActions::arguments(Verb::bootout, "com.example.agent",
-                                           LaunchScope::userAgent, 501),
+    EXPECT_EQ(BackgroundActions::arguments(Verb::bootout, "com.example.agent", JobScope::user, 501),
               (std::vector<std::string>{"bootout", "gui/501/com.example.agent"}));
-    EXPECT_EQ(BackgroundActions::arguments(Verb::disable, "com.example.agent",
-                                           LaunchScope::systemAgent, 0),
-              (std::vector<std::string>{"disable", "gui/0/com.example.agent"}));
     EXPECT_EQ(
-        BackgroundActions::arguments(Verb::enable, "com.example.d", LaunchScope::systemDaemon, 501),
-        (std::vector<std::string>{"enable", "system/com.example.d"}));
-    EXPECT_FALSE(BackgroundActions::arguments(Verb::bootout, "a b", LaunchScope::userAgent, 501));
+        BackgroundActions::arguments(Verb::disable, "com.example.agent", JobScope::allUsers, 0),
+        (std::vector<std::string>{"disable", "gui/0/com.example.agent"}));
+    EXPECT_EQ(BackgroundActions::arguments(Verb::enable, "com.example.d", JobScope::system, 501),
+              (std::vector<std::string>{"enable", "system/com.example.d"}));
+    EXPECT_FALSE(BackgroundActions::arguments(Verb::bootout, "a b", JobScope::user, 501));
 }
 
 TEST(BackgroundActions, WritesTheAdministratorScript) {
@@ -108,7 +106,7 @@ TEST(BackgroundActions, RefusesAppleJobsAndUnsafeLabelsBeforeAnyCommand) {
          "Its label has characters Pellmark will not pass to launchctl"},
     };
     for (const auto& row : rows) {
-        for (LaunchScope scope : kLaunchScopes) {
+        for (JobScope scope : kJobScopes) {
             SCOPED_TRACE(row.label + " " + std::string(storedText(scope)));
             BackgroundJob j = job(row.label, scope, 300);
             j.disabled = true;
@@ -129,8 +127,7 @@ TEST(BackgroundActions, RefusesAppleJobsAndUnsafeLabelsBeforeAnyCommand) {
             EXPECT_TRUE(processes.removals.empty());
         }
     }
-    EXPECT_EQ(BackgroundActions::refusal(job("com.example.fine", LaunchScope::userAgent)),
-              std::nullopt);
+    EXPECT_EQ(BackgroundActions::refusal(job("com.example.fine", JobScope::user)), std::nullopt);
 }
 
 TEST(BackgroundActions, StopsASystemDaemonThroughOneAdministratorScript) {
@@ -155,8 +152,8 @@ TEST(BackgroundActions, StopsASystemDaemonThroughOneAdministratorScript) {
         runner.serveAny("/usr/bin/osascript", row.osascript);
         FakeJobProcesses processes;
         processes.stateMap = {{1, "Ss"}, {700, "S"}, {702, "Z"}};
-        EXPECT_EQ(BackgroundActions::stop(job("com.example.d", LaunchScope::systemDaemon, 700),
-                                          row.disable, {}, 501, runner, processes),
+        EXPECT_EQ(BackgroundActions::stop(job("com.example.d", JobScope::system, 700), row.disable,
+                                          {}, 501, runner, processes),
                   row.expected);
         const std::string shellLine = row.disable ? "/bin/launchctl bootout system/com.example.d; "
                                                     "/bin/launchctl disable system/com.example.d"
@@ -173,15 +170,15 @@ TEST(BackgroundActions, ReportsNothingEndedWhenTheProcessTableCannotBeRead) {
     FakeCommandRunner runner;
     runner.serveAny("/usr/bin/osascript", kSuccess);
     FakeJobProcesses processes;  // empty state map
-    auto result = BackgroundActions::stop(job("com.example.d", LaunchScope::systemDaemon, 700),
-                                          false, {}, 0, runner, processes);
+    auto result = BackgroundActions::stop(job("com.example.d", JobScope::system, 700), false, {}, 0,
+                                          runner, processes);
     EXPECT_EQ(result, (Result{{}, false, std::nullopt}));
 }
 
 TEST(BackgroundActions, StopsAnAgentInTheUsersDomain) {
     struct Row {
         const char* name;
-        LaunchScope scope;
+        JobScope scope;
         std::optional<std::int32_t> pid;
         bool disable;
         CommandResult disableAnswer;
@@ -191,7 +188,7 @@ TEST(BackgroundActions, StopsAnAgentInTheUsersDomain) {
     };
     const std::vector<Row> rows = {
         {"loaded but not running",
-         LaunchScope::userAgent,
+         JobScope::user,
          std::nullopt,
          false,
          kSuccess,
@@ -199,7 +196,7 @@ TEST(BackgroundActions, StopsAnAgentInTheUsersDomain) {
          {{"/bin/launchctl", "bootout", "gui/501/com.example.a"}},
          false},
         {"running, stop and disable",
-         LaunchScope::systemAgent,
+         JobScope::allUsers,
          400,
          true,
          kSuccess,
@@ -208,7 +205,7 @@ TEST(BackgroundActions, StopsAnAgentInTheUsersDomain) {
           {"/bin/launchctl", "bootout", "gui/501/com.example.a"}},
          true},
         {"disable fails but the stop goes on",
-         LaunchScope::userAgent,
+         JobScope::user,
          400,
          true,
          kFailure,
@@ -242,7 +239,7 @@ TEST(BackgroundActions, StopsAnAgentInTheUsersDomain) {
 TEST(BackgroundActions, DisablesAndEnablesAtLogin) {
     struct Row {
         const char* name;
-        LaunchScope scope;
+        JobScope scope;
         bool wasDisabled;
         bool want;
         std::optional<CommandResult> answer;  // launchctl for agents, osascript for daemons
@@ -251,35 +248,35 @@ TEST(BackgroundActions, DisablesAndEnablesAtLogin) {
     };
     const std::vector<Row> rows = {
         {"agent disabled",
-         LaunchScope::userAgent,
+         JobScope::user,
          false,
          true,
          kSuccess,
          {{}, true, std::nullopt},
          {"/bin/launchctl", "disable", "gui/501/com.example.j"}},
         {"agent enabled",
-         LaunchScope::systemAgent,
+         JobScope::allUsers,
          true,
          false,
          kSuccess,
          {{}, false, std::nullopt},
          {"/bin/launchctl", "enable", "gui/501/com.example.j"}},
         {"agent disable fails",
-         LaunchScope::userAgent,
+         JobScope::user,
          false,
          true,
          kFailure,
          {{}, false, "launchctl disable failed"},
          {"/bin/launchctl", "disable", "gui/501/com.example.j"}},
         {"agent enable cannot start",
-         LaunchScope::userAgent,
+         JobScope::user,
          true,
          false,
          std::nullopt,
          {{}, true, "launchctl enable failed"},
          {"/bin/launchctl", "enable", "gui/501/com.example.j"}},
         {"daemon disabled",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          false,
          true,
          kSuccess,
@@ -288,7 +285,7 @@ TEST(BackgroundActions, DisablesAndEnablesAtLogin) {
           "do shell script \"/bin/launchctl disable system/com.example.j\" with administrator "
           "privileges"}},
         {"daemon cancelled",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          true,
          false,
          CommandResult{true, 1, "", "(-128)"},

@@ -6,16 +6,16 @@
 namespace tarnwick {
 namespace {
 
-JobPlist plist(std::string label, LaunchScope scope = LaunchScope::userAgent) {
-    JobPlist p;
+JobDefinition plist(std::string label, JobScope scope = JobScope::user) {
+    JobDefinition p;
     p.label = std::move(label);
     p.scope = scope;
     p.program = "/opt/" + p.label;
     return p;
 }
 
-LaunchState withPid(std::int32_t pid, std::optional<std::int64_t> runs = std::nullopt) {
-    LaunchState s;
+JobState withPid(std::int32_t pid, std::optional<std::int64_t> runs = std::nullopt) {
+    JobState s;
     s.state = "running";
     s.pid = pid;
     s.runs = runs;
@@ -26,7 +26,7 @@ ProcessRow row(Pid pid, double rssMB, double cpu) {
     return testing::FakeJobProcesses::row(pid, rssMB, cpu);
 }
 
-JobOrigin anyOrigin(const JobPlist& p) { return JobOrigin::binary(p.program, std::nullopt); }
+JobOrigin anyOrigin(const JobDefinition& p) { return JobOrigin::binary(p.program, std::nullopt); }
 
 TEST(BackgroundJoin, WalksTreesBreadthFirst) {
     ChildMap children =
@@ -63,13 +63,13 @@ TEST(BackgroundJoin, SumsLiveProcessesAndCountsZombies) {
 
 TEST(BackgroundJoin, LooksUpDisabledInTheJobsDomain) {
     BackgroundSources sources;
-    sources.plists = {plist("u"), plist("s", LaunchScope::systemAgent),
-                      plist("d", LaunchScope::systemDaemon), plist("x", LaunchScope::systemDaemon)};
+    sources.plists = {plist("u"), plist("s", JobScope::allUsers), plist("d", JobScope::system),
+                      plist("x", JobScope::system)};
     sources.userDisabled = {"u", "s", "x"};
     sources.systemDisabled = {"d", "u"};
     auto jobs = joinBackgroundJobs(sources, anyOrigin);
     std::map<std::string, bool> disabled;
-    for (const auto& job : jobs) disabled[job.plist.label] = job.disabled;
+    for (const auto& job : jobs) disabled[job.definition.label] = job.disabled;
     EXPECT_EQ(disabled,
               (std::map<std::string, bool>{{"u", true}, {"s", true}, {"d", true}, {"x", false}}));
 }
@@ -80,7 +80,7 @@ TEST(BackgroundJoin, SortsHeaviestThenZombiesThenRunningThenLoadedThenLabel) {
     sources.plists = {plist("z-idle"),      plist("b-unloaded"),    plist("a-unloaded"),
                       plist("loaded-only"), plist("running-light"), plist("two-zombies"),
                       plist("heavy"),       plist("no-zombies")};
-    LaunchState loadedOnly;
+    JobState loadedOnly;
     loadedOnly.state = "not running";
     sources.states = {{"gui/7/loaded-only", loadedOnly},  {"gui/7/running-light", withPid(50)},
                       {"gui/7/two-zombies", withPid(60)}, {"gui/7/heavy", withPid(70)},
@@ -89,7 +89,8 @@ TEST(BackgroundJoin, SortsHeaviestThenZombiesThenRunningThenLoadedThenLabel) {
     sources.processStates = {{61, "Z"}, {62, "Z"}};
     sources.rows = {{60, row(60, 5, 0)}, {70, row(70, 900, 0)}, {80, row(80, 5, 0)}};
     std::vector<std::string> order;
-    for (const auto& job : joinBackgroundJobs(sources, anyOrigin)) order.push_back(job.plist.label);
+    for (const auto& job : joinBackgroundJobs(sources, anyOrigin))
+        order.push_back(job.definition.label);
     EXPECT_EQ(order,
               (std::vector<std::string>{"heavy", "two-zombies", "no-zombies", "running-light",
                                         "loaded-only", "z-idle", "a-unloaded", "b-unloaded"}));

@@ -35,9 +35,9 @@ struct ScanFixture {
     std::string home = "/Users/u";
 
     std::vector<BackgroundScanner::Directory> directories() const {
-        return {{LaunchScope::userAgent, folder / "user"},
-                {LaunchScope::systemAgent, folder / "agents"},
-                {LaunchScope::systemDaemon, folder / "daemons"}};
+        return {{JobScope::user, folder / "user"},
+                {JobScope::allUsers, folder / "agents"},
+                {JobScope::system, folder / "daemons"}};
     }
     std::vector<CommandLine> callsTo(const std::string& path) const {
         std::vector<CommandLine> out;
@@ -53,7 +53,7 @@ TEST(BackgroundScanner, ReadsBothFormatsFolderByFolderSkippingTheRest) {
     f.folder.write("user/b.plist",
                    binaryJob("com.example.binary", {"/Users/u/bin/b", "--x"}, true));
     f.folder.write("user/a.plist", xmlJob("com.example.xml", "/opt/a"));
-    f.folder.write("user/c.plist.bak", xmlJob("com.example.backup", "/opt/c"));
+    f.folder.write("user/c.definition.bak", xmlJob("com.example.backup", "/opt/c"));
     f.folder.write("user/d.plist", "not a property list");
     f.folder.write("daemons/z.plist", xmlJob("com.example.daemon", "/opt/z"));
     std::filesystem::create_directories(f.folder.path() / "user" / "dir.plist");
@@ -67,14 +67,14 @@ TEST(BackgroundScanner, ReadsBothFormatsFolderByFolderSkippingTheRest) {
     auto plists = scanner.plists();
     ASSERT_EQ(plists.size(), 3u);
     EXPECT_EQ(plists[0].label, "com.example.xml");
-    EXPECT_EQ(plists[0].plistPath, f.folder / "user/a.plist");
+    EXPECT_EQ(plists[0].definitionPath, f.folder / "user/a.plist");
     EXPECT_EQ(plists[1].label, "com.example.binary");
     EXPECT_EQ(plists[1].program, "/Users/u/bin/b");
     EXPECT_TRUE(plists[1].keepAlive);
     EXPECT_EQ(plists[1].triggers(),
               (std::vector<std::string>{"Kept alive", "Every 2 h", "Sun 23:05"}));
     EXPECT_EQ(plists[2].label, "com.example.daemon");
-    EXPECT_EQ(plists[2].scope, LaunchScope::systemDaemon);
+    EXPECT_EQ(plists[2].scope, JobScope::system);
 }
 
 TEST(BackgroundScanner, UsesTheStandardFoldersByDefault) {
@@ -82,9 +82,9 @@ TEST(BackgroundScanner, UsesTheStandardFoldersByDefault) {
     FakeJobProcesses processes;
     BackgroundScanner scanner(runner, processes, "/home/u", 1000);
     EXPECT_EQ(scanner.directories(), (std::vector<BackgroundScanner::Directory>{
-                                         {LaunchScope::userAgent, "/home/u/Library/LaunchAgents"},
-                                         {LaunchScope::systemAgent, "/Library/LaunchAgents"},
-                                         {LaunchScope::systemDaemon, "/Library/LaunchDaemons"}}));
+                                         {JobScope::user, "/home/u/Library/LaunchAgents"},
+                                         {JobScope::allUsers, "/Library/LaunchAgents"},
+                                         {JobScope::system, "/Library/LaunchDaemons"}}));
 }
 
 TEST(BackgroundScanner, JoinsLaunchctlProcessesAndSigners) {
@@ -184,7 +184,7 @@ TEST(BackgroundScanner, QueriesManyJobsInParallelAndKeepsEveryAnswer) {
     auto jobs = scanner.scan();
     ASSERT_EQ(jobs.size(), 60u);
     for (size_t i = 0; i < jobs.size(); ++i) {
-        EXPECT_EQ(jobs[i].plist.label, "com.example.job" + std::to_string(59 - i));
+        EXPECT_EQ(jobs[i].definition.label, "com.example.job" + std::to_string(59 - i));
         EXPECT_EQ(jobs[i].state.pid, 1000 + 59 - static_cast<int>(i));
     }
 }
@@ -202,7 +202,7 @@ TEST(BackgroundScanner, WithoutLaunchdListsThePlistsWithNothingLoaded) {
         EXPECT_FALSE(job.disabled);
         EXPECT_TRUE(job.tree.empty());
         EXPECT_EQ(job.origin.summary(),
-                  job.plist.label == "com.example.a" ? "a, unsigned" : "d, unsigned");
+                  job.definition.label == "com.example.a" ? "a, unsigned" : "d, unsigned");
     }
     EXPECT_TRUE(f.processes.rowRequests.empty());
 }

@@ -178,7 +178,7 @@ TEST(CgroupMembers, FindsRealProcessesInAUnitsCgroupWithTheirMemoryAndZombies) {
         makeCommandRunner(),
         std::make_shared<SystemJobProcesses>(ProcessTools::system(), ::getpid()), "/home/u", 0};
     setup.searchPath = tools.searchPath();
-    setup.directories = {{LaunchScope::systemDaemon, units / "system"}};
+    setup.directories = {{JobScope::system, units / "system"}};
     SystemdJobSource source(std::move(setup));
 
     const JobScan scan = source.scan();

@@ -10,9 +10,9 @@ namespace T = JobListTexts;
 BackgroundJob listed(std::string label, double mb, std::optional<Pid> pid, bool loaded,
                      std::vector<Pid> zombies = {}) {
     BackgroundJob job;
-    job.plist.label = std::move(label);
-    job.plist.program = "/usr/bin/agent";
-    job.plist.arguments = {"/usr/bin/agent", "--serve", "--port=1"};
+    job.definition.label = std::move(label);
+    job.definition.program = "/usr/bin/agent";
+    job.definition.arguments = {"/usr/bin/agent", "--serve", "--port=1"};
     job.origin = JobOrigin::package("agent");
     job.footprintMB = mb;
     job.state.pid = pid;
@@ -56,7 +56,7 @@ TEST(JobListTexts, WordsTheColumnsOfARow) {
     auto job = listed("a.service", 512, 10, true, {1, 2, 3, 4, 5, 6, 7, 8});
     job.tree = {10, 11, 12};
     job.cpu = 2.25;
-    job.plist.keepAlive = true;
+    job.definition.keepAlive = true;
     job.state.runs = 4;
     job.state.lastExit = "exit code 3";
     EXPECT_EQ(T::memory(job), "512 MB");
@@ -68,7 +68,7 @@ TEST(JobListTexts, WordsTheColumnsOfARow) {
     EXPECT_EQ(T::restarts(job), "3");
     EXPECT_EQ(T::restartsHelp(job), "Times systemd started it again");
     EXPECT_EQ(T::lastExit(job), "exit code 3");
-    EXPECT_EQ(T::commandLine(job.plist), "/usr/bin/agent --serve --port=1");
+    EXPECT_EQ(T::commandLine(job.definition), "/usr/bin/agent --serve --port=1");
     EXPECT_EQ(T::secondLine(job), "Package agent \u00B7 Kept alive");
 
     auto idle = listed("b.service", 0, std::nullopt, true);
@@ -108,14 +108,14 @@ TEST(JobListTexts, OffersTheRightButton) {
     EXPECT_EQ(T::logHelp("/var/log/a.log", true), "/var/log/a.log");
     EXPECT_EQ(T::logHelp(std::nullopt, true), "Show its last 200 lines in the systemd journal");
     EXPECT_EQ(T::logHelp(std::nullopt, false), "This job writes no log file");
-    EXPECT_EQ(T::lockHelp(LaunchScope::userAgent), "");
-    EXPECT_EQ(T::lockHelp(LaunchScope::systemDaemon),
+    EXPECT_EQ(T::lockHelp(JobScope::user), "");
+    EXPECT_EQ(T::lockHelp(JobScope::system),
               "System daemon: stopping it asks Linux for your administrator password");
 }
 
 TEST(JobListTexts, WordsTheStopConfirmationAndItsOutcome) {
     struct Row {
-        LaunchScope scope;
+        JobScope scope;
         std::vector<Pid> tree;
         bool running;
         std::string message;
@@ -124,20 +124,20 @@ TEST(JobListTexts, WordsTheStopConfirmationAndItsOutcome) {
         "It is removed from systemd so it stays stopped until your next login. Stop and disable "
         "also keeps it from starting at login; Enable in this list undoes that.";
     const Row rows[] = {
-        {LaunchScope::userAgent,
+        {JobScope::user,
          {10},
          true,
          "Ends its process at once and gives back about 300 MB. " + middle},
-        {LaunchScope::userAgent,
+        {JobScope::user,
          {10, 11},
          true,
          "Ends its process and 1 child process at once and gives back about 300 MB. " + middle},
-        {LaunchScope::systemAgent,
+        {JobScope::allUsers,
          {10, 11, 12},
          true,
          "Ends its process and 2 child processes at once and gives back about 300 MB. " + middle +
              " It is installed for every user of this computer."},
-        {LaunchScope::systemDaemon,
+        {JobScope::system,
          {},
          false,
          "It is loaded but not running right now. " + middle +
@@ -147,7 +147,7 @@ TEST(JobListTexts, WordsTheStopConfirmationAndItsOutcome) {
     for (const Row& row : rows) {
         auto job =
             listed("sync.service", 300, row.running ? std::optional<Pid>(10) : std::nullopt, true);
-        job.plist.scope = row.scope;
+        job.definition.scope = row.scope;
         job.tree = row.tree;
         EXPECT_EQ(T::stopTitle(job), "Stop \"sync.service\"?");
         EXPECT_EQ(T::stopMessage(job), row.message);

@@ -127,7 +127,7 @@ TEST(PlistShape, RefusesWhatWouldTakeTheParserDown) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(plistShapeProblem(row.bytes), row.problem);
-        EXPECT_EQ(JobPlist::parse(row.bytes, "/p.plist", LaunchScope::userAgent), std::nullopt);
+        EXPECT_EQ(JobPlist::read(row.bytes, "/p.plist", JobScope::user), std::nullopt);
     }
 }
 
@@ -164,8 +164,7 @@ TEST(PlistShape, LetsEveryOrdinaryJobThrough) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(plistShapeProblem(row.bytes), std::nullopt);
-        EXPECT_EQ(JobPlist::parse(row.bytes, "/p.plist", LaunchScope::userAgent).has_value(),
-                  row.isJob);
+        EXPECT_EQ(JobPlist::read(row.bytes, "/p.plist", JobScope::user).has_value(), row.isJob);
     }
 }
 
@@ -174,7 +173,7 @@ TEST(PlistShape, ReadsAHundredThousandArgumentsInOrder) {
     for (int i = 0; i < 100000; ++i) arguments.push_back("a" + std::to_string(i % 1000));
     const std::string bytes = testing::binaryJob("com.example.many", arguments, false);
     ASSERT_LT(bytes.size(), 1u << 20);
-    const auto job = JobPlist::parse(bytes, "/p.plist", LaunchScope::userAgent);
+    const auto job = JobPlist::read(bytes, "/p.plist", JobScope::user);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->arguments, arguments);
     EXPECT_EQ(job->program, "a0");
@@ -187,7 +186,7 @@ TEST(PlistShape, SurvivesDamagedBinaryTables) {
         std::string bad = good;
         bad[i] = static_cast<char>(0xFF);
         (void)plistShapeProblem(bad);
-        (void)JobPlist::parse(bad, "/p.plist", LaunchScope::userAgent);
+        (void)JobPlist::read(bad, "/p.plist", JobScope::user);
     }
     EXPECT_EQ(plistShapeProblem("bplist00"), "too short");
 }

@@ -51,8 +51,8 @@ TEST(SystemJobProcesses, StopsARunningAgentsTree) {
     auto tools = ProcessTools::system();
     SystemJobProcesses processes(tools, ::getpid());
     BackgroundJob job;
-    job.plist.label = "com.example.helper";
-    job.plist.scope = LaunchScope::userAgent;
+    job.definition.label = "com.example.helper";
+    job.definition.scope = JobScope::user;
     job.loaded = true;
     job.state.pid = root;
     job.tree = breadthFirstTree(root, childMapFromParents(processes.parents()));
@@ -94,13 +94,13 @@ TEST(BackgroundScanner, OnLinuxListsThePlistsWithNothingLoaded) {
     SystemJobProcesses processes(tools, ::getpid());
     BackgroundScanner scanner(
         *tools.commands, processes, "/home/nobody", ::getuid(),
-        std::vector<BackgroundScanner::Directory>{{LaunchScope::userAgent, folder / "agents"}});
+        std::vector<BackgroundScanner::Directory>{{JobScope::user, folder / "agents"}});
     auto jobs = scanner.scan();
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].plist.label, "com.example.a");
+    EXPECT_EQ(jobs[0].definition.label, "com.example.a");
     EXPECT_FALSE(jobs[0].loaded);
     EXPECT_FALSE(jobs[0].running());
-    EXPECT_EQ(jobs[0].plist.triggers(), std::vector<std::string>{"At login"});
+    EXPECT_EQ(jobs[0].definition.triggers(), std::vector<std::string>{"At login"});
     EXPECT_EQ(jobs[0].origin.summary(), "a, unsigned");
 }
 

@@ -27,11 +27,11 @@ struct Machine {
     TempFolder proc;  // an empty process table unless a test fills it
 
     std::vector<SystemdJobSource::Directory> directories() const {
-        return {{LaunchScope::userAgent, units / "home"},
-                {LaunchScope::systemAgent, units / "etc-user"},
-                {LaunchScope::systemAgent, units / "lib-user"},
-                {LaunchScope::systemDaemon, units / "etc-system"},
-                {LaunchScope::systemDaemon, units / "lib-system"}};
+        return {{JobScope::user, units / "home"},
+                {JobScope::allUsers, units / "etc-user"},
+                {JobScope::allUsers, units / "lib-user"},
+                {JobScope::system, units / "etc-system"},
+                {JobScope::system, units / "lib-system"}};
     }
     SystemdJobSource source(std::string procRoot = {}) {
         SystemdJobSource::Setup setup;
@@ -67,7 +67,7 @@ std::string block(const std::string& id, const std::string& active, int mainPid 
 
 const BackgroundJob* findJob(const std::vector<BackgroundJob>& jobs, const std::string& label) {
     for (const auto& job : jobs) {
-        if (job.plist.label == label) return &job;
+        if (job.definition.label == label) return &job;
     }
     return nullptr;
 }
@@ -102,13 +102,13 @@ TEST(SystemdJobSource, ListsUnitFilesFolderByFolderWithEarlierFoldersHidingLater
     EXPECT_EQ(labels,
               (std::vector<std::string>{"sync.service", "pipewire.service", "ssh.service"}));
     ASSERT_EQ(plists.size(), 3u);
-    EXPECT_EQ(plists[0].scope, LaunchScope::userAgent);
+    EXPECT_EQ(plists[0].scope, JobScope::user);
     EXPECT_EQ(plists[0].program, "/home/u/bin/sync");
     EXPECT_EQ(plists[0].triggers(), std::vector<std::string>{"Every 1 h"});
-    EXPECT_EQ(plists[1].scope, LaunchScope::systemAgent);
+    EXPECT_EQ(plists[1].scope, JobScope::allUsers);
     EXPECT_EQ(plists[1].triggers(), (std::vector<std::string>{"Kept alive", "On connection"}));
-    EXPECT_EQ(plists[2].scope, LaunchScope::systemDaemon);
-    EXPECT_EQ(plists[2].plistPath, m.units / "etc-system/ssh.service");
+    EXPECT_EQ(plists[2].scope, JobScope::system);
+    EXPECT_EQ(plists[2].definitionPath, m.units / "etc-system/ssh.service");
     EXPECT_EQ(plists[2].triggers(), std::vector<std::string>{"At boot"});
 }
 
@@ -142,7 +142,7 @@ TEST(SystemdJobSource, ScansWithOneShowCallPerManagerAndClassifiesOrigins) {
     EXPECT_EQ(scan.note, std::nullopt);
 
     std::vector<std::string> order;
-    for (const auto& job : scan.jobs) order.push_back(job.plist.label);
+    for (const auto& job : scan.jobs) order.push_back(job.definition.label);
     EXPECT_EQ(order,
               (std::vector<std::string>{"sync.service", "systemd-journald.service", "ssh.service",
                                         "local.service", "pipewire.service"}));
@@ -238,12 +238,12 @@ TEST(SystemdJobSource, SaysSoWhenAManagerCannotBeReached) {
     EXPECT_EQ(scan.note, "systemd cannot be reached: the unit files are listed as not loaded");
 }
 
-BackgroundJob unitJob(const std::string& name, LaunchScope scope,
+BackgroundJob unitJob(const std::string& name, JobScope scope,
                       JobOrigin origin = JobOrigin::yours()) {
     BackgroundJob job;
-    job.plist.label = name;
-    job.plist.scope = scope;
-    job.plist.program = "/usr/bin/x";
+    job.definition.label = name;
+    job.definition.scope = scope;
+    job.definition.program = "/usr/bin/x";
     job.origin = std::move(origin);
     job.loaded = true;
     return job;
@@ -252,7 +252,7 @@ BackgroundJob unitJob(const std::string& name, LaunchScope scope,
 TEST(SystemdJobSource, StopsAndDisablesThroughTheRightManager) {
     struct Row {
         const char* what;
-        LaunchScope scope;
+        JobScope scope;
         bool disable;
         int pkexecStatus;
         std::vector<std::string> calls;
@@ -260,49 +260,49 @@ TEST(SystemdJobSource, StopsAndDisablesThroughTheRightManager) {
     };
     const Row rows[] = {
         {"user stop",
-         LaunchScope::userAgent,
+         JobScope::user,
          false,
          0,
          {"systemctl --user stop sync.service"},
          {{}, false, std::nullopt}},
         {"user stop and disable",
-         LaunchScope::userAgent,
+         JobScope::user,
          true,
          0,
          {"systemctl --user stop sync.service", "systemctl --user disable sync.service"},
          {{}, true, std::nullopt}},
         {"all-user agent",
-         LaunchScope::systemAgent,
+         JobScope::allUsers,
          true,
          0,
          {"systemctl --user stop sync.service", "systemctl --user disable sync.service"},
          {{}, true, std::nullopt}},
         {"system stop",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          false,
          0,
          {"pkexec SYSTEMCTL stop sync.service", "systemctl stop sync.service"},
          {{}, false, std::nullopt}},
         {"system stop and disable, one prompt",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          true,
          0,
          {"pkexec SYSTEMCTL disable --now sync.service", "systemctl disable --now sync.service"},
          {{}, true, std::nullopt}},
         {"prompt dismissed",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          true,
          126,
          {"pkexec SYSTEMCTL disable --now sync.service"},
          {{}, false, "Cancelled"}},
         {"not authorized",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          false,
          127,
          {"pkexec SYSTEMCTL stop sync.service"},
          {{}, false, "Linux refused administrator rights"}},
         {"systemctl itself failed",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          false,
          5,
          {"pkexec SYSTEMCTL stop sync.service"},
@@ -331,7 +331,7 @@ TEST(SystemdJobSource, StopsAndDisablesThroughTheRightManager) {
 TEST(SystemdJobSource, EnablesAndDisables) {
     struct Row {
         const char* what;
-        LaunchScope scope;
+        JobScope scope;
         bool wasDisabled;
         bool disable;
         int status;
@@ -340,35 +340,35 @@ TEST(SystemdJobSource, EnablesAndDisables) {
     };
     const Row rows[] = {
         {"disable",
-         LaunchScope::userAgent,
+         JobScope::user,
          false,
          true,
          0,
          {"systemctl --user disable a.service"},
          {{}, true, std::nullopt}},
         {"enable",
-         LaunchScope::systemAgent,
+         JobScope::allUsers,
          true,
          false,
          0,
          {"systemctl --user enable a.service"},
          {{}, false, std::nullopt}},
         {"disable fails",
-         LaunchScope::userAgent,
+         JobScope::user,
          false,
          true,
          1,
          {"systemctl --user disable a.service"},
          {{}, false, "systemctl disable failed"}},
         {"system enable",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          true,
          false,
          0,
          {"pkexec SYSTEMCTL enable a.service", "systemctl enable a.service"},
          {{}, false, std::nullopt}},
         {"system cancelled",
-         LaunchScope::systemDaemon,
+         JobScope::system,
          true,
          false,
          126,
@@ -407,15 +407,14 @@ TEST(SystemdJobSource, RefusesBeforeAnyCommandRuns) {
         std::string refusal;
     };
     const Row rows[] = {
-        {unitJob("dbus.service", LaunchScope::systemDaemon, JobOrigin::operatingSystem("dbus")),
-         osText},
-        {unitJob("-now.service", LaunchScope::userAgent), nameText},
-        {unitJob("a b.service", LaunchScope::userAgent), nameText},
-        {unitJob("a;reboot.service", LaunchScope::systemDaemon), nameText},
-        {unitJob("sync", LaunchScope::userAgent), nameText},
+        {unitJob("dbus.service", JobScope::system, JobOrigin::operatingSystem("dbus")), osText},
+        {unitJob("-now.service", JobScope::user), nameText},
+        {unitJob("a b.service", JobScope::user), nameText},
+        {unitJob("a;reboot.service", JobScope::system), nameText},
+        {unitJob("sync", JobScope::user), nameText},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(source.refusal(row.job), row.refusal) << row.job.plist.label;
+        EXPECT_EQ(source.refusal(row.job), row.refusal) << row.job.definition.label;
         EXPECT_EQ(source.stop(row.job, true, {}).error, row.refusal);
         EXPECT_EQ(source.setDisabled(row.job, true).error, row.refusal);
         EXPECT_EQ(source.journal(row.job).has_value(), row.refusal == osText);
@@ -428,7 +427,7 @@ TEST(SystemdJobSource, RefusesBeforeAnyCommandRuns) {
 TEST(SystemdJobSource, AsksForAdministratorRightsOnlyWhenPkexecExists) {
     Machine m;
     m.tools.add("systemctl", "exit 0");
-    const auto result = m.source().stop(unitJob("d.service", LaunchScope::systemDaemon), false, {});
+    const auto result = m.source().stop(unitJob("d.service", JobScope::system), false, {});
     EXPECT_EQ(result.error, "Could not ask for administrator rights");
     EXPECT_TRUE(m.tools.calls().empty());
 }
@@ -438,16 +437,16 @@ TEST(SystemdJobSource, ReadsTheJournalOfAUnit) {
     m.tools.add("journalctl", "echo \"journal $*\"");
     auto source = m.source();
     EXPECT_TRUE(source.keepsJournal());
-    EXPECT_EQ(source.journal(unitJob("a.service", LaunchScope::userAgent)),
+    EXPECT_EQ(source.journal(unitJob("a.service", JobScope::user)),
               "journal --user -u a.service -n 200 --no-pager\n");
-    EXPECT_EQ(source.journal(unitJob("b.service", LaunchScope::systemDaemon)),
+    EXPECT_EQ(source.journal(unitJob("b.service", JobScope::system)),
               "journal -u b.service -n 200 --no-pager\n");
     EXPECT_EQ(m.tools.calls(),
               (std::vector<std::string>{"journalctl --user -u a.service -n 200 --no-pager",
                                         "journalctl -u b.service -n 200 --no-pager"}));
     Machine bare;
     EXPECT_FALSE(bare.source().keepsJournal());
-    EXPECT_EQ(bare.source().journal(unitJob("a.service", LaunchScope::userAgent)), std::nullopt);
+    EXPECT_EQ(bare.source().journal(unitJob("a.service", JobScope::user)), std::nullopt);
 }
 
 }  // namespace

@@ -188,10 +188,10 @@ TEST(UnitFile, DescribesAServiceAsAJob) {
     };
     for (const Row& row : rows) {
         auto job = jobFromServiceUnit(row.service, row.name, "/units/" + std::string(row.name),
-                                      LaunchScope::userAgent, row.companions);
+                                      JobScope::user, row.companions);
         ASSERT_TRUE(job) << row.name;
         EXPECT_EQ(job->label, row.name);
-        EXPECT_EQ(job->plistPath, "/units/" + std::string(row.name));
+        EXPECT_EQ(job->definitionPath, "/units/" + std::string(row.name));
         EXPECT_EQ(job->program, row.program) << row.name;
         EXPECT_EQ(job->arguments, row.arguments) << row.name;
         EXPECT_EQ(job->triggers(), row.triggers) << row.name;
@@ -202,18 +202,18 @@ TEST(UnitFile, DescribesAServiceAsAJob) {
 TEST(UnitFile, SystemUnitsStartAtBootAndUnitsWithoutACommandAreNoJobs) {
     auto daemon = jobFromServiceUnit(
         "[Service]\nExecStart=/usr/sbin/d\n[Install]\nWantedBy=multi-user.target\n", "d.service",
-        "/etc/systemd/system/d.service", LaunchScope::systemDaemon);
+        "/etc/systemd/system/d.service", JobScope::system);
     ASSERT_TRUE(daemon);
     EXPECT_EQ(daemon->triggers(), std::vector<std::string>{"At boot"});
 
     EXPECT_FALSE(
-        jobFromServiceUnit("[Service]\nType=oneshot\n", "x.service", "/x", LaunchScope::userAgent));
+        jobFromServiceUnit("[Service]\nType=oneshot\n", "x.service", "/x", JobScope::user));
     EXPECT_FALSE(jobFromServiceUnit("[Service]\nExecStart=/bin/a\nExecStart=\n", "x.service", "/x",
-                                    LaunchScope::userAgent));
-    EXPECT_FALSE(jobFromServiceUnit("[Unit]\nExecStart=/bin/a\n", "x.service", "/x",
-                                    LaunchScope::userAgent));
-    EXPECT_FALSE(jobFromServiceUnit("\x7f\x45\x4c\x46 binary junk", "x.service", "/x",
-                                    LaunchScope::userAgent));
+                                    JobScope::user));
+    EXPECT_FALSE(
+        jobFromServiceUnit("[Unit]\nExecStart=/bin/a\n", "x.service", "/x", JobScope::user));
+    EXPECT_FALSE(
+        jobFromServiceUnit("\x7f\x45\x4c\x46 binary junk", "x.service", "/x", JobScope::user));
 }
 
 TEST(UnitName, AcceptsOnlySystemdServiceNames) {

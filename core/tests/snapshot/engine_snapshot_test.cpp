@@ -69,7 +69,7 @@ TEST(EngineAction, EndsProcessesOnlyWithPidsAndNotAsGuide) {
 
 TEST(EngineError, Descriptions) {
     EXPECT_EQ(EngineError::executionFailed("boom").description(), "Engine failed to run: boom");
-    EXPECT_EQ(EngineError::executionFailed("").description(), "Engine failed to run: ");
+    EXPECT_EQ(EngineError::executionFailed("").description(), "Engine failed to run");
     EXPECT_EQ(EngineError::decodeFailed("advice is missing").description(),
               "Engine returned unparseable JSON: advice is missing");
     EXPECT_EQ(EngineError::notFound().description(),

@@ -36,7 +36,7 @@ TEST(SnapshotDecoder, ReadsTheWholeDocument) {
     const EngineConsumer& chrome = (*s.consumers)[0];
     EXPECT_EQ(chrome.name, "Google Chrome");
     EXPECT_EQ(chrome.profile, "Default");
-    EXPECT_EQ(chrome.kind, "browser");
+    EXPECT_EQ(chrome.kind, ConsumerKind::browser);
     EXPECT_EQ(chrome.mb, 3174);
     EXPECT_EQ(chrome.pids, (std::vector<std::int32_t>{501, 502, 503}));
     EXPECT_EQ(chrome.root_pid, 501);

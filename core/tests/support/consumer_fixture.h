@@ -16,7 +16,7 @@ inline EngineConsumer consumer(std::string name, std::string kind, double mb,
                                std::optional<std::int32_t> rootPid = std::nullopt) {
     EngineConsumer c;
     c.name = std::move(name);
-    c.kind = std::move(kind);
+    c.kind = consumerKindFrom(kind);
     c.mb = mb;
     c.pids = std::move(pids);
     c.profile = std::move(profile);

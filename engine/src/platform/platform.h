@@ -34,7 +34,7 @@ struct MemoryFacts {
 };
 
 // One process as the OS reports it. Strings are raw bytes (not necessarily UTF-8).
-struct ProcessFacts {
+struct ProbedProcess {
     std::int32_t pid = 0;
     std::int32_t ppid = 0;           // 0 when there is none
     std::string name;                // the OS's process name
@@ -47,7 +47,7 @@ struct ProcessFacts {
     bool adopted = false;        // parent is pid 1 or the user's service manager
 };
 
-using ProcessVisitor = std::function<void(ProcessFacts&)>;
+using ProcessVisitor = std::function<void(ProbedProcess&)>;
 
 class SystemProbe {
 public:

@@ -105,9 +105,9 @@ void DarwinProbe::read_processes(const ProcessVisitor& visit) {
     }
 
     const std::int64_t now = calls_->now_secs();
-    std::vector<ProcessFacts> listed;
+    std::vector<ProbedProcess> listed;
     for (const auto& entry : calls_->list_processes()) {
-        ProcessFacts p;
+        ProbedProcess p;
         p.pid = entry.pid;
         p.ppid = entry.ppid;
         std::string exec_path;

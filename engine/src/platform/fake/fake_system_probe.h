@@ -10,7 +10,7 @@ namespace tarnwick {
 class FakeSystemProbe : public SystemProbe {
 public:
     MemoryFacts memory;
-    std::vector<ProcessFacts> processes;
+    std::vector<ProbedProcess> processes;
 
     MemoryFacts read_memory() override { return memory; }
     void read_processes(const ProcessVisitor& visit) override;

@@ -226,7 +226,7 @@ void read_linux_processes(const std::string& proc_root, const ProcessVisitor& vi
         if (std::find(argv.begin(), argv.end(), "--user") != argv.end()) managers.insert(l.pid);
     }
 
-    ProcessFacts p;
+    ProbedProcess p;
     for (auto& l : listed) {
         p.pid = l.pid;
         p.ppid = l.stat.ppid;

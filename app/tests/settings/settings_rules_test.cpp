@@ -9,7 +9,7 @@ EngineConsumer consumer(std::string name, std::string kind, double mb,
                         std::optional<std::string> profile = std::nullopt) {
     EngineConsumer c;
     c.name = std::move(name);
-    c.kind = std::move(kind);
+    c.kind = consumerKindFrom(kind);
     c.mb = mb;
     c.profile = std::move(profile);
     return c;

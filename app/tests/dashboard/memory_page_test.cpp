@@ -366,7 +366,7 @@ TEST(ConsumerTable, StoppingAnIdleSessionActsAtOnceABusyOneAsksFirst) {
     EXPECT_EQ(sheetOf(window)->text(), QStringLiteral("Stop busy session busy-one?"));
     answer(window, QStringLiteral("Stop session"));
     ASSERT_TRUE(test::waitUntil([&] {
-        return page.panel()->lastResult() == QStringLiteral("Stopped busy-one and 1 processes");
+        return page.panel()->lastResult() == QStringLiteral("Stopped busy-one and 1 process");
     }));
     EXPECT_FALSE(testing::HelperProcesses::isRunning(busy));
 }

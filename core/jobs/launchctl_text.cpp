@@ -1,4 +1,4 @@
-#include "jobs/launch_state.h"
+#include "jobs/launchctl_text.h"
 
 #include <map>
 #include <vector>
@@ -26,7 +26,7 @@ std::vector<std::string_view> tabFields(std::string_view line) {
 
 }  // namespace
 
-LaunchState LaunchState::parse(std::string_view printText) {
+JobState LaunchctlText::parsePrint(std::string_view printText) {
     std::map<std::string, std::string, std::less<>> values;
     for (std::string_view line : splitLines(printText)) {
         if (line.size() < 2 || line[0] != '\t' || line[1] == '\t') continue;
@@ -40,7 +40,7 @@ LaunchState LaunchState::parse(std::string_view printText) {
         return it == values.end() ? nullptr : &it->second;
     };
 
-    LaunchState result;
+    JobState result;
     if (auto* state = find("state")) result.state = *state;
     if (auto* pid = find("pid")) result.pid = parseInt32(*pid);
     if (auto* runs = find("runs")) result.runs = parseInt64(*runs);
@@ -58,7 +58,7 @@ LaunchState LaunchState::parse(std::string_view printText) {
     return result;
 }
 
-std::set<std::string> LaunchState::labelsFromList(std::string_view listText) {
+std::set<std::string> LaunchctlText::labelsFromList(std::string_view listText) {
     std::set<std::string> labels;
     auto lines = splitLines(listText);
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -70,7 +70,7 @@ std::set<std::string> LaunchState::labelsFromList(std::string_view listText) {
     return labels;
 }
 
-std::set<std::string> LaunchState::disabledFromPrintDisabled(std::string_view printDisabledText) {
+std::set<std::string> LaunchctlText::disabledFromPrintDisabled(std::string_view printDisabledText) {
     std::set<std::string> labels;
     for (std::string_view line : splitLines(printDisabledText)) {
         if (line.find("=> disabled") == std::string_view::npos &&

@@ -56,17 +56,17 @@ public:
     }
     JobActionResult stop(const BackgroundJob& job, bool disable, const PidSet&) override {
         std::lock_guard guard(mutex_);
-        stops.emplace_back(job.plist.label, disable);
+        stops.emplace_back(job.definition.label, disable);
         return answer;
     }
     JobActionResult setDisabled(const BackgroundJob& job, bool disabled) override {
         std::lock_guard guard(mutex_);
-        setDisableds.emplace_back(job.plist.label, disabled);
+        setDisableds.emplace_back(job.definition.label, disabled);
         return answer;
     }
     bool keepsJournal() const override { return journalKept; }
     std::optional<std::string> journal(const BackgroundJob& job) override {
-        return "journal of " + job.plist.label + "\n";
+        return "journal of " + job.definition.label + "\n";
     }
 
 private:
@@ -78,10 +78,10 @@ private:
 BackgroundJob job(std::string label, std::optional<Pid> pid, bool loaded, double mb = 0,
                   JobOrigin origin = JobOrigin::yours()) {
     BackgroundJob j;
-    j.plist.label = std::move(label);
-    j.plist.program = "/usr/bin/x";
-    j.plist.arguments = {"/usr/bin/x"};
-    j.plist.plistPath = "/units/" + j.plist.label;
+    j.definition.label = std::move(label);
+    j.definition.program = "/usr/bin/x";
+    j.definition.arguments = {"/usr/bin/x"};
+    j.definition.definitionPath = "/units/" + j.definition.label;
     j.origin = std::move(origin);
     j.state.pid = pid;
     j.loaded = loaded;
@@ -93,7 +93,7 @@ BackgroundJob job(std::string label, std::optional<Pid> pid, bool loaded, double
 std::vector<QString> shownLabels(const BackgroundView& view) {
     std::vector<QString> labels;
     for (const auto* row : view.rows())
-        labels.push_back(QString::fromStdString(row->job().plist.label));
+        labels.push_back(QString::fromStdString(row->job().definition.label));
     return labels;
 }
 
@@ -179,6 +179,10 @@ TEST(BackgroundView, SaysWhyTheManagerIsSilentInsteadOfReadingForEver) {
     EXPECT_EQ(view.summaryText(), QStringLiteral("0 of 1 jobs running, holding 0 MB"));
 }
 
+// GCC 12 warns that the table's empty `refusal` may be read uninitialised once the rows' copies are
+// inlined into the loop; every row's facts are value-initialised, so the warning is a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(BackgroundRow, OffersTheButtonsTheJobAllows) {
     QTemporaryDir folder;
     const std::string logFile = folder.filePath(QStringLiteral("a.log")).toStdString();
@@ -193,7 +197,7 @@ TEST(BackgroundRow, OffersTheButtonsTheJobAllows) {
     };
     auto refused = job("dbus.service", 30, true, 12, JobOrigin::operatingSystem("dbus"));
     auto withLog = job("logs.service", std::nullopt, false);
-    withLog.plist.stdoutPath = logFile;
+    withLog.definition.stdoutPath = logFile;
     auto disabledJob = job("off.service", std::nullopt, false);
     disabledJob.disabled = true;
     const Row rows[] = {
@@ -228,6 +232,7 @@ TEST(BackgroundRow, OffersTheButtonsTheJobAllows) {
     BackgroundRow refusedRow(refused, {"Part of the system", false, true}, {});
     EXPECT_EQ(refusedRow.actionButton()->toolTip(), QStringLiteral("Part of the system"));
 }
+#pragma GCC diagnostic pop
 
 class PageTest : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "jobs/launch_state.h"
+#include "jobs/launchctl_text.h"
 #include "tests/support/fixtures.h"
 
 namespace tarnwick {
@@ -8,11 +8,11 @@ namespace {
 
 using testing::fixture;
 
-TEST(LaunchState, ReadsTopLevelValuesOfPrint) {
+TEST(JobState, ReadsTopLevelValuesOfPrint) {
     struct Row {
         const char* name;
         std::string text;
-        LaunchState expected;
+        JobState expected;
     };
     const auto _ = std::nullopt;
     const std::vector<Row> rows = {
@@ -39,23 +39,24 @@ TEST(LaunchState, ReadsTopLevelValuesOfPrint) {
         {"empty text", "", {}},
         {"carriage returns", "\tpid = 7\r\n", {_, 7, _, _}},
     };
-    for (const auto& row : rows) EXPECT_EQ(LaunchState::parse(row.text), row.expected) << row.name;
+    for (const auto& row : rows)
+        EXPECT_EQ(LaunchctlText::parsePrint(row.text), row.expected) << row.name;
 }
 
-TEST(LaunchState, ReadsLoadedLabelsFromList) {
-    EXPECT_EQ(LaunchState::labelsFromList(fixture("jobs/list.txt")),
+TEST(JobState, ReadsLoadedLabelsFromList) {
+    EXPECT_EQ(LaunchctlText::labelsFromList(fixture("jobs/list.txt")),
               (std::set<std::string>{"com.example.agent", "com.example.idle", "com.example.broken",
                                      "application.com.example.App.1234.5678"}));
     // The header is skipped even when it looks like a job; the third field keeps further tabs.
-    EXPECT_EQ(LaunchState::labelsFromList("1\t0\tfirst\n2\t0\t\tspaced label\t x \n3\t0\n"),
+    EXPECT_EQ(LaunchctlText::labelsFromList("1\t0\tfirst\n2\t0\t\tspaced label\t x \n3\t0\n"),
               (std::set<std::string>{"spaced label\t x"}));
-    EXPECT_TRUE(LaunchState::labelsFromList("").empty());
+    EXPECT_TRUE(LaunchctlText::labelsFromList("").empty());
 }
 
-TEST(LaunchState, ReadsDisabledLabels) {
-    EXPECT_EQ(LaunchState::disabledFromPrintDisabled(fixture("jobs/print_disabled.txt")),
+TEST(JobState, ReadsDisabledLabels) {
+    EXPECT_EQ(LaunchctlText::disabledFromPrintDisabled(fixture("jobs/print_disabled.txt")),
               (std::set<std::string>{"com.example.off", "com.example.old"}));
-    EXPECT_TRUE(LaunchState::disabledFromPrintDisabled("no quotes => disabled\n").empty());
+    EXPECT_TRUE(LaunchctlText::disabledFromPrintDisabled("no quotes => disabled\n").empty());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(DashboardWindow, IsCreatedOnceWithItsIdentityAndShowsTheStoresState) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Pellmark"));
     EXPECT_EQ(window->size(), QSize(1140, 720));
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("errorText"))->text(),
-              QStringLiteral("Engine failed to run: "));
+              QStringLiteral("Engine failed to run: empty output (exit 1)"));
     EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("welcomeCard")), nullptr);
 
     h.serve(test::Document().level("Critical", "Swap is nearly full"));
