@@ -204,7 +204,7 @@ private:
 };
 
 std::map<std::int32_t, ProbedProcess> read_darwin_processes(DarwinProbe& probe,
-                                                           std::vector<int>* order) {
+                                                            std::vector<int>* order) {
     std::map<std::int32_t, ProbedProcess> by_pid;
     probe.read_processes([&](ProbedProcess& p) {
         if (order) order->push_back(p.pid);

@@ -33,7 +33,8 @@ std::vector<ProcInfo> take_inventory(SystemProbe& probe) {
     // A deque grows without copying or doubling, and sorting an index instead of the entries
     // needs no second copy of them: the engine's peak memory stays close to one list.
     std::deque<ProcInfo> listed;
-    probe.read_processes([&](const ProbedProcess& facts) { listed.push_back(to_proc_info(facts)); });
+    probe.read_processes(
+        [&](const ProbedProcess& facts) { listed.push_back(to_proc_info(facts)); });
 
     // Heaviest first; equal sizes in listing order, which makes the order stable.
     std::vector<std::pair<std::uint64_t, std::size_t>> order;
