@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -12,6 +13,11 @@ namespace tarnwick {
 // Process ids are signed 32-bit integers on every system the product runs on.
 using Pid = std::int32_t;
 using PidSet = std::set<Pid>;
+
+// When a process started, in the kernel's clock ticks since boot. With the pid it names one
+// process: a pid is reused, a pid with its start time is not.
+using StartTime = std::uint64_t;
+using StartTimes = std::map<Pid, StartTime>;
 
 // Signals never go below this pid: 0 would address the caller's own process group, negative
 // numbers whole process groups (-1: every process the user may signal), and 1 is init/launchd.

@@ -18,11 +18,6 @@ enum class ProcessSignal { terminate, kill, stop };
 // "SIGTERM", "SIGKILL" or "SIGSTOP", for traces and test output.
 std::string_view signalName(ProcessSignal signal);
 
-// When a process started, in the kernel's clock ticks since boot. With the pid it names one
-// process: a pid is reused, a pid with its start time is not.
-using StartTime = std::uint64_t;
-using StartTimes = std::map<Pid, StartTime>;
-
 // Sends signals to single processes, and only to the process that was listed: every signal
 // names the start time recorded when the pid was seen, and a pid that is gone or now belongs to
 // another process gets nothing (ESRCH). The public entries refuse every pid below 2 before an

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pid.h"
 #include "snapshot/consumer_kind.h"
 
 namespace tarnwick {
@@ -86,6 +87,9 @@ struct EngineSnapshot {
     std::optional<std::vector<EngineConsumer>> consumers;
     std::optional<EngineThresholds> thresholds;
     EngineAdvice advice;
+    // When each process the document names started, as the engine read it while sampling: the
+    // identity every request to end one of them carries. Absent from older engines' documents.
+    std::optional<StartTimes> process_starts;
 
     friend bool operator==(const EngineSnapshot&, const EngineSnapshot&) = default;
 };

@@ -2,6 +2,8 @@
 
 #include "snapshot/strict_json.h"
 
+#include <charconv>
+
 namespace tarnwick {
 
 namespace {
@@ -65,6 +67,23 @@ EngineThresholds readThresholds(const Json& value, std::string_view path) {
     return t;
 }
 
+// {"<pid>": <start time>, ...}: keys are decimal pids, values whole numbers from 0 up.
+StartTimes readProcessStarts(const Json& value, std::string_view path) {
+    asObject(value, path);
+    StartTimes out;
+    for (const auto& [key, start] : value.items()) {
+        const std::string here = childPath(path, key);
+        Pid pid = 0;
+        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), pid);
+        if (error != std::errc() || end != key.data() + key.size() || pid < 1)
+            throw DecodeError(here + " is not named by a process id");
+        const std::int64_t ticks = asInt64(start, here);
+        if (ticks < 0) throw DecodeError(here + " is negative");
+        out.emplace(pid, static_cast<StartTime>(ticks));
+    }
+    return out;
+}
+
 std::vector<EngineConsumer> readConsumers(const Json& value, std::string_view path) {
     return listOf(value, path, readConsumer);
 }
@@ -84,6 +103,7 @@ EngineSnapshot readSnapshot(const Json& doc) {
     s.consumers = optionalField(doc, "consumers", "", readConsumers);
     s.thresholds = optionalField(doc, "thresholds", "", readThresholds);
     s.advice = requiredField(doc, "advice", "", readAdvice);
+    s.process_starts = optionalField(doc, "process_starts", "", readProcessStarts);
     return s;
 }
 

@@ -57,6 +57,9 @@ TEST(SnapshotDecoder, ReadsTheWholeDocument) {
     EXPECT_NE(close.detail->find('\n'), std::string::npos);
     EXPECT_EQ(s.advice.actions[1].detail, std::nullopt);
     EXPECT_EQ(s.advice.actions[2].id(), "Close heavy tabs in Google Chrome (41 tabs)");
+    ASSERT_TRUE(s.process_starts);
+    EXPECT_EQ(s.process_starts->at(501), 1000u + 501 * 7);
+    EXPECT_EQ(s.process_starts->at(4230), 1000u + 4230 * 7);
 }
 
 // Each row changes one place of the full document: `remove` drops the key, otherwise the value
@@ -95,6 +98,9 @@ TEST(SnapshotDecoder, RequiredOptionalAndTypedKeys) {
         {"empty consumers", "/consumers", false, json::array(), true},
         {"empty actions", "/advice/actions", false, json::array(), true},
         {"level outside the vocabulary", "/advice/level", false, "Unknown", true},
+        {"no process start times (an older engine)", "/process_starts", true, nullptr, true},
+        {"no start time for a listed pid", "/process_starts/501", true, nullptr, true},
+        {"start time at boot", "/process_starts/501", false, 0, true},
 
         {"no advice", "/advice", true, nullptr, false, "advice is missing"},
         {"no swap_pct", "/swap_pct", true, nullptr, false, "swap_pct is missing"},
@@ -135,6 +141,18 @@ TEST(SnapshotDecoder, RequiredOptionalAndTypedKeys) {
         {"advice null", "/advice", false, nullptr, false, "advice is null"},
         {"action without label", "/advice/actions/2/label", true, nullptr, false,
          "actions[2].label"},
+        {"start time as text", "/process_starts/501", false, "4507", false,
+         "process_starts.501 is not a whole number"},
+        {"negative start time", "/process_starts/501", false, -1, false, "is negative"},
+        {"fractional start time", "/process_starts/501", false, 1.5, false, "whole number"},
+        {"start times not an object", "/process_starts", false, json::array(), false,
+         "process_starts is not an object"},
+        {"start time under a name", "/process_starts/init", false, 1, false,
+         "process_starts.init is not named by a process id"},
+        {"start time under pid 0", "/process_starts/0", false, 1, false, "process id"},
+        {"start time under a pid beyond 32 bits", "/process_starts/4294967297", false, 1, false,
+         "process id"},
+        {"start time under a padded pid", "/process_starts/ 12", false, 1, false, "process id"},
     };
     for (const auto& row : rows) {
         json doc = fullDocument();
