@@ -23,7 +23,10 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     defaults_ = std::make_unique<UserDefaults>(*services_.settings);
     defaults_->onSaveFailed = [this](const QString& problem) { reportSettingsProblem(problem); };
     settings_ = std::make_unique<AppSettings>(*defaults_);
-    store_ = std::make_unique<TarnwickStore>(services_.store);
+    store_ = std::make_unique<TarnwickStore>(TarnwickStore::Services{
+        services_.tools.signals, services_.log, services_.clock, services_.ledgerFile});
+    runner_ = std::make_unique<ActionRunner>(
+        *store_, ActionRunner::Services{services_.tools, services_.trace, services_.selfPid});
     engine_ = std::make_unique<EngineClient>(services_.engine);
     notificationCenter_ =
         std::make_unique<NotificationCenter>(*services_.notifier, services_.log, services_.clock);
@@ -57,8 +60,8 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     handlers_.quit = [self] {
         if (self && self->services_.quit) self->services_.quit();
     };
-    handlers_.actionClicked = [self](const EngineAction& action) {
-        if (self) self->actionClicked(action);
+    handlers_.actionClicked = [self](const OfferedAction& offer) {
+        if (self) self->actionClicked(offer);
     };
     handlers_.selectAutopilotMode = [self](AutopilotMode mode) {
         if (self) self->selectAutopilotMode(mode);
@@ -223,30 +226,22 @@ void AppDelegate::handleFirstRunIfNeeded() {
 
 void AppDelegate::openDashboard() {
     if (!dashboard_) {
-        QPointer<AppDelegate> self(this);
-        dashboard_ = new DashboardWindow(*store_, *defaults_, services_.clock, [self] {
-            if (self) self->openSettings();
-        });
-        dashboard_->setConfirmSheet(std::make_unique<ConfirmSheet>(services_.trace, *input_));
-        if (services_.jobSource) {
-            QPointer<DashboardWindow> window = dashboard_;
-            BackgroundPage::Desktop desktop;
-            desktop.reveal = [](const QString& path) { revealInFileManager(path); };
-            desktop.open = [](const QString& path) {
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-            };
-            dashboard_->setBackgroundPage(new BackgroundPage(
-                *store_, services_.jobSource,
-                [window](DashboardConfirm kind, const std::string& title,
-                         const std::string& message, ConfirmSheet::Continuation then) {
-                    return window ? window->presentConfirm(kind, title, message, std::move(then))
-                                  : nullptr;
-                },
-                std::move(desktop)));
-        }
+        DashboardWindow::Services window;
+        window.tools = services_.tools;
+        window.selfPid = services_.selfPid;
+        window.trace = services_.trace;
+        window.jobs = services_.jobSource;
+        window.desktop.reveal = [](const QString& path) { revealInFileManager(path); };
+        window.desktop.open = [](const QString& path) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        };
+        dashboard_ = new DashboardWindow(*store_, *runner_, *defaults_, services_.clock, *input_,
+                                         std::move(window));
+        connect(dashboard_, &DashboardWindow::settingsRequested, this, &AppDelegate::openSettings);
         if (!services_.trayAvailable()) {
-            dashboard_->setMenuButton([self](QPoint at) {
-                if (self && self->statusItem_) self->statusItem_->popUpMenu(at);
+            dashboard_->showMenuButton();
+            connect(dashboard_, &DashboardWindow::menuRequested, this, [this](QPoint at) {
+                if (statusItem_) statusItem_->popUpMenu(at);
             });
         }
     }

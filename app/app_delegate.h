@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/actions/action_runner.h"
 #include "app/app_updater.h"
 #include "app/autopilot_runner.h"
 #include "app/clock.h"
@@ -48,7 +49,9 @@ struct AppServices {
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<InstanceChannel> instances;
     EngineClient::Config engine;
-    TarnwickStore::Services store;
+    ProcessTools tools;  // what endings and the dashboard's process lists act and read with
+    Pid selfPid = 0;     // this application, never ended
+    std::filesystem::path ledgerFile;  // empty: the ledger lives in memory only
     std::shared_ptr<const ActionTrace> trace;
     // The idle-tab cleanup's reach into the browsers, how it opens saved addresses, and its
     // archive.
@@ -88,6 +91,8 @@ public:
     void stop();
 
     void refresh();
+    // A refresh `delayMs` from now, so that what an action changed shows.
+    void refreshSoon(int delayMs);
     void openDashboard();
     // Opens the settings window (created on first use) and brings it forward.
     void openSettings();
@@ -96,6 +101,7 @@ public:
     std::function<void(std::string_view step)> fanOutObserver;
 
     TarnwickStore& store() { return *store_; }
+    ActionRunner& actions() { return *runner_; }
     AppSettings& settings() { return *settings_; }
     AutopilotRunner& autopilot() { return *autopilot_; }
     TabSweeper& tabSweeper() { return *tabSweeper_; }
@@ -108,7 +114,7 @@ public:
     const MenuHandlers& menuHandlers() const { return handlers_; }
 
     // The menu's commands, also reachable for tests.
-    void actionClicked(const EngineAction& action);
+    void actionClicked(const OfferedAction& offer);
     void selectAutopilotMode(AutopilotMode mode);
     void toggleAutopilotPause();
     void toggleLaunchAtLogin();
@@ -131,7 +137,7 @@ private:
     void onNotificationResponse(const NotificationResponse& response);
     void freeFromNotification(const NotificationResponse& response);
     void deliver(const QString& title, const QString& body,
-                 const std::optional<EngineAction>& action,
+                 const std::optional<OfferedAction>& action,
                  const std::optional<QList<NotificationButton>>& buttons, const QVariantMap& extra);
 
     void step(std::string_view name);
@@ -145,6 +151,7 @@ private:
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<TarnwickStore> store_;
+    std::unique_ptr<ActionRunner> runner_;
     std::unique_ptr<EngineClient> engine_;
     std::unique_ptr<NotificationCenter> notificationCenter_;
     std::unique_ptr<AutopilotRunner> autopilot_;

@@ -49,7 +49,8 @@ void AppDelegate::rebuildMenuIfPossible() {
     if (latestSnapshot_) rebuildMenu(*latestSnapshot_);
 }
 
-void AppDelegate::actionClicked(const EngineAction& action) {
+void AppDelegate::actionClicked(const OfferedAction& offer) {
+    const EngineAction& action = offer.action;
     if (services_.trace) {
         services_.trace->record(
             "menu_click",
@@ -73,15 +74,22 @@ void AppDelegate::actionClicked(const EngineAction& action) {
                     next(choice);
                 });
         },
-        [self, action, keptCause](bool force) {
+        [self, offer, keptCause](bool force) {
             if (!self) return;
             const ActionCause cause = keptCause->value_or(ActionCause::menu(
                 self->input_->current(), frontmostAppIdentifier(), self->input_->uptimeSeconds()));
-            self->store_->perform(action, force, "menu", cause);
-            QTimer::singleShot(kRefreshAfterMenuActionMs, self.data(), [self] {
-                if (self) self->refresh();
-            });
+            self->runner_->perform(offer.action, force, {"menu", cause, offer.starts},
+                                   [self](const std::vector<Pid>&) {
+                                       if (self) self->refreshSoon(kRefreshAfterMenuActionMs);
+                                   });
         });
+}
+
+void AppDelegate::refreshSoon(int delayMs) {
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(delayMs, this, [self] {
+        if (self) self->refresh();
+    });
 }
 
 void AppDelegate::selectAutopilotMode(AutopilotMode mode) {

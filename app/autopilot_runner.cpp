@@ -11,8 +11,6 @@
 
 namespace tarnwick {
 
-namespace {}  // namespace
-
 AutopilotRunner::AutopilotRunner(UserDefaults& defaults, const AppSettings& settings)
     : defaults_(defaults),
       settings_(settings),
@@ -33,6 +31,7 @@ void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Ef
         const auto found = byKey.find(decision.key);
         if (found == byKey.end()) continue;
         const EngineAction& action = found->second;
+        const OfferedAction offer = OfferedAction::from(action, snapshot);
         const QString size = qs(fmtMB(static_cast<double>(action.reclaim_mb)));
         if (decision.kind == AutopilotPolicy::Decision::Kind::ask) {
             if (!settings_.notificationsEnabled()) continue;
@@ -43,19 +42,21 @@ void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Ef
                 qs(closeConfirmTitle(action)),
                 QStringLiteral("Frees about ") + size +
                     QStringLiteral(". Nothing closes unless you tap Close."),
-                action,
+                offer,
                 QList<NotificationButton>{{notice::kAutopilotClose, QStringLiteral("Close")},
                                           {notice::kAutopilotNotNow, QStringLiteral("Not now")}},
                 QVariantMap{{notice::kAutopilotKey, qs(decision.key)}});
         } else {
-            const auto signalled = effects.close(action);
-            if (signalled.empty()) continue;  // nothing ended: the key may be tried again next time
-            rememberActed(decision.key, now);
-            if (settings_.notificationsEnabled()) {
-                effects.deliver(QStringLiteral("Autopilot closed ") + qs(action.label),
-                                QStringLiteral("Freed about ") + size + QLatin1Char('.'),
-                                std::nullopt, QList<NotificationButton>{}, {});
-            }
+            effects.close(offer, [this, key = decision.key, now, label = qs(action.label), size,
+                                  deliver = effects.deliver](const std::vector<Pid>& signalled) {
+                if (signalled.empty()) return;  // nothing ended: the key may be tried again
+                rememberActed(key, now);
+                if (settings_.notificationsEnabled() && deliver) {
+                    deliver(QStringLiteral("Autopilot closed ") + label,
+                            QStringLiteral("Freed about ") + size + QLatin1Char('.'), std::nullopt,
+                            QList<NotificationButton>{}, {});
+                }
+            });
         }
     }
 }

@@ -22,13 +22,14 @@ namespace tarnwick {
 // whole after every change.
 class AutopilotRunner {
 public:
-    // What the autopilot may do; both are the delegate's, so the store and the notification
-    // rules stay in one place.
+    // What the autopilot may do; both are the delegate's, so the action runner and the
+    // notification rules stay in one place. Actions carry their pids as the snapshot listed them.
     struct Effects {
-        // Ends an action's processes without force; returns the pids signalled.
-        std::function<std::vector<Pid>(const EngineAction&)> close;
+        // Ends an action's processes without force; `done` gets the pids signalled.
+        std::function<void(const OfferedAction&, std::function<void(const std::vector<Pid>&)> done)>
+            close;
         // Delivers a notification (title, body, attached action, buttons, extra information).
-        std::function<void(const QString&, const QString&, const std::optional<EngineAction>&,
+        std::function<void(const QString&, const QString&, const std::optional<OfferedAction>&,
                            const std::optional<QList<NotificationButton>>&, const QVariantMap&)>
             deliver;
     };
@@ -38,6 +39,8 @@ public:
 
     AutopilotRunner(UserDefaults& defaults, const AppSettings& settings);
 
+    // Decides on `snapshot`'s actions and carries the decisions out; a close is remembered (and
+    // told) once it ended something.
     void run(const EngineSnapshot& snapshot, WallTime now, const Effects& effects);
 
     std::optional<WallTime> pausedUntil() const { return pausedUntil_; }

@@ -51,16 +51,12 @@ AppServices systemServices(QSettings& settings) {
     if (const auto traceFile = ActionTrace::defaultFile()) {
         s.trace = std::make_shared<ActionTrace>(*traceFile, s.log);
     }
-    s.store.tools = ProcessTools::system();
-    s.store.trace = s.trace;
-    s.store.log = s.log;
-    s.store.clock = s.clock;
-    s.store.selfPid = static_cast<Pid>(::getpid());
+    s.tools = ProcessTools::system();
+    s.selfPid = static_cast<Pid>(::getpid());
     s.jobSource = makeJobSource(
-        JobSourceSetup{s.store.tools.commands,
-                       std::make_shared<SystemJobProcesses>(s.store.tools, s.store.selfPid),
+        JobSourceSetup{s.tools.commands, std::make_shared<SystemJobProcesses>(s.tools, s.selfPid),
                        QDir::homePath().toStdString(), static_cast<std::uint32_t>(::getuid())});
-    s.store.ledgerFile = LedgerPersistence::defaultFileURL().value_or(std::filesystem::path());
+    s.ledgerFile = LedgerPersistence::defaultFileURL().value_or(std::filesystem::path());
     s.appleScript = makeAppleScriptRunner();
     s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);
     s.linkOpener = std::make_shared<DesktopLinkOpener>();

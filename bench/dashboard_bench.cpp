@@ -72,7 +72,7 @@ struct PageOnScreen {
     QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     UserDefaults defaults{settings};
     TarnwickStore store{storeServices()};
-    MemoryPage page{store, (defaults.setBool(keys::hasSeenWelcome, true), defaults), {}, {}};
+    MemoryPage page{store, (defaults.setBool(keys::hasSeenWelcome, true), defaults), {}};
 
     PageOnScreen() {
         page.resize(1140, 680);
@@ -81,10 +81,9 @@ struct PageOnScreen {
 
     static TarnwickStore::Services storeServices() {
         TarnwickStore::Services services;
-        services.tools = ProcessTools::system();
+        services.signals = ProcessTools::system().signals;
         services.log = std::make_shared<FakeSystemLog>();
         services.clock = std::make_shared<SystemClock>();
-        services.selfPid = static_cast<Pid>(::getpid());
         return services;
     }
 };

@@ -89,7 +89,8 @@ std::int32_t Started::pid() const {
 HelperProcesses::HelperProcesses(Orphans orphans)
     : token_("pellmark-run-" + std::to_string(::getpid()) + "-" +
              std::to_string(nextObjectNumber())),
-      record_(folder_.path() / "record") {
+      record_(folder_.path() / "record"),
+      settled_(folder_.path() / "settled") {
     // The setting belongs to the whole test process: set it either way for this object's life and
     // give the earlier one back afterwards, so no object decides where another's orphans go (nor
     // leaves later tests with orphans of their own children to reap).
@@ -128,6 +129,7 @@ Started HelperProcesses::launch(const std::filesystem::path& executable,
     for (const auto& [name, value] : settings) env[kSettingPrefix + name] = value;
     env[std::string(kSettingPrefix) + "READY"] = readyFile.string();
     env[std::string(kSettingPrefix) + "RECORD"] = record_.string();
+    env[std::string(kSettingPrefix) + "SETTLED"] = settled_.string();
     env[kTokenName] = token_;
     SpawnVectors vectors(argv, env, kSettingPrefix);
 
@@ -198,6 +200,20 @@ bool HelperProcesses::waitForTermRecord(std::int32_t pid, double seconds) const 
 bool HelperProcesses::waitForMembers(std::size_t count, double seconds) const {
     return eventually([&] { return members().size() >= count; }, secondsOf(seconds),
                       std::chrono::milliseconds(5));
+}
+
+bool HelperProcesses::settled(std::int32_t pid, double seconds) const {
+    auto answers = [&] {
+        std::size_t count = 0;
+        std::ifstream in(settled_);
+        long long line = 0;
+        while (in >> line) count += line == pid ? 1 : 0;
+        return count;
+    };
+    const std::size_t before = answers();
+    if (::kill(pid, SIGRTMIN) != 0) return false;
+    return eventually([&] { return answers() > before; }, secondsOf(seconds),
+                      std::chrono::milliseconds(2));
 }
 
 bool HelperProcesses::isRunning(std::int32_t pid) {

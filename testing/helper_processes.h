@@ -63,6 +63,11 @@ public:
     bool waitForTermRecord(std::int32_t pid, double seconds) const;
     // Waits until `count` processes have reported ready in all, at most `seconds`.
     bool waitForMembers(std::size_t count, double seconds) const;
+    // Whether `pid` (one of this object's helpers) has handled every signal sent to it so far and
+    // still runs: it is sent a real-time signal, which the kernel delivers only after pending
+    // standard ones, and answers it within `seconds` unless it was stopped or has ended. Lets a
+    // test check that nothing was sent without sleeping for a while and hoping.
+    bool settled(std::int32_t pid, double seconds) const;
 
     // Kills and reaps everything started so far.
     void stopAll();
@@ -78,6 +83,7 @@ private:
     TempFolder folder_;
     std::string token_;
     std::filesystem::path record_;
+    std::filesystem::path settled_;
     std::vector<std::int32_t> started_;  // spawned pids still ours to reap (0 once reaped)
     std::vector<std::filesystem::path> readyFiles_;
     int previousSubreaper_ = 0;  // the process's child-subreaper setting before this object

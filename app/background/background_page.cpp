@@ -5,39 +5,36 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "app/actions/action_runner.h"
 #include "app/background/background_monitor.h"
 #include "app/background/background_view.h"
 #include "app/background/job_log_window.h"
 #include "app/qt_text.h"
-#include "app/tarnwick_store.h"
 #include "core/jobs/job_list_texts.h"
 
 namespace tarnwick {
 
 namespace T = JobListTexts;
 
-BackgroundPage::BackgroundPage(TarnwickStore& store, std::shared_ptr<JobSource> source,
+BackgroundPage::BackgroundPage(ActionRunner& runner, std::shared_ptr<JobSource> source,
                                Confirm confirm, Desktop desktop, QWidget* parent)
     : QWidget(parent),
-      store_(store),
+      runner_(runner),
       source_(std::move(source)),
       confirm_(std::move(confirm)),
       desktop_(std::move(desktop)) {
     setObjectName(QStringLiteral("backgroundPage"));
     monitor_ = new BackgroundMonitor(source_, BackgroundMonitor::kInterval, this);
-    BackgroundRow::Actions actions;
-    actions.stop = [this](const BackgroundJob& job) { stop(job); };
-    actions.setDisabled = [this](const BackgroundJob& job, bool disabled) {
-        setDisabled(job, disabled);
-    };
-    actions.reveal = [this](const BackgroundJob& job) {
-        if (desktop_.reveal) desktop_.reveal(qs(job.definition.definitionPath));
-    };
-    actions.openLog = [this](const BackgroundJob& job) { openLog(job); };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new BackgroundView(*monitor_, std::move(actions), this);
+    view_ = new BackgroundView(*monitor_, this);
     layout->addWidget(view_);
+    connect(view_, &BackgroundView::stopRequested, this, &BackgroundPage::stop);
+    connect(view_, &BackgroundView::setDisabledRequested, this, &BackgroundPage::setDisabled);
+    connect(view_, &BackgroundView::revealRequested, this, [this](const BackgroundJob& job) {
+        if (desktop_.reveal) desktop_.reveal(qs(job.definition.definitionPath));
+    });
+    connect(view_, &BackgroundView::logRequested, this, &BackgroundPage::openLog);
 }
 
 BackgroundPage::~BackgroundPage() {
@@ -52,12 +49,13 @@ void BackgroundPage::stop(const BackgroundJob& job) {
                  if (!self) return;
                  const bool disable = choice == 1;
                  self->view_->setStatus(T::stopping(job));
-                 self->store_.stopBackgroundJob(self->source_, job, disable, cause,
-                                                [self, job](const JobActionResult& result) {
-                                                    if (!self) return;
-                                                    self->view_->setStatus(T::stopped(job, result));
-                                                    self->monitor_->refresh();
-                                                });
+                 self->runner_.stopBackgroundJob(
+                     self->source_, job, disable, {"dashboard", cause, {}},
+                     [self, job](const JobActionResult& result) {
+                         if (!self) return;
+                         self->view_->setStatus(T::stopped(job, result));
+                         self->monitor_->refresh();
+                     });
              });
 }
 

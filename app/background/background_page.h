@@ -13,14 +13,14 @@
 
 namespace tarnwick {
 
+class ActionRunner;
 class BackgroundMonitor;
 class BackgroundView;
-class TarnwickStore;
 
 // The dashboard's background page with its two flows. Stop asks first (the stopBackground
-// confirmation), then stops through the store, which traces it and records it in the ledger;
-// Enable/Disable acts at once. Both show their outcome in the status line and rescan when they
-// finish.
+// confirmation), then stops through the action runner, which traces it and records it in the
+// ledger; Enable/Disable acts at once. Both show their outcome in the status line and rescan when
+// they finish.
 class BackgroundPage : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +34,7 @@ public:
         std::function<void(const QString&)> open;
     };
 
-    BackgroundPage(TarnwickStore& store, std::shared_ptr<JobSource> source, Confirm confirm,
+    BackgroundPage(ActionRunner& runner, std::shared_ptr<JobSource> source, Confirm confirm,
                    Desktop desktop, QWidget* parent = nullptr);
     ~BackgroundPage() override;
 
@@ -47,7 +47,7 @@ public:
     void openLog(const BackgroundJob& job);
 
 private:
-    TarnwickStore& store_;
+    ActionRunner& runner_;
     std::shared_ptr<JobSource> source_;
     Confirm confirm_;
     Desktop desktop_;

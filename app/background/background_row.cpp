@@ -85,11 +85,8 @@ QToolButton* iconButton(QStyle::StandardPixmap icon, const std::string& help, QW
 
 }  // namespace
 
-BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QWidget* parent)
-    : QWidget(parent),
-      job_(std::move(job)),
-      facts_(std::move(facts)),
-      actions_(std::move(actions)) {
+BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent)
+    : QWidget(parent), job_(std::move(job)), facts_(std::move(facts)) {
     setObjectName(qs("backgroundRow:" + job_.id()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -161,16 +158,14 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QW
     action_->setEnabled(!facts_.refusal);
     connect(action_, &QPushButton::clicked, this, [this] {
         if (job_.loaded) {
-            if (actions_.stop) actions_.stop(job_);
-        } else if (actions_.setDisabled) {
-            actions_.setDisabled(job_, !job_.disabled);
+            Q_EMIT stopRequested(job_);
+        } else {
+            Q_EMIT setDisabledRequested(job_, !job_.disabled);
         }
     });
     buttonRow->addWidget(action_);
     reveal_ = iconButton(QStyle::SP_DirIcon, T::revealHelp(), buttons);
-    connect(reveal_, &QToolButton::clicked, this, [this] {
-        if (actions_.reveal) actions_.reveal(job_);
-    });
+    connect(reveal_, &QToolButton::clicked, this, [this] { Q_EMIT revealRequested(job_); });
     buttonRow->addWidget(reveal_);
     const auto logPath = job_.definition.logPath();
     log_ = iconButton(QStyle::SP_FileDialogContentsView,
@@ -178,9 +173,7 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QW
                                  facts_.journal),
                       buttons);
     log_->setEnabled(facts_.logFileExists || facts_.journal);
-    connect(log_, &QToolButton::clicked, this, [this] {
-        if (actions_.openLog) actions_.openLog(job_);
-    });
+    connect(log_, &QToolButton::clicked, this, [this] { Q_EMIT logRequested(job_); });
     buttonRow->addWidget(log_);
     buttonRow->addStretch();
     row->addWidget(buttons);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,29 +25,30 @@ inline constexpr int memory = 70, cpu = 50, zombies = 62, restarts = 62, lastExi
 class BackgroundRow : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const BackgroundJob&)> stop;
-        std::function<void(const BackgroundJob&, bool disabled)> setDisabled;
-        std::function<void(const BackgroundJob&)> reveal;
-        std::function<void(const BackgroundJob&)> openLog;
-    };
     struct Facts {
         std::optional<std::string> refusal;
         bool logFileExists = false;  // the job's log file exists
         bool journal = false;        // the job source can show the journal instead
     };
 
-    BackgroundRow(BackgroundJob job, Facts facts, Actions actions, QWidget* parent = nullptr);
+    BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent = nullptr);
 
     const BackgroundJob& job() const { return job_; }
     QPushButton* actionButton() const { return action_; }
     QToolButton* revealButton() const { return reveal_; }
     QToolButton* logButton() const { return log_; }
 
+Q_SIGNALS:
+    // "Stop" on a loaded job.
+    void stopRequested(const BackgroundJob& job);
+    // "Enable" or "Disable" on a job that is not loaded.
+    void setDisabledRequested(const BackgroundJob& job, bool disabled);
+    void revealRequested(const BackgroundJob& job);
+    void logRequested(const BackgroundJob& job);
+
 private:
     BackgroundJob job_;
     Facts facts_;
-    Actions actions_;
     QPushButton* action_ = nullptr;
     QToolButton* reveal_ = nullptr;
     QToolButton* log_ = nullptr;

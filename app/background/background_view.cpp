@@ -42,9 +42,8 @@ QFrame* hairline(QWidget* parent) {
 
 }  // namespace
 
-BackgroundView::BackgroundView(BackgroundMonitor& monitor, BackgroundRow::Actions actions,
-                               QWidget* parent)
-    : QWidget(parent), monitor_(monitor), actions_(std::move(actions)) {
+BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
+    : QWidget(parent), monitor_(monitor) {
     setObjectName(QStringLiteral("backgroundView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
@@ -203,7 +202,12 @@ void BackgroundView::rebuild() {
         facts.refusal = monitor_.source().refusal(job);
         if (auto log = job.definition.logPath()) facts.logFileExists = QFileInfo::exists(qs(*log));
         facts.journal = journal;
-        auto* row = new BackgroundRow(job, std::move(facts), actions_, rowsHost_);
+        auto* row = new BackgroundRow(job, std::move(facts), rowsHost_);
+        connect(row, &BackgroundRow::stopRequested, this, &BackgroundView::stopRequested);
+        connect(row, &BackgroundRow::setDisabledRequested, this,
+                &BackgroundView::setDisabledRequested);
+        connect(row, &BackgroundRow::revealRequested, this, &BackgroundView::revealRequested);
+        connect(row, &BackgroundRow::logRequested, this, &BackgroundView::logRequested);
         rowsLayout_->insertWidget(at++, row);
         rows_.push_back(row);
     }

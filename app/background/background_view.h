@@ -25,8 +25,7 @@ class BackgroundMonitor;
 class BackgroundView : public QWidget {
     Q_OBJECT
 public:
-    BackgroundView(BackgroundMonitor& monitor, BackgroundRow::Actions actions,
-                   QWidget* parent = nullptr);
+    explicit BackgroundView(BackgroundMonitor& monitor, QWidget* parent = nullptr);
 
     // The status line (the outcome of the last flow); nothing hides it.
     void setStatus(std::optional<std::string> status);
@@ -43,6 +42,13 @@ public:
     QString emptyText() const;  // "" while rows are shown
     std::vector<BackgroundRow*> rows() const { return rows_; }
 
+Q_SIGNALS:
+    // What a row's buttons ask for.
+    void stopRequested(const BackgroundJob& job);
+    void setDisabledRequested(const BackgroundJob& job, bool disabled);
+    void revealRequested(const BackgroundJob& job);
+    void logRequested(const BackgroundJob& job);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -51,7 +57,6 @@ private:
     void rebuild();
 
     BackgroundMonitor& monitor_;
-    BackgroundRow::Actions actions_;
     JobFilter filter_ = JobFilter::running;
     QString query_;
     std::optional<std::string> status_;

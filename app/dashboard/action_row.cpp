@@ -13,13 +13,8 @@
 namespace tarnwick {
 
 ActionRow::ActionRow(EngineAction action, std::optional<EngineConsumer> target, ActionGroup group,
-                     std::function<void()> onClose, std::function<void(const PidSet&)> onHover,
                      QWidget* parent)
-    : QWidget(parent),
-      action_(std::move(action)),
-      group_(group),
-      onClose_(std::move(onClose)),
-      onHover_(std::move(onHover)) {
+    : QWidget(parent), action_(std::move(action)), group_(group) {
     setObjectName(QStringLiteral("actionRow"));
     const auto pids = hoverPids(action_, target);
     hoverPids_ = PidSet(pids.begin(), pids.end());
@@ -72,9 +67,6 @@ ActionRow::ActionRow(EngineAction action, std::optional<EngineConsumer> target, 
                     " border-radius: 5px; padding: 3px 6px; font-weight: 600; }"
                     "QPushButton:pressed { background: rgb(200, 70, 55); }"));
             }
-            connect(b, &QPushButton::clicked, this, [this] {
-                if (onClose_) onClose_();
-            });
             button_ = b;
             line->addWidget(b);
             break;
@@ -132,12 +124,12 @@ QString ActionRow::subtitle() const {
 }
 
 void ActionRow::enterEvent(QEnterEvent* event) {
-    if (onHover_) onHover_(hoverPids_);
+    Q_EMIT hovered(hoverPids_);
     QWidget::enterEvent(event);
 }
 
 void ActionRow::leaveEvent(QEvent* event) {
-    if (onHover_) onHover_({});
+    Q_EMIT hovered({});
     QWidget::leaveEvent(event);
 }
 

@@ -19,17 +19,23 @@ class ActionRow : public QWidget {
     Q_OBJECT
 public:
     ActionRow(EngineAction action, std::optional<EngineConsumer> target, ActionGroup group,
-              std::function<void()> onClose, std::function<void(const PidSet&)> onHover,
               QWidget* parent = nullptr);
 
     void setHovered(const PidSet& hovered);
 
     const EngineAction& action() const { return action_; }
+    // The row's button: "Close" or "Quit…", or the fold of a row done by hand.
     QAbstractButton* button() const { return button_; }
+    // Whether the button ends processes (it is not the fold of a row done by hand).
+    bool closes() const { return group_ != ActionGroup::byHand; }
     bool isOpen() const { return open_; }
     bool isHighlighted() const { return highlighted_; }
     QString title() const;
     QString subtitle() const;
+
+Q_SIGNALS:
+    // The pointer entered the row (the pids it would end) or left it (none).
+    void hovered(const PidSet& pids);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -42,8 +48,6 @@ private:
     EngineAction action_;
     ActionGroup group_;
     PidSet hoverPids_;
-    std::function<void()> onClose_;
-    std::function<void(const PidSet&)> onHover_;
     bool open_ = false;
     bool highlighted_ = false;
     QLabel* title_ = nullptr;

@@ -70,8 +70,7 @@ QString ConsumerRow::deleteHelp(const ConsumerGroup& group) {
            QStringLiteral(" at once so none can restart the others");
 }
 
-ConsumerRow::ConsumerRow(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("consumerRow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -86,9 +85,8 @@ ConsumerRow::ConsumerRow(Callbacks callbacks, QWidget* parent)
                           QStringLiteral("Show processes"), 18, secondary);
     chevron_->setFixedSize(12, 18);
     chevron_->setIconSize(QSize(12, 12));
-    connect(chevron_, &QToolButton::clicked, this, [this] {
-        if (callbacks_.toggle) callbacks_.toggle(model_.group.id);
-    });
+    connect(chevron_, &QToolButton::clicked, this,
+            [this] { Q_EMIT toggleRequested(model_.group.id); });
     line->addWidget(chevron_);
     dot_ = new Dot(header_);
     line->addWidget(dot_);
@@ -110,15 +108,13 @@ ConsumerRow::ConsumerRow(Callbacks callbacks, QWidget* parent)
     line->addWidget(size_);
     locate_ =
         iconButton(header_, Symbol::locate, locateHelp(), QStringLiteral("Locate"), 18, secondary);
-    connect(locate_, &QToolButton::clicked, this, [this] {
-        if (callbacks_.locate) callbacks_.locate(model_.group.pids);
-    });
+    connect(locate_, &QToolButton::clicked, this,
+            [this] { Q_EMIT locateRequested(model_.group.pids); });
     line->addWidget(locate_);
     trash_ = iconButton(header_, Symbol::trash, QString(), QString(), 18,
                         toQColor(Palette::close, palette()));
-    connect(trash_, &QToolButton::clicked, this, [this] {
-        if (callbacks_.remove) callbacks_.remove(model_.group);
-    });
+    connect(trash_, &QToolButton::clicked, this,
+            [this] { Q_EMIT removeRequested(model_.group, model_.starts); });
     line->addWidget(trash_);
     column->addWidget(header_);
 
@@ -130,8 +126,7 @@ ConsumerRow::ConsumerRow(Callbacks callbacks, QWidget* parent)
     new QVBoxLayout(sessions_);
     sessions_->layout()->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(sessions_);
-    ProcessList::Callbacks list = callbacks_.processes;
-    processes_ = new ProcessList(list, unfolded_);
+    processes_ = new ProcessList(unfolded_);
     inner->addWidget(processes_);
     unfolded_->hide();
     column->addWidget(unfolded_);
@@ -220,9 +215,8 @@ void ConsumerRow::rebuildSessions() {
         QPalette pal = stop->palette();
         pal.setColor(QPalette::ButtonText, toQColor(Palette::close, pal));
         stop->setPalette(pal);
-        connect(stop, &QPushButton::clicked, this, [this, session] {
-            if (callbacks_.stop) callbacks_.stop(session);
-        });
+        connect(stop, &QPushButton::clicked, this,
+                [this, session] { Q_EMIT stopRequested(session, model_.starts); });
         row->addWidget(name);
         row->addWidget(detail, 1);
         row->addWidget(size);
@@ -257,7 +251,7 @@ QString ConsumerRow::secondLine() const { return second_->text(); }
 
 void ConsumerRow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && header_->geometry().contains(event->pos())) {
-        if (callbacks_.toggle) callbacks_.toggle(model_.group.id);
+        Q_EMIT toggleRequested(model_.group.id);
         event->accept();
         return;
     }
@@ -265,12 +259,12 @@ void ConsumerRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void ConsumerRow::enterEvent(QEnterEvent* event) {
-    if (callbacks_.hover) callbacks_.hover(model_.group.pids);
+    Q_EMIT hovered(model_.group.pids);
     QWidget::enterEvent(event);
 }
 
 void ConsumerRow::leaveEvent(QEvent* event) {
-    if (callbacks_.hover) callbacks_.hover({});
+    Q_EMIT hovered({});
     QWidget::leaveEvent(event);
 }
 

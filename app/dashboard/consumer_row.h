@@ -20,6 +20,7 @@ namespace tarnwick {
 // What a consumer row needs to show one group.
 struct ConsumerRowModel {
     ConsumerGroup group;
+    StartTimes starts;  // the group's processes as the snapshot listed them
     DashboardColor colour;
     double barFraction = 0;  // the group's share of the largest group
     std::optional<GrowthReading> growth;
@@ -32,16 +33,7 @@ struct ConsumerRowModel {
 class ConsumerRow : public QWidget {
     Q_OBJECT
 public:
-    struct Callbacks {
-        std::function<void(const std::string& id)> toggle;
-        std::function<void(const std::vector<std::int32_t>& pids)> hover;  // empty: left
-        std::function<void(const std::vector<std::int32_t>& pids)> locate;
-        std::function<void(const ConsumerGroup&)> remove;
-        std::function<void(const EngineConsumer&)> stop;
-        ProcessList::Callbacks processes;
-    };
-
-    ConsumerRow(Callbacks callbacks, QWidget* parent = nullptr);
+    explicit ConsumerRow(QWidget* parent = nullptr);
 
     void setModel(const ConsumerRowModel& model, bool expanded);
     void setHovered(const PidSet& hovered);
@@ -49,6 +41,7 @@ public:
                        const PidSet& protectedPids, const PidSet& keptPids);
 
     const ConsumerGroup& group() const { return model_.group; }
+    const StartTimes& starts() const { return model_.starts; }
     bool isExpanded() const { return expanded_; }
     bool isDimmed() const { return dimmed_; }
     QString secondLine() const;
@@ -58,6 +51,14 @@ public:
 
     // The help of the delete button.
     static QString deleteHelp(const ConsumerGroup& group);
+
+Q_SIGNALS:
+    void toggleRequested(const std::string& id);
+    // The pointer entered the row (its group's pids) or left it (none).
+    void hovered(const std::vector<Pid>& pids);
+    void locateRequested(const std::vector<Pid>& pids);
+    void removeRequested(const ConsumerGroup& group, const StartTimes& starts);
+    void stopRequested(const EngineConsumer& session, const StartTimes& starts);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,7 +71,6 @@ private:
     class SizeBar;
     void rebuildSessions();
 
-    Callbacks callbacks_;
     ConsumerRowModel model_;
     bool expanded_ = false;
     bool dimmed_ = false;

@@ -12,9 +12,8 @@
 
 namespace tarnwick {
 
-ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, Callbacks callbacks,
-                             QWidget* parent)
-    : QWidget(parent), store_(store), fetch_(std::move(fetch)), callbacks_(std::move(callbacks)) {
+ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, QWidget* parent)
+    : QWidget(parent), store_(store), fetch_(std::move(fetch)) {
     setObjectName(QStringLiteral("consumerTable"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -94,31 +93,11 @@ void ConsumerTable::rebuild() {
             row = it->second;
             rowsById_.erase(it);
         } else {
-            ConsumerRow::Callbacks c;
-            c.toggle = [this](const std::string& id) { toggle(id); };
-            c.hover = [this](const std::vector<std::int32_t>& pids) {
-                store_.setHoveredPids(PidSet(pids.begin(), pids.end()));
-            };
-            c.locate = callbacks_.onLocate;
-            c.remove = callbacks_.onRemove;
-            c.stop = callbacks_.onStop;
-            const std::string name = g.displayName;
-            c.processes.onEnd = [this, id = g.id](const ProcessRow& r) {
-                if (callbacks_.onEnd && rowsById_.count(id))
-                    callbacks_.onEnd(r, rowsById_.at(id)->group().displayName);
-            };
-            c.processes.onEndAll = [this, id = g.id](const std::vector<ProcessRow>& rows) {
-                if (callbacks_.onEndAll && rowsById_.count(id))
-                    callbacks_.onEndAll(rows, rowsById_.at(id)->group().displayName);
-            };
-            c.processes.onEndTabs = [this, id = g.id](const std::vector<ProcessRow>& rows) {
-                if (callbacks_.onEndTabs && rowsById_.count(id))
-                    callbacks_.onEndTabs(rows, rowsById_.at(id)->group().displayName);
-            };
-            row = new ConsumerRow(std::move(c), this);
+            row = makeRow();
         }
         ConsumerRowModel model;
         model.group = g;
+        model.starts = store_.startTimesOf(g.pids);
         auto colour = colours.find(g.id);
         model.colour = colour != colours.end() ? colour->second : DashboardColor::label(0.16);
         model.barFraction = scale > 0 ? g.mb / scale : 0;
@@ -182,6 +161,28 @@ void ConsumerTable::fetch(const ConsumerGroup& group) {
                 },
                 Qt::QueuedConnection);
         });
+}
+
+ConsumerRow* ConsumerTable::makeRow() {
+    auto* row = new ConsumerRow(this);
+    connect(row, &ConsumerRow::toggleRequested, this, &ConsumerTable::toggle);
+    connect(row, &ConsumerRow::hovered, this, [this](const std::vector<Pid>& pids) {
+        store_.setHoveredPids(PidSet(pids.begin(), pids.end()));
+    });
+    connect(row, &ConsumerRow::locateRequested, this, &ConsumerTable::locateRequested);
+    connect(row, &ConsumerRow::removeRequested, this, &ConsumerTable::removeRequested);
+    connect(row, &ConsumerRow::stopRequested, this, &ConsumerTable::stopRequested);
+    // The process list's buttons name the rows; the table adds whose they are and the
+    // identities the row was drawn with.
+    connect(row->processList(), &ProcessList::endRequested, this,
+            [this, row](const std::vector<ProcessRow>& rows) {
+                Q_EMIT endRequested(rows, row->group().displayName, row->starts());
+            });
+    connect(row->processList(), &ProcessList::endTabsRequested, this,
+            [this, row](const std::vector<ProcessRow>& tabs) {
+                Q_EMIT endTabsRequested(tabs, row->group().displayName, row->starts());
+            });
+    return row;
 }
 
 void ConsumerTable::applyHover() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,17 +23,7 @@ class TarnwickStore;
 class ConsumerTable : public QWidget {
     Q_OBJECT
 public:
-    struct Callbacks {
-        std::function<void(const EngineConsumer&)> onStop;
-        std::function<void(const ProcessRow&, const std::string& app)> onEnd;
-        std::function<void(const std::vector<ProcessRow>&, const std::string& app)> onEndAll;
-        std::function<void(const std::vector<ProcessRow>&, const std::string& app)> onEndTabs;
-        std::function<void(const ConsumerGroup&)> onRemove;
-        std::function<void(const std::vector<std::int32_t>&)> onLocate;
-    };
-
-    ConsumerTable(TarnwickStore& store, ProcessFetch fetch, Callbacks callbacks,
-                  QWidget* parent = nullptr);
+    ConsumerTable(TarnwickStore& store, ProcessFetch fetch, QWidget* parent = nullptr);
 
     // Shows the store's snapshot; unfolded rows still on screen fetch their processes again.
     void refresh();
@@ -60,15 +49,25 @@ public:
 Q_SIGNALS:
     // A fetch's answer was applied (or dropped because the row was folded).
     void fetchFinished(const QString& id, bool applied);
+    // What a row's buttons ask for, each with the processes as the snapshot listed them: "End"
+    // or "Quit all" in `app`'s process list, its heaviest tabs, deleting the whole group,
+    // stopping an agent session, and showing the group on disk.
+    void endRequested(const std::vector<ProcessRow>& rows, const std::string& app,
+                      const StartTimes& starts);
+    void endTabsRequested(const std::vector<ProcessRow>& tabs, const std::string& app,
+                          const StartTimes& starts);
+    void removeRequested(const ConsumerGroup& group, const StartTimes& starts);
+    void stopRequested(const EngineConsumer& session, const StartTimes& starts);
+    void locateRequested(const std::vector<Pid>& pids);
 
 private:
     void rebuild();
     void fetch(const ConsumerGroup& group);
     void applyHover();
+    ConsumerRow* makeRow();
 
     TarnwickStore& store_;
     ProcessFetch fetch_;
-    Callbacks callbacks_;
     std::set<std::string> expanded_;
     std::map<std::string, std::vector<ProcessRow>> processRows_;
     std::map<std::string, std::vector<ProcessRow>> tabRows_;

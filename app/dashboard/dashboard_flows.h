@@ -14,13 +14,14 @@
 
 namespace tarnwick {
 
+class ActionRunner;
 class TarnwickStore;
 class Locator;
 
-// What every button of the memory page does: confirm where the action is destructive, run it
-// through the store (which traces it and records it in the ledger), and report the outcome as
-// one status line. A refresh follows 0.6 s after a close or an ending; removing an application
-// and stopping a session refresh from the store.
+// What the memory page's buttons ask for: a confirmation where the action is destructive, then
+// the ending through the action runner with the processes as the page showed them, and its
+// outcome as one status line. A refresh follows 0.6 s after a close or an ending; removing an
+// application and stopping a session refresh when they finish.
 class DashboardFlows : public QObject {
     Q_OBJECT
 public:
@@ -30,16 +31,22 @@ public:
     // The cause of a button that acts without a confirmation ("Stop" on an idle session).
     using RowCause = std::function<ActionCause(const std::string& button)>;
 
-    DashboardFlows(TarnwickStore& store, Confirm confirm, RowCause rowCause,
+    DashboardFlows(TarnwickStore& store, ActionRunner& runner, Confirm confirm, RowCause rowCause,
                    std::shared_ptr<Locator> locator, QObject* parent = nullptr);
 
-    void closeAction(const EngineAction& action);
-    void endProcess(const ProcessRow& row, const std::string& app);
-    void endAll(const std::vector<ProcessRow>& rows, const std::string& app);
-    void endTabs(const std::vector<ProcessRow>& rows, const std::string& app);
-    void remove(const ConsumerGroup& group);
-    void stop(const EngineConsumer& session);
-    void locate(const std::vector<std::int32_t>& pids);
+    // "Close" or "Quit…" on an action of the free-up panel.
+    void closeAction(const OfferedAction& offer);
+    // "End" on a process or "Quit all" in `app`'s process list.
+    void endProcesses(const std::vector<ProcessRow>& rows, const std::string& app,
+                      const StartTimes& starts);
+    // "End N heaviest tabs" in `app`'s process list.
+    void endTabs(const std::vector<ProcessRow>& tabs, const std::string& app,
+                 const StartTimes& starts);
+    // The delete button of a consumer group.
+    void remove(const ConsumerGroup& group, const StartTimes& starts);
+    // "Stop" on an agent session; a busy one asks first.
+    void stop(const EngineConsumer& session, const StartTimes& starts);
+    void locate(const std::vector<Pid>& pids);
 
     const std::optional<QString>& lastResult() const { return lastResult_; }
 
@@ -49,11 +56,11 @@ Q_SIGNALS:
     void lastResultChanged(const QString& text);
 
 private:
-    void endRows(const std::vector<ProcessRow>& rows, const std::string& app);
     void setResult(const std::string& text);
     void refreshSoon();
 
     TarnwickStore& store_;
+    ActionRunner& runner_;
     Confirm confirm_;
     RowCause rowCause_;
     std::shared_ptr<Locator> locator_;

@@ -46,9 +46,7 @@ QString settingsHelpText(const PlatformWords& words) {
            QStringLiteral(")");
 }
 
-DashboardHeader::DashboardHeader(std::function<void()> refresh, std::function<void()> openSettings,
-                                 QWidget* parent)
-    : QWidget(parent) {
+DashboardHeader::DashboardHeader(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
@@ -78,24 +76,20 @@ DashboardHeader::DashboardHeader(std::function<void()> refresh, std::function<vo
     row->addLayout(texts, 1);
 
     auto button = [this, row](Symbol symbol, const QString& name, const QString& help,
-                              const QKeySequence& key, std::function<void()> action) {
+                              const QKeySequence& key, void (DashboardHeader::*requested)()) {
         auto* b = iconButton(this, symbol, help, name, 30, secondaryColor(palette()));
-        connect(b, &QToolButton::clicked, this, [action] {
-            if (action) action();
-        });
+        connect(b, &QToolButton::clicked, this, requested);
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [action] {
-            if (action) action();
-        });
+        connect(shortcut, &QShortcut::activated, this, requested);
         row->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
     // The shortcuts are the desktop's own, so the help texts name them the desktop's way.
     button(Symbol::refresh, QStringLiteral("Refresh now"), refreshHelpText(),
-           QKeySequence(Qt::CTRL | Qt::Key_R), std::move(refresh));
+           QKeySequence(Qt::CTRL | Qt::Key_R), &DashboardHeader::refreshRequested);
     button(Symbol::settings, QStringLiteral("Settings"), settingsHelpText(),
-           QKeySequence(Qt::CTRL | Qt::Key_Comma), std::move(openSettings));
+           QKeySequence(Qt::CTRL | Qt::Key_Comma), &DashboardHeader::settingsRequested);
 }
 
 void DashboardHeader::show(const EngineSnapshot& snapshot) {
@@ -105,12 +99,12 @@ void DashboardHeader::show(const EngineSnapshot& snapshot) {
     sentence_->setText(headerSentence(snapshot));
 }
 
-void DashboardHeader::setMenuButton(std::function<void(QPoint)> showMenu) {
+void DashboardHeader::showMenuButton() {
     if (menuButton_) return;
     menuButton_ = iconButton(this, Symbol::menu, QStringLiteral("Pellmark menu (F10)"),
                              QStringLiteral("Pellmark menu"), 30, secondaryColor(palette()));
-    auto open = [this, showMenu] {
-        showMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+    auto open = [this] {
+        Q_EMIT menuRequested(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
     };
     connect(menuButton_, &QToolButton::clicked, this, open);
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F10), this);

@@ -32,16 +32,21 @@ QString settingsHelpText(const PlatformWords& words = platformWords());
 class DashboardHeader : public QWidget {
     Q_OBJECT
 public:
-    DashboardHeader(std::function<void()> refresh, std::function<void()> openSettings,
-                    QWidget* parent = nullptr);
+    explicit DashboardHeader(QWidget* parent = nullptr);
 
     void show(const EngineSnapshot& snapshot);
-    // Adds a button (and F10) that opens the application's menu at the given screen point.
-    void setMenuButton(std::function<void(QPoint)> showMenu);
+    // Adds a button (and F10) that asks for the application's menu.
+    void showMenuButton();
 
     QString headline() const;
     QString sentence() const;
     QColor dotColor() const;
+
+Q_SIGNALS:
+    void refreshRequested();
+    void settingsRequested();
+    // The menu button or F10: the menu opens at `at` (screen coordinates).
+    void menuRequested(QPoint at);
 
 private:
     class Dot;

@@ -11,10 +11,12 @@
 
 #include "app/app_version.h"
 #include "app/dashboard/background_placeholder.h"
+#include "app/dashboard/consumer_table.h"
 #include "app/dashboard/dashboard_flows.h"
 #include "app/dashboard/dashboard_header.h"
 #include "app/dashboard/dashboard_style.h"
 #include "app/dashboard/error_page.h"
+#include "app/dashboard/free_up_panel.h"
 #include "app/dashboard/memory_page.h"
 #include "app/platform/locator.h"
 #include "app/settings/settings_keys.h"
@@ -33,36 +35,30 @@ void askForRefresh(TarnwickStore& store) {
 
 }  // namespace
 
-DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
-                                 std::shared_ptr<const Clock> clock,
-                                 std::function<void()> openSettings, QWidget* parent,
-                                 Services services)
+DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, UserDefaults& defaults,
+                                 std::shared_ptr<const Clock> clock, const InputTracker& input,
+                                 Services services, QWidget* parent)
     : QWidget(parent, Qt::Window),
       store_(store),
       defaults_(defaults),
       clock_(std::move(clock)),
-      openSettings_(std::move(openSettings)) {
+      sheet_(services.trace, input) {
     setObjectName(QString::fromLatin1(kIdentifier));
     setWindowTitle(QStringLiteral("Pellmark"));
     setAccessibleName(QStringLiteral("Pellmark"));
     setMinimumSize(1000, 640);
     resize(kWidth, kHeight);
 
-    if (!services.fetch)
-        services.fetch = systemProcessFetch(store_.processTools(), store_.selfPid());
-    if (!services.locator) {
-        services.locator = makeDesktopLocator(store_.processTools().facts, store_.selfPid());
-    }
+    if (!services.fetch) services.fetch = systemProcessFetch(services.tools, services.selfPid);
+    if (!services.locator)
+        services.locator = makeDesktopLocator(services.tools.facts, services.selfPid);
+    auto confirm = [this](DashboardConfirm kind, const std::string& title,
+                          const std::string& message, ConfirmSheet::Continuation then) {
+        return presentConfirm(kind, title, message, std::move(then));
+    };
     flows_ = new DashboardFlows(
-        store_,
-        [this](DashboardConfirm kind, const std::string& title, const std::string& message,
-               ConfirmSheet::Continuation then) {
-            return presentConfirm(kind, title, message, std::move(then));
-        },
-        [this](const std::string& button) {
-            if (sheet_) return sheet_->rowButtonCause(button);
-            return ActionCause::rowButton(button, std::nullopt, frontmostAppIdentifier(), 0);
-        },
+        store_, runner, confirm,
+        [this](const std::string& button) { return sheet_.rowButtonCause(button); },
         services.locator, this);
 
     auto* column = new QVBoxLayout(this);
@@ -78,34 +74,36 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
 
     pages_ = new QStackedWidget(this);
     loadingPage_ = new LoadingPage(pages_);
-    errorPage_ = new ErrorPage([this] { askForRefresh(store_); }, pages_);
-    MemoryPage::Callbacks callbacks;
-    callbacks.refresh = [this] { askForRefresh(store_); };
-    callbacks.openSettings = [this] {
-        Q_EMIT settingsRequested();
-        if (openSettings_) openSettings_();
-    };
-    callbacks.onClose = [this](const EngineAction& a) { flows_->closeAction(a); };
-    callbacks.table.onStop = [this](const EngineConsumer& c) { flows_->stop(c); };
-    callbacks.table.onEnd = [this](const ProcessRow& r, const std::string& app) {
-        flows_->endProcess(r, app);
-    };
-    callbacks.table.onEndAll = [this](const std::vector<ProcessRow>& r, const std::string& app) {
-        flows_->endAll(r, app);
-    };
-    callbacks.table.onEndTabs = [this](const std::vector<ProcessRow>& r, const std::string& app) {
-        flows_->endTabs(r, app);
-    };
-    callbacks.table.onRemove = [this](const ConsumerGroup& g) { flows_->remove(g); };
-    callbacks.table.onLocate = [this](const std::vector<std::int32_t>& p) { flows_->locate(p); };
-    memoryPage_ = new MemoryPage(store_, defaults_, services.fetch, std::move(callbacks), pages_);
-    backgroundPage_ = new BackgroundPlaceholder(pages_);
+    errorPage_ = new ErrorPage(pages_);
+    memoryPage_ = new MemoryPage(store_, defaults_, services.fetch, pages_);
+    if (services.jobs) {
+        backgroundPage_ =
+            new BackgroundPage(runner, services.jobs, confirm, std::move(services.desktop), pages_);
+    } else {
+        backgroundPage_ = new BackgroundPlaceholder(pages_);
+    }
     pages_->addWidget(loadingPage_);
     pages_->addWidget(errorPage_);
     pages_->addWidget(memoryPage_);
     pages_->addWidget(backgroundPage_);
     column->addWidget(pages_, 1);
-    connect(flows_, &DashboardFlows::lastResultChanged, this,
+
+    // Every button of the memory page, connected once: the widget says what was asked, the
+    // flows confirm it and hand it to the action runner.
+    const DashboardHeader* header = memoryPage_->header();
+    connect(header, &DashboardHeader::refreshRequested, this, [this] { askForRefresh(store_); });
+    connect(header, &DashboardHeader::settingsRequested, this, &DashboardWindow::settingsRequested);
+    connect(header, &DashboardHeader::menuRequested, this, &DashboardWindow::menuRequested);
+    connect(errorPage_, &ErrorPage::retryRequested, this, [this] { askForRefresh(store_); });
+    connect(memoryPage_->panel(), &FreeUpPanel::closeRequested, flows_,
+            &DashboardFlows::closeAction);
+    const ConsumerTable* table = memoryPage_->table();
+    connect(table, &ConsumerTable::endRequested, flows_, &DashboardFlows::endProcesses);
+    connect(table, &ConsumerTable::endTabsRequested, flows_, &DashboardFlows::endTabs);
+    connect(table, &ConsumerTable::removeRequested, flows_, &DashboardFlows::remove);
+    connect(table, &ConsumerTable::stopRequested, flows_, &DashboardFlows::stop);
+    connect(table, &ConsumerTable::locateRequested, flows_, &DashboardFlows::locate);
+    connect(flows_, &DashboardFlows::lastResultChanged, memoryPage_,
             [this](const QString& text) { memoryPage_->setLastResult(text); });
     connect(picker_, &PagePicker::pageChanged, this, [this] { refreshFromStore(); });
 
@@ -149,23 +147,7 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
 
 DashboardWindow::~DashboardWindow() = default;
 
-void DashboardWindow::setConfirmSheet(std::unique_ptr<ConfirmSheet> sheet) {
-    sheet_ = std::move(sheet);
-}
-
-void DashboardWindow::setMenuButton(std::function<void(QPoint)> showMenu) {
-    memoryPage_->header()->setMenuButton(std::move(showMenu));
-}
-
-void DashboardWindow::setBackgroundPage(QWidget* page) {
-    if (!page) return;
-    const bool shown = pages_->currentWidget() == backgroundPage_;
-    pages_->removeWidget(backgroundPage_);
-    discardLater(backgroundPage_);
-    backgroundPage_ = page;
-    pages_->addWidget(page);
-    if (shown) pages_->setCurrentWidget(page);
-}
+void DashboardWindow::showMenuButton() { memoryPage_->header()->showMenuButton(); }
 
 void DashboardWindow::showPage(DashboardPage page) { picker_->setPage(page); }
 
@@ -190,8 +172,8 @@ void DashboardWindow::showAndActivate() {
 QMessageBox* DashboardWindow::presentConfirm(DashboardConfirm kind, const std::string& title,
                                              const std::string& message,
                                              ConfirmSheet::Continuation then) {
-    if (!sheet_ || !isVisible()) return nullptr;
-    return sheet_->present(*this, kind, title, message, std::move(then));
+    if (!isVisible()) return nullptr;
+    return sheet_.present(*this, kind, title, message, std::move(then));
 }
 
 QString DashboardWindow::updatedText(std::optional<WallTime> updatedAt, WallTime now) {

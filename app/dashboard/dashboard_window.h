@@ -2,9 +2,9 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
+#include "app/background/background_page.h"
 #include "app/clock.h"
 #include "app/dashboard/confirm_sheet.h"
 #include "app/dashboard/page_picker.h"
@@ -17,6 +17,7 @@ class QTimer;
 
 namespace tarnwick {
 
+class ActionRunner;
 class TarnwickStore;
 class DashboardFlows;
 class ErrorPage;
@@ -24,8 +25,9 @@ class Locator;
 class MemoryPage;
 
 // The dashboard window: created once, kept when closed, brought forward by every show(). A page
-// picker chooses the memory page or the background page. It reads the shared store only; every
-// button's action runs through the store by way of the dashboard's flows.
+// picker chooses the memory page or the background page. It reads the shared store only; the
+// signals of every page's buttons are connected once, here, to the flows, which confirm on this
+// window and end through the action runner.
 class DashboardWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,13 +35,19 @@ public:
 
     // Where the window reaches outside itself; tests hand in their own.
     struct Services {
-        ProcessFetch fetch;                // none: the real process tree
-        std::shared_ptr<Locator> locator;  // none: the desktop's file manager
+        ProcessTools tools;                        // the process table the page reads
+        Pid selfPid = 0;                           // this application, never offered for ending
+        std::shared_ptr<const ActionTrace> trace;  // confirmations are traced here
+        ProcessFetch fetch;                        // none: the real process tree
+        std::shared_ptr<Locator> locator;          // none: the desktop's file manager
+        std::shared_ptr<JobSource> jobs;           // none: the background page lists nothing
+        BackgroundPage::Desktop desktop;           // how the background page shows files
     };
 
-    DashboardWindow(TarnwickStore& store, UserDefaults& defaults,
-                    std::shared_ptr<const Clock> clock, std::function<void()> openSettings,
-                    QWidget* parent = nullptr, Services services = {});
+    // `input` is the latest click or key press, which each confirmation's answer records.
+    DashboardWindow(TarnwickStore& store, ActionRunner& runner, UserDefaults& defaults,
+                    std::shared_ptr<const Clock> clock, const InputTracker& input,
+                    Services services, QWidget* parent = nullptr);
     ~DashboardWindow() override;
 
     // Shows the window (restoring its saved frame the first time) and brings it to the front.
@@ -48,16 +56,13 @@ public:
     // Confirmations shown on this window; nothing happens while the window is not open.
     QMessageBox* presentConfirm(DashboardConfirm kind, const std::string& title,
                                 const std::string& message, ConfirmSheet::Continuation then);
-    void setConfirmSheet(std::unique_ptr<ConfirmSheet> sheet);
 
     // The footer's text for the time since the store's last update: "", "live", "7s ago".
     static QString updatedText(std::optional<WallTime> updatedAt, WallTime now);
 
-    // Optional extra command shown in the header (the tray menu on desktops without a tray).
-    void setMenuButton(std::function<void(QPoint)> showMenu);
-
-    // The background page's content; the window owns it from then on.
-    void setBackgroundPage(QWidget* page);
+    // Adds the menu button (and F10) to the header, for desktops without a tray: it asks for
+    // the application's menu with menuRequested.
+    void showMenuButton();
     void showPage(DashboardPage page);
 
     MemoryPage* memoryPage() const { return memoryPage_; }
@@ -68,6 +73,8 @@ public:
 Q_SIGNALS:
     // The gear button or its shortcut.
     void settingsRequested();
+    // The header's menu button or F10: the menu opens at `at` (screen coordinates).
+    void menuRequested(QPoint at);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,8 +89,7 @@ private:
     TarnwickStore& store_;
     UserDefaults& defaults_;
     std::shared_ptr<const Clock> clock_;
-    std::function<void()> openSettings_;
-    std::unique_ptr<ConfirmSheet> sheet_;
+    ConfirmSheet sheet_;
     bool frameRestored_ = false;
 
     PagePicker* picker_ = nullptr;

@@ -9,7 +9,7 @@
 
 namespace tarnwick {
 
-ErrorPage::ErrorPage(std::function<void()> retry, QWidget* parent) : QWidget(parent) {
+ErrorPage::ErrorPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("errorPage"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(40, 40, 40, 40);
@@ -23,9 +23,7 @@ ErrorPage::ErrorPage(std::function<void()> retry, QWidget* parent) : QWidget(par
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     styleLabel(text_, 12, QFont::Normal, secondaryColor(palette()));
     auto* again = new QPushButton(QStringLiteral("Try again"), this);
-    connect(again, &QPushButton::clicked, this, [retry] {
-        if (retry) retry();
-    });
+    connect(again, &QPushButton::clicked, this, &ErrorPage::retryRequested);
     l->addStretch();
     l->addWidget(title, 0, Qt::AlignCenter);
     l->addWidget(text_);

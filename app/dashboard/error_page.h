@@ -11,9 +11,13 @@ namespace tarnwick {
 class ErrorPage : public QWidget {
     Q_OBJECT
 public:
-    ErrorPage(std::function<void()> retry, QWidget* parent = nullptr);
+    explicit ErrorPage(QWidget* parent = nullptr);
     void setError(const QString& text);
     QString error() const;
+
+Q_SIGNALS:
+    // "Try again".
+    void retryRequested();
 
 private:
     QLabel* text_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/dashboard/free_up_panel.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -10,9 +11,7 @@
 
 namespace tarnwick {
 
-FreeUpPanel::FreeUpPanel(std::function<void(const EngineAction&)> onClose,
-                         std::function<void(const PidSet&)> onHover, QWidget* parent)
-    : QWidget(parent), onClose_(std::move(onClose)), onHover_(std::move(onHover)) {
+FreeUpPanel::FreeUpPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("freeUpPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 24, 20, 12);
@@ -61,10 +60,14 @@ void FreeUpPanel::setSnapshot(const EngineSnapshot& snapshot) {
     const std::vector<EngineConsumer> consumers =
         snapshot.consumers.value_or(std::vector<EngineConsumer>{});
     summary_->setText(QString::fromStdString(freeUpSummary(actions)));
-    // The same advice draws the same rows: nothing flickers and an open fold stays open.
-    if (actions == shownActions_ && consumers == shownConsumers_ && !rows_.empty()) return;
+    // The same advice about the same processes draws the same rows: nothing flickers and an open
+    // fold stays open.
+    if (actions == shownActions_ && consumers == shownConsumers_ &&
+        snapshot.process_starts == shownStarts_ && !rows_.empty())
+        return;
     shownActions_ = actions;
     shownConsumers_ = consumers;
+    shownStarts_ = snapshot.process_starts;
 
     while (listColumn_->count() > 1) {
         QLayoutItem* item = listColumn_->takeAt(0);
@@ -98,13 +101,14 @@ void FreeUpPanel::setSnapshot(const EngineSnapshot& snapshot) {
         styleLabel(caption, 11, QFont::Normal, tertiaryColor(palette()));
         listColumn_->insertWidget(at++, caption);
         for (const EngineAction* a : members) {
-            const EngineAction action = *a;
-            auto* row = new ActionRow(
-                action, target(action, consumers), group,
-                [this, action] {
-                    if (onClose_) onClose_(action);
-                },
-                onHover_, list_);
+            auto* row = new ActionRow(*a, target(*a, consumers), group, list_);
+            if (row->closes()) {
+                connect(row->button(), &QAbstractButton::clicked, this,
+                        [this, offer = OfferedAction::from(*a, snapshot)] {
+                            Q_EMIT closeRequested(offer);
+                        });
+            }
+            connect(row, &ActionRow::hovered, this, &FreeUpPanel::hovered);
             rows_.push_back(row);
             listColumn_->insertWidget(at++, row);
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,9 +19,10 @@ class ActionRow;
 class FreeUpPanel : public QWidget {
     Q_OBJECT
 public:
-    FreeUpPanel(std::function<void(const EngineAction&)> onClose,
-                std::function<void(const PidSet&)> onHover, QWidget* parent = nullptr);
+    explicit FreeUpPanel(QWidget* parent = nullptr);
 
+    // Shows the snapshot's actions; a press asks for an action with the pids as this snapshot
+    // listed them.
     void setSnapshot(const EngineSnapshot& snapshot);
     void setLastResult(const std::optional<QString>& text);
     void setHovered(const PidSet& hovered);
@@ -33,9 +33,13 @@ public:
     QStringList sections() const;
     std::vector<ActionRow*> rows() const { return rows_; }
 
+Q_SIGNALS:
+    // "Close" or "Quit…" on an action.
+    void closeRequested(const OfferedAction& offer);
+    // The pointer is over an action (the pids it would end) or left it (none).
+    void hovered(const PidSet& pids);
+
 private:
-    std::function<void(const EngineAction&)> onClose_;
-    std::function<void(const PidSet&)> onHover_;
     QLabel* summary_ = nullptr;
     QWidget* result_ = nullptr;
     QLabel* resultText_ = nullptr;
@@ -45,6 +49,7 @@ private:
     QStringList sections_;
     std::vector<EngineAction> shownActions_;
     std::vector<EngineConsumer> shownConsumers_;
+    std::optional<StartTimes> shownStarts_;
 };
 
 }  // namespace tarnwick

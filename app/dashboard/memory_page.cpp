@@ -41,7 +41,7 @@ QWidget* hairline(QWidget* parent, int height, bool vertical = false) {
 }  // namespace
 
 MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetch fetch,
-                       Callbacks callbacks, QWidget* parent)
+                       QWidget* parent)
     : QWidget(parent), store_(store), defaults_(defaults) {
     setObjectName(QStringLiteral("memoryPage"));
     auto* row = new QHBoxLayout(this);
@@ -59,15 +59,14 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     column->setSpacing(16);
 
     if (!defaults_.boolValue(keys::hasSeenWelcome).value_or(false)) {
-        welcome_ = new WelcomeCard(
-            [this] {
-                defaults_.setBool(keys::hasSeenWelcome, true);
-                welcome_->hide();
-            },
-            content);
+        welcome_ = new WelcomeCard(content);
+        connect(welcome_, &WelcomeCard::dismissed, this, [this] {
+            defaults_.setBool(keys::hasSeenWelcome, true);
+            welcome_->hide();
+        });
         column->addWidget(welcome_);
     }
-    header_ = new DashboardHeader(callbacks.refresh, callbacks.openSettings, content);
+    header_ = new DashboardHeader(content);
     column->addWidget(header_);
     meters_ = new MeterRow(content);
     column->addWidget(meters_);
@@ -89,7 +88,7 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     barBlock->addWidget(ruler_);
     column->addLayout(barBlock);
 
-    table_ = new ConsumerTable(store_, std::move(fetch), callbacks.table, content);
+    table_ = new ConsumerTable(store_, std::move(fetch), content);
     column->addWidget(table_);
     column->addWidget(hairline(content, 1));
     ledger_ = new LedgerSection(content);
@@ -99,8 +98,8 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     row->addWidget(scroll_, 1);
 
     row->addWidget(hairline(this, 1, true));
-    panel_ = new FreeUpPanel(
-        callbacks.onClose, [this](const PidSet& pids) { store_.setHoveredPids(pids); }, this);
+    panel_ = new FreeUpPanel(this);
+    connect(panel_, &FreeUpPanel::hovered, &store_, &TarnwickStore::setHoveredPids);
     panel_->setFixedWidth(340);
     row->addWidget(panel_);
 

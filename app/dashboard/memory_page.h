@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 #include "app/dashboard/consumer_table.h"
@@ -23,19 +22,13 @@ class FreeUpPanel;
 
 // The memory page: on the left a scrolling column (welcome card, header, meters, the memory bar
 // with its ruler and legend, the consumer table and the stall ledger section), on the right the
-// free-up panel. It reads the store and shows its snapshot; buttons call back into the flows.
+// free-up panel. It reads the store and shows its snapshot; the window connects the signals of
+// its header, consumer table and panel to the dashboard's flows.
 class MemoryPage : public QWidget {
     Q_OBJECT
 public:
-    struct Callbacks {
-        std::function<void()> refresh;
-        std::function<void()> openSettings;
-        std::function<void(const EngineAction&)> onClose;
-        ConsumerTable::Callbacks table;
-    };
-
     MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetch fetch,
-               Callbacks callbacks, QWidget* parent = nullptr);
+               QWidget* parent = nullptr);
 
     // Shows the store's snapshot (the caller shows this page only while there is one).
     void refresh();

@@ -24,8 +24,7 @@ QPushButton* tintedButton(const QString& text, const DashboardColor& tint, QWidg
 
 }  // namespace
 
-ProcessList::ProcessList(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+ProcessList::ProcessList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("processList"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 4);
@@ -72,17 +71,14 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
             tabs->setToolTip(
                 QStringLiteral("Ends the pages using the most memory. They show a "
                                "crash page; Reload brings each back."));
-            connect(tabs, &QPushButton::clicked, this, [this, heaviestTabs] {
-                if (callbacks_.onEndTabs) callbacks_.onEndTabs(heaviestTabs);
-            });
+            connect(tabs, &QPushButton::clicked, this,
+                    [this, heaviestTabs] { Q_EMIT endTabsRequested(heaviestTabs); });
             line->addWidget(tabs);
         }
         if (rows.size() >= 2) {
             auto* all = new QPushButton(QStringLiteral("Quit all %1").arg(rows.size()), buttons);
             all->setObjectName(QStringLiteral("quitAll"));
-            connect(all, &QPushButton::clicked, this, [this, rows] {
-                if (callbacks_.onEndAll) callbacks_.onEndAll(rows);
-            });
+            connect(all, &QPushButton::clicked, this, [this, rows] { Q_EMIT endRequested(rows); });
             line->addWidget(all);
         }
         line->addStretch();
@@ -123,9 +119,7 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         end->setAccessibleDescription(QString::fromStdString(row.name) +
                                       QStringLiteral(" (pid %1). ").arg(row.pid) + help);
         end->setEnabled(!keptPids.count(row.pid) && !protectedPids.count(row.pid));
-        connect(end, &QPushButton::clicked, this, [this, row] {
-            if (callbacks_.onEnd) callbacks_.onEnd(row);
-        });
+        connect(end, &QPushButton::clicked, this, [this, row] { Q_EMIT endRequested({row}); });
         grid->addWidget(pid, r, 0);
         grid->addWidget(name, r, 1);
         grid->addWidget(size, r, 2);

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <vector>
 
 #include "core/platform/pid.h"
@@ -18,13 +17,7 @@ namespace tarnwick {
 class ProcessList : public QWidget {
     Q_OBJECT
 public:
-    struct Callbacks {
-        std::function<void(const ProcessRow&)> onEnd;
-        std::function<void(const std::vector<ProcessRow>&)> onEndAll;
-        std::function<void(const std::vector<ProcessRow>&)> onEndTabs;
-    };
-
-    ProcessList(Callbacks callbacks, QWidget* parent = nullptr);
+    explicit ProcessList(QWidget* parent = nullptr);
 
     void show(const std::vector<ProcessRow>& rows, const std::vector<ProcessRow>& heaviestTabs,
               const PidSet& protectedPids, const PidSet& keptPids);
@@ -34,8 +27,11 @@ public:
     // "End 3 heaviest tabs · 1.2 GB".
     static QString endTabsText(const std::vector<ProcessRow>& tabs);
 
-private:
-    Callbacks callbacks_;
+Q_SIGNALS:
+    // "End" on one process, or "Quit all N" on every one.
+    void endRequested(const std::vector<ProcessRow>& rows);
+    // "End N heaviest tabs".
+    void endTabsRequested(const std::vector<ProcessRow>& tabs);
 };
 
 }  // namespace tarnwick

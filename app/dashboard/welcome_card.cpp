@@ -20,7 +20,7 @@ QString welcomeBody(const PlatformWords& words) {
                "Close.");
 }
 
-WelcomeCard::WelcomeCard(std::function<void()> dismissed, QWidget* parent) : QFrame(parent) {
+WelcomeCard::WelcomeCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("welcomeCard"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -44,7 +44,7 @@ WelcomeCard::WelcomeCard(std::function<void()> dismissed, QWidget* parent) : QFr
     row->addLayout(texts, 1);
     auto* gotIt = new QPushButton(QStringLiteral("Got it"), this);
     gotIt->setDefault(false);
-    connect(gotIt, &QPushButton::clicked, this, [dismissed] { dismissed(); });
+    connect(gotIt, &QPushButton::clicked, this, &WelcomeCard::dismissed);
     row->addWidget(gotIt, 0, Qt::AlignVCenter);
 }
 

@@ -16,7 +16,11 @@ QString welcomeBody(const PlatformWords& words = platformWords());
 class WelcomeCard : public QFrame {
     Q_OBJECT
 public:
-    explicit WelcomeCard(std::function<void()> dismissed, QWidget* parent = nullptr);
+    explicit WelcomeCard(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    // "Got it".
+    void dismissed();
 };
 
 }  // namespace tarnwick

@@ -34,9 +34,26 @@ bool isInteger(const QVariant& v) {
     }
 }
 
+// The start times a notification carried for its action's pids; an entry that is not a pid with
+// a whole number is left out (and its pid is then never signalled).
+StartTimes carriedStarts(const QVariantMap& info) {
+    StartTimes out;
+    const QVariant starts = info.value(notice::kStarts);
+    if (starts.typeId() != QMetaType::QVariantMap) return out;
+    const QVariantMap map = starts.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        bool pidOk = false;
+        const qlonglong number = it.key().toLongLong(&pidOk);
+        const auto pid = pidOk ? pidFromNumber(number) : std::nullopt;
+        if (!pid || !isInteger(it.value())) continue;
+        out.emplace(*pid, static_cast<StartTime>(it.value().toULongLong()));
+    }
+    return out;
+}
+
 // The action a notification carried, when its information holds all of label, pids and reclaim
-// with the right types.
-std::optional<EngineAction> carriedAction(const QVariantMap& info) {
+// with the right types, with the start times its pids had when it was posted.
+std::optional<OfferedAction> carriedAction(const QVariantMap& info) {
     const QVariant label = info.value(notice::kLabel);
     const QVariant pids = info.value(notice::kPids);
     const QVariant reclaim = info.value(notice::kReclaimMB);
@@ -55,16 +72,16 @@ std::optional<EngineAction> carriedAction(const QVariantMap& info) {
     action.reclaim_mb = reclaim.toLongLong();
     const QVariant kind = info.value(notice::kKind);
     if (kind.typeId() == QMetaType::QString) action.kind = kind.toString().toStdString();
-    return action;
+    return OfferedAction{action, carriedStarts(info)};
 }
 
 }  // namespace
 
 void AppDelegate::deliver(const QString& title, const QString& body,
-                          const std::optional<EngineAction>& action,
+                          const std::optional<OfferedAction>& offer,
                           const std::optional<QList<NotificationButton>>& buttons,
                           const QVariantMap& extra) {
-    notificationCenter_->deliver(title, body, action, buttons, extra);
+    notificationCenter_->deliver(title, body, offer, buttons, extra);
 }
 
 void AppDelegate::evaluateNotifications(const EngineSnapshot& s) {
@@ -72,8 +89,10 @@ void AppDelegate::evaluateNotifications(const EngineSnapshot& s) {
     const auto notice = pressure_.evaluate(s, settings_->notificationsEnabled(),
                                            settings_->criticalNotificationsOnly(), now);
     if (!notice) return;
+    std::optional<OfferedAction> offer;
+    if (notice->action) offer = OfferedAction::from(*notice->action, s);
     notificationCenter_->deliver(
-        notice->title, notice->body, notice->action, std::nullopt, {},
+        notice->title, notice->body, offer, std::nullopt, {},
         s.advice.level == "Critical" ? NotificationUrgency::critical : NotificationUrgency::normal);
     pressure_.lastNotificationAt = now;
     defaults_->setDate(keys::lastTarnwickNotificationAt, now);
@@ -97,15 +116,18 @@ void AppDelegate::evaluateLeakNotifications(const EngineSnapshot& s) {
 void AppDelegate::runAutopilot(const EngineSnapshot& s) {
     QPointer<AppDelegate> self(this);
     AutopilotRunner::Effects effects;
-    effects.close = [self](const EngineAction& action) -> std::vector<Pid> {
-        if (!self) return {};
-        return self->store_->perform(action, false, "autopilot",
-                                     ActionCause::autopilot(frontmostAppIdentifier()));
+    effects.close = [self](const OfferedAction& offer,
+                           std::function<void(const std::vector<Pid>&)> done) {
+        if (!self) return;
+        self->runner_->perform(
+            offer.action, false,
+            {"autopilot", ActionCause::autopilot(frontmostAppIdentifier()), offer.starts},
+            std::move(done));
     };
     effects.deliver =
-        [self](const QString& title, const QString& body, const std::optional<EngineAction>& action,
+        [self](const QString& title, const QString& body, const std::optional<OfferedAction>& offer,
                const std::optional<QList<NotificationButton>>& buttons, const QVariantMap& extra) {
-            if (self) self->deliver(title, body, action, buttons, extra);
+            if (self) self->deliver(title, body, offer, buttons, extra);
         };
     autopilot_->run(s, services_.clock->now(), effects);
 }
@@ -152,22 +174,26 @@ void AppDelegate::freeFromNotification(const NotificationResponse& response) {
             }
             const WallTime now = self->services_.clock->now();
             const auto toSignal = StaleGuard::pidsToSignal(
-                saved.pids, secondsSince1970(response.postedAt), secondsSince1970(now), current,
-                StaleGuard::kMaxAgeSeconds);
-            if (!toSignal.empty()) {
-                EngineAction action;
-                action.label = saved.label;
-                action.pids = toSignal;
-                action.reclaim_mb = saved.reclaim_mb;
-                action.kind = saved.kind;
-                self->store_->perform(
-                    action, false, "notification",
-                    ActionCause::notification(response.actionIdentifier.toStdString(),
-                                              frontmostAppIdentifier()));
-            } else {
+                saved.action.pids, secondsSince1970(response.postedAt), secondsSince1970(now),
+                current, StaleGuard::kMaxAgeSeconds);
+            if (toSignal.empty()) {
                 self->openDashboard();
+                self->refresh();
+                return;
             }
-            self->refresh();
+            EngineAction action = saved.action;
+            action.pids = toSignal;
+            // Each pid is signalled only while it is the process the notification was about:
+            // the start times it was posted with travel down to the signal.
+            self->runner_->perform(
+                action, false,
+                {"notification",
+                 ActionCause::notification(response.actionIdentifier.toStdString(),
+                                           frontmostAppIdentifier()),
+                 saved.starts},
+                [self](const std::vector<Pid>&) {
+                    if (self) self->refresh();
+                });
         });
     if (!started) openDashboard();
 }

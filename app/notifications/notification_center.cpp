@@ -43,7 +43,7 @@ QString NotificationCenter::freeButtonTitle(const EngineAction& action) {
 }
 
 void NotificationCenter::deliver(const QString& title, const QString& body,
-                                 const std::optional<EngineAction>& action,
+                                 const std::optional<OfferedAction>& offer,
                                  const std::optional<QList<NotificationButton>>& buttons,
                                  const QVariantMap& extraUserInfo, NotificationUrgency urgency) {
     if (!notifier_.isAvailable()) {
@@ -52,9 +52,14 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
     }
     QVariantMap userInfo = extraUserInfo;
     QList<NotificationButton> shown = buttons.value_or(QList<NotificationButton>{});
-    if (action) {
+    if (offer) {
+        const EngineAction* action = &offer->action;
         QVariantList pids;
         for (auto pid : action->pids) pids << QVariant::fromValue<qint64>(pid);
+        QVariantMap starts;
+        for (const auto& [pid, start] : offer->starts)
+            starts.insert(QString::number(pid), QVariant::fromValue<qulonglong>(start));
+        userInfo.insert(notice::kStarts, starts);
         userInfo.insert(notice::kLabel, QString::fromStdString(action->label));
         userInfo.insert(notice::kPids, pids);
         userInfo.insert(notice::kReclaimMB, QVariant::fromValue<qint64>(action->reclaim_mb));

@@ -24,6 +24,8 @@ inline const QString kLabel = QStringLiteral("label");
 inline const QString kPids = QStringLiteral("pids");
 inline const QString kReclaimMB = QStringLiteral("reclaim_mb");
 inline const QString kKind = QStringLiteral("kind");
+// {"<pid>": start time}: the attached action's processes as the snapshot listed them.
+inline const QString kStarts = QStringLiteral("starts");
 inline const QString kAutopilotKey = QStringLiteral("autopilotKey");
 }  // namespace notice
 
@@ -44,13 +46,14 @@ public:
     NotificationCenter(Notifier& notifier, std::shared_ptr<SystemLog> log,
                        std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
 
-    // Delivers a notification. With an action, its label, pids, reclaim and kind travel in the
-    // attached information (replacing keys of the same name in `extraUserInfo`), and without
+    // Delivers a notification. With an action, its label, pids, reclaim, kind and the start times
+    // of its pids travel in the attached information (replacing keys of the same name in
+    // `extraUserInfo`), and without
     // given buttons it gets the one button that frees memory. An empty button list means none.
     // Title and body are cut to kTextLimit characters: a notification is a glance, and the texts
     // come from the engine's document, which may be huge.
     void deliver(const QString& title, const QString& body,
-                 const std::optional<EngineAction>& action,
+                 const std::optional<OfferedAction>& offer,
                  const std::optional<QList<NotificationButton>>& buttons,
                  const QVariantMap& extraUserInfo,
                  NotificationUrgency urgency = NotificationUrgency::normal);

@@ -209,9 +209,7 @@ TEST(AppDelegate, ASecondCopyActivatesTheFirstAndStopsBeforeAnyStatusItem) {
     auto channel = std::make_unique<OtherCopyRuns>(::getpid() + 1);
     auto* seen = channel.get();
     s.instances = std::move(channel);
-    s.store.tools = ProcessTools::system();
-    s.store.log = s.log;
-    s.store.clock = s.clock;
+    s.tools = ProcessTools::system();
     s.appleScript = makeAppleScriptRunner();
     s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);
     s.linkOpener = std::make_shared<DesktopLinkOpener>();
@@ -256,7 +254,8 @@ TEST(AppDelegate, AMenuItemThatEndsProcessesOnlyOpensTheDashboardAndAsks) {
     h.serve(Document().level("Warn", "Tight").action("Quit Slack", {4242}, 500));
     ASSERT_TRUE(h.startAndWait());
     const EngineAction action = h.store().snapshot()->advice.actions.front();
-    h.app().actionClicked(action);
+    const OfferedAction offer = OfferedAction::from(action, *h.store().snapshot());
+    h.app().actionClicked(offer);
     ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
     EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
     QMessageBox* sheet = ConfirmSheet::attached(*h.app().dashboardIfCreated());
@@ -265,19 +264,20 @@ TEST(AppDelegate, AMenuItemThatEndsProcessesOnlyOpensTheDashboardAndAsks) {
     EXPECT_TRUE(h.signals().sent().empty()) << "nothing ends before the answer";
 
     // A second click does not stack another confirmation.
-    h.app().actionClicked(action);
+    h.app().actionClicked(offer);
     EXPECT_EQ(h.app().dashboardIfCreated()->findChildren<QMessageBox*>().size(), 1);
 
     // "Force quit" ends with force, with the sheet's cause.
     for (QAbstractButton* b : sheet->buttons()) {
         if (b->text() == QStringLiteral("Force quit")) b->click();
     }
-    ASSERT_EQ(h.signals().sent().size(), 1u);
+    ASSERT_TRUE(test::waitUntil([&] { return h.signals().sent().size() == 1u; }));
     EXPECT_EQ(h.signals().sent()[0].pid, 4242);
     EXPECT_EQ(h.signals().sent()[0].signal, ProcessSignal::kill);
     EXPECT_FALSE(h.signals().sent()[0].delivered) << "not a test helper: never really signalled";
 
     std::vector<std::string> events;
+    test::waitUntil([&] { return h.traceLines().size() == 5u; });
     for (const auto& line : h.traceLines()) events.push_back(line["event"]);
     EXPECT_EQ(events, (std::vector<std::string>{"menu_click", "sheet_open", "menu_click",
                                                 "sheet_response", "end"}));
@@ -287,7 +287,7 @@ TEST(AppDelegate, AMenuItemThatEndsProcessesOnlyOpensTheDashboardAndAsks) {
     EngineAction guide = action;
     guide.kind = "guide";
     h.app().dashboardIfCreated()->close();
-    h.app().actionClicked(guide);
+    h.app().actionClicked(OfferedAction::from(guide, *h.store().snapshot()));
     EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
     EXPECT_EQ(ConfirmSheet::attached(*h.app().dashboardIfCreated()), nullptr);
 }

@@ -17,7 +17,7 @@ namespace {
 struct Delivered {
     QString title;
     QString body;
-    std::optional<EngineAction> action;
+    std::optional<OfferedAction> action;
     QList<NotificationButton> buttons;
     QVariantMap extra;
 };
@@ -25,12 +25,15 @@ struct Delivered {
 class AutopilotTest : public ::testing::Test {
 protected:
     AutopilotTest() {
-        effects.close = [this](const EngineAction& a) {
-            closed.push_back(a.label);
-            return closeSignals ? a.pids : std::vector<Pid>{};
+        // Closes at once, as the action runner does a moment later on the main thread.
+        effects.close = [this](const OfferedAction& offer,
+                               std::function<void(const std::vector<Pid>&)> done) {
+            closed.push_back(offer.action.label);
+            closedStarts.push_back(offer.starts);
+            done(closeSignals ? offer.action.pids : std::vector<Pid>{});
         };
         effects.deliver =
-            [this](const QString& t, const QString& b, const std::optional<EngineAction>& a,
+            [this](const QString& t, const QString& b, const std::optional<OfferedAction>& a,
                    const std::optional<QList<NotificationButton>>& buttons, const QVariantMap& e) {
                 delivered.push_back({t, b, a, buttons.value_or(QList<NotificationButton>{}), e});
             };
@@ -41,7 +44,8 @@ protected:
             test::Document()
                 .level(level, "Tight")
                 .action("Close one-off browser profile Scratch", {900, 812}, 1536, "quit", true)
-                .action("Quit Slack", {77}, 900, "quit", false));
+                .action("Quit Slack", {77}, 900, "quit", false)
+                .starts({{900, 9000}, {812, 8120}, {77, 770}}));
     }
 
     test::TempSettings temp;
@@ -49,6 +53,7 @@ protected:
     AutopilotRunner runner{temp.defaults(), settings};
     AutopilotRunner::Effects effects;
     std::vector<std::string> closed;
+    std::vector<StartTimes> closedStarts;
     std::vector<Delivered> delivered;
     bool closeSignals = true;
     WallTime now{std::chrono::seconds(1'800'000'000)};
@@ -64,7 +69,9 @@ TEST_F(AutopilotTest, AskFirstAsksOnceThenWaitsFiveMinutes) {
     EXPECT_FALSE(ask.title.startsWith(QStringLiteral("Close Close"))) << ask.title.toStdString();
     EXPECT_EQ(ask.body, QStringLiteral("Frees about 1.5 GB. Nothing closes unless you tap Close."));
     ASSERT_TRUE(ask.action);
-    EXPECT_EQ(ask.action->pids, (std::vector<Pid>{900, 812}));
+    EXPECT_EQ(ask.action->action.pids, (std::vector<Pid>{900, 812}));
+    EXPECT_EQ(ask.action->starts, (StartTimes{{900, 9000}, {812, 8120}}))
+        << "the question carries the processes as the snapshot listed them";
     EXPECT_EQ(ask.buttons, (QList<NotificationButton>{
                                {QStringLiteral("AUTOPILOT_CLOSE"), QStringLiteral("Close")},
                                {QStringLiteral("AUTOPILOT_NOT_NOW"), QStringLiteral("Not now")}}));
@@ -84,6 +91,7 @@ TEST_F(AutopilotTest, AutomaticClosesAndReportsOnlyWhatEnded) {
     settings.setAutopilotMode(AutopilotMode::automatic);
     runner.run(leftover(), now, effects);
     EXPECT_EQ(closed, std::vector<std::string>{"Close one-off browser profile Scratch"});
+    EXPECT_EQ(closedStarts.front(), (StartTimes{{900, 9000}, {812, 8120}}));
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].title,
               QStringLiteral("Autopilot closed Close one-off browser profile Scratch"));

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/common/atomic_file.h"
 #include "testing/eventually.h"
@@ -78,7 +77,8 @@ TEST(RealApp, ASecondCopyLeavesTheSettingsFileAlone) {
         << app.errorsOf("first");
     EXPECT_NE(readWholeFile(app.settingsFile()).value_or("").find("\"autopilotMode\""),
               std::string::npos);
-    std::this_thread::sleep_for(1s);  // let the first copy's own start-up writes settle
+    // Its own start-up writes (the migration, the notification-permission flag) come before the
+    // line above; from here on a copy without an engine or a tray writes nothing by itself.
 
     // A file the second copy would migrate again if it touched it.
     const std::string legacy = R"({"autopilotEnabled": true, "hasSeenWelcome": true})";

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <cerrno>
 
-#include "core/actions/process_ender.h"
 #include "core/platform/fake/fake_system_log.h"
 #include "core/snapshot/snapshot_decoder.h"
 #include "support/fake_clock.h"
@@ -19,18 +17,15 @@ namespace {
 
 class StoreTest : public ::testing::Test {
 protected:
-    StoreTest() {
+    StoreTest() { store = std::make_unique<TarnwickStore>(services()); }
+
+    TarnwickStore::Services services() {
         TarnwickStore::Services s;
-        s.tools = ProcessTools::system();
-        s.tools.signals = signals;
-        s.trace = std::make_shared<ActionTrace>(
-            folder.filePath(QStringLiteral("trace.jsonl")).toStdString(), log,
-            [c = clock] { return c->now(); });
+        s.signals = signals;
         s.log = log;
         s.clock = clock;
-        s.selfPid = static_cast<Pid>(::getpid());
         s.ledgerFile = folder.filePath(QStringLiteral("ledger.json")).toStdString();
-        store = std::make_unique<TarnwickStore>(std::move(s));
+        return s;
     }
 
     QTemporaryDir folder;
@@ -121,136 +116,52 @@ TEST_F(StoreTest, ThresholdsFallBackWithoutASnapshotOrItsThresholds) {
     EXPECT_EQ(store->thresholds(), fallback);
 }
 
-TEST_F(StoreTest, PerformSignalsOnlyOfferedPidsNeverKeptProfilesOrPidsBelowTwo) {
+// What identifies a listed process is its start time as the engine read it while sampling;
+// only a document that does not carry start times is completed from the process table, at ingest.
+TEST_F(StoreTest, StartTimesComeFromTheDocumentAndElseFromTheProcessTable) {
     testing::HelperProcesses helpers;
-    const Pid kept = helpers.start({});
-    const Pid ordinary = helpers.start({});
-    const Pid second = helpers.start({});
-    for (Pid p : {kept, ordinary, second}) signals->allow(p);
+    const Pid running = helpers.start({});
+    signals->allow(running);
+    const StartTimes live = signals->startTimes({running});
+    ASSERT_EQ(live.size(), 1u);
 
-    EngineAction action;
-    action.label = "Close one-off browser profile Scratch";
-    action.pids = {0, 1, -1, kept, ordinary, ordinary, second};
-    action.reclaim_mb = 300;
-    action.kind = "quit";
-    const auto snapshot =
-        decode(test::Document()
-                   .level("Warn", "Tight")
-                   .consumer("Chrome", "kept_profile", 200, {kept}, "Work")
-                   .consumer("Chrome", "one_off_profile", 300, {ordinary, second}, "Scratch"));
+    store->ingest(decode(test::Document().consumer("helper", "app", 10, {running, 7})));
+    EXPECT_EQ(store->startTimesOf({running, 7}), live) << "7 was never running: it has none";
 
-    EXPECT_TRUE(store->perform(action, false, "menu", ActionCause::autopilot("none")).empty())
-        << "without a snapshot nothing is signalled";
-    store->ingest(snapshot);
-    for (bool force : {false, true}) {
-        EngineAction guide = action;
-        guide.kind = "guide";
-        EXPECT_TRUE(store->perform(guide, force, "menu", ActionCause::autopilot("none")).empty());
-    }
-    const auto signalled =
-        store->perform(action, false, "autopilot", ActionCause::autopilot("none"));
-    EXPECT_EQ(signalled, (std::vector<Pid>{ordinary, second}));
-    for (const auto& sent : signals->sent()) {
-        EXPECT_GE(sent.pid, 2);
-        EXPECT_NE(sent.pid, kept);
-        EXPECT_EQ(sent.signal, ProcessSignal::terminate);
-    }
-    EXPECT_TRUE(helpers.waitForTermRecord(ordinary, 5));
-    EXPECT_TRUE(helpers.waitForTermRecord(second, 5));
-    EXPECT_TRUE(testing::HelperProcesses::isRunning(kept));
+    const StartTimes sampled = {{running, live.at(running) - 1}};
+    store->ingest(
+        decode(test::Document().consumer("helper", "app", 10, {running}).starts(sampled)));
+    EXPECT_EQ(store->startTimesOf({running}), sampled) << "the document's word, not the table's";
+    EXPECT_EQ(store->snapshot()->process_starts, sampled);
 
-    ASSERT_FALSE(store->activityActions().empty());
-    const LedgerAction& recorded = store->activityActions().front();
-    EXPECT_EQ(recorded.label, action.label);
-    EXPECT_EQ(recorded.source, "autopilot");
-    EXPECT_EQ(recorded.pids, signalled);
-    EXPECT_EQ(recorded.estimatedReclaimMB, 300);
+    store->fail(QStringLiteral("Engine failed to run: boom"));
+    EXPECT_TRUE(store->startTimesOf({running}).empty());
 }
 
-TEST_F(StoreTest, ForcedPerformKillsAndIsTraced) {
-    testing::HelperProcesses helpers;
-    const Pid stubborn = helpers.start({{"IGNORE_TERM", "1"}});
-    signals->allow(stubborn);
-    store->ingest(decode(test::Document().consumer("stubborn", "app", 10, {stubborn})));
-    EngineAction action;
-    action.label = "Quit stubborn";
-    action.pids = {stubborn};
-    action.reclaim_mb = 10;
-    EXPECT_EQ(store->perform(action, true, "dashboard", ActionCause::autopilot("none")),
-              std::vector<Pid>{stubborn});
-    EXPECT_TRUE(test::waitUntil([&] { return !testing::HelperProcesses::isRunning(stubborn); }));
-
-    QFile trace(folder.filePath(QStringLiteral("trace.jsonl")));
-    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
-    const auto line = nlohmann::json::parse(trace.readLine().toStdString());
-    EXPECT_EQ(line["event"], "end");
-    EXPECT_EQ(line["path"], "perform");
-    EXPECT_EQ(line["source"], "dashboard");
-    EXPECT_EQ(line["force"], true);
-    EXPECT_EQ(line["requested"], nlohmann::json::array({stubborn}));
-    EXPECT_EQ(line["signaled"], nlohmann::json::array({stubborn}));
-}
-
-// Whatever the action lists, this application and its ancestors are never signalled, nor is
-// a pid that the snapshot did not list or whose process has since been replaced.
-TEST_F(StoreTest, PerformNeverSignalsThisApplicationItsAncestorsOrUnlistedPids) {
-    testing::HelperProcesses helpers;
-    const Pid listed = helpers.start({});
-    const Pid unlisted = helpers.start({});
-    signals->allow(listed);
-    signals->allow(unlisted);
-    const Pid self = static_cast<Pid>(::getpid());
-    const Pid parent = static_cast<Pid>(::getppid());
-    store->ingest(decode(test::Document().consumer("app", "app", 10, {self, parent, listed})));
-
-    EngineAction action;
-    action.label = "Quit everything";
-    action.kind = "quit";
-    action.pids = {self, parent, unlisted, listed};
-    EXPECT_EQ(store->perform(action, false, "notification", ActionCause::autopilot("none")),
-              std::vector<Pid>{listed});
-    for (const auto& sent : signals->sent()) {
-        EXPECT_NE(sent.pid, self);
-        EXPECT_NE(sent.pid, parent);
-        EXPECT_NE(sent.pid, unlisted);
-    }
-    EXPECT_TRUE(helpers.waitForTermRecord(listed, 5));
-    EXPECT_TRUE(testing::HelperProcesses::isRunning(unlisted));
-}
-
-TEST_F(StoreTest, EndProcessesExplainsARefusal) {
-    store->ingest(decode(test::Document()));
-    const auto result = store->endProcesses({1}, "launchd", false, ActionCause::autopilot("none"));
-    EXPECT_TRUE(result.ended.empty());
-    EXPECT_EQ(result.denied, std::vector<Pid>{1});
-    // The refusal in this platform's words (both forms are checked with the core's texts).
-    EXPECT_EQ(store->lastEndFailure(), ProcessEnder::refusalText(EPERM, "launchd"));
-    EXPECT_TRUE(signals->sent().empty());
+TEST_F(StoreTest, KeptPidsAreTheKeptProfilesOfTheSnapshot) {
+    EXPECT_TRUE(store->keptPids().empty());
+    store->ingest(decode(test::Document()
+                             .consumer("Chrome", "kept_profile", 200, {30, 31}, "Work")
+                             .consumer("Chrome", "one_off_profile", 300, {40}, "Scratch")
+                             .consumer("Chrome", "browser", 300, {50}, "Default")));
+    EXPECT_EQ(store->keptPids(), (PidSet{30, 31}));
 }
 
 TEST_F(StoreTest, TheLatestLedgerActionComesFirstAndSurvivesARestart) {
-    testing::HelperProcesses helpers;
-    const Pid a = helpers.start({});
-    const Pid b = helpers.start({});
-    signals->allow(a);
-    signals->allow(b);
     store->ingest(
-        decode(test::Document().level("Warn", "Tight").consumer("AB", "app", 30, {a, b})));
-    EngineAction first{"Quit A", std::nullopt, {a}, 10, "quit", std::nullopt};
-    EngineAction second{"Quit B", std::nullopt, {b}, 20, "quit", std::nullopt};
-    store->perform(first, false, "menu", ActionCause::autopilot("none"));
+        decode(test::Document().level("Warn", "Tight").consumer("AB", "app", 30, {3, 4})));
+    const ActionCause cause = ActionCause::autopilot("none");
+    store->recordAction("Quit A", "menu", {3}, 10, cause);
     clock->advance(std::chrono::seconds(3));
-    store->perform(second, false, "menu", ActionCause::autopilot("none"));
+    store->recordAction("Quit B", "notification", {4}, 20, cause);
     ASSERT_EQ(store->activityActions().size(), 2u);
     EXPECT_EQ(store->activityActions().front().label, "Quit B");
+    EXPECT_EQ(store->activityActions().front().source, "notification");
+    EXPECT_EQ(store->activityActions().front().pids, std::vector<Pid>{4});
+    EXPECT_EQ(store->activityActions().front().estimatedReclaimMB, 20);
     EXPECT_EQ(store->ledgerSummary().stallsCaught, 1);
 
-    TarnwickStore::Services s;
-    s.tools = ProcessTools::system();
-    s.log = log;
-    s.clock = clock;
-    s.ledgerFile = folder.filePath(QStringLiteral("ledger.json")).toStdString();
-    TarnwickStore reopened(std::move(s));
+    TarnwickStore reopened(services());
     ASSERT_EQ(reopened.activityActions().size(), 2u);
     EXPECT_EQ(reopened.activityActions().front().label, "Quit B");
 }

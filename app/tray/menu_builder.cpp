@@ -140,7 +140,8 @@ void addBoundedList(QMenu& menu, const std::vector<std::string>& lines, InfoStyl
 
 bool isGuide(const EngineAction& a) { return !a.endsProcesses(); }
 
-void addActions(QMenu& menu, const std::vector<EngineAction>& actions, const MenuHandlers& h) {
+void addActions(QMenu& menu, const EngineSnapshot& snapshot, const MenuHandlers& h) {
+    const std::vector<EngineAction>& actions = snapshot.advice.actions;
     if (actions.empty()) return;
     menu.addSeparator();
     addInfo(menu, QStringLiteral("What to do:"), InfoStyle::bold);
@@ -179,9 +180,10 @@ void addActions(QMenu& menu, const std::vector<EngineAction>& actions, const Men
     for (const auto& a : actions) {
         if (isGuide(a)) continue;
         if (shownClosables++ == kMenuListLimit) break;
-        QAction* item = addCommand(menu, qs(a.label), [h, a] {
-            if (h.actionClicked) h.actionClicked(a);
-        });
+        QAction* item =
+            addCommand(menu, qs(a.label), [h, offer = OfferedAction::from(a, snapshot)] {
+                if (h.actionClicked) h.actionClicked(offer);
+            });
         item->setData(qs(a.label));
         item->setToolTip(closableToolTip(a));
         if (a.detail) {
@@ -261,7 +263,7 @@ void fillFullMenu(QMenu& menu, const EngineSnapshot& s, const MenuState& state,
         addBoundedList(menu, *s.advice.breakdown, InfoStyle::secondary,
                        [](const QString& line) { return QStringLiteral("\u00B7 ") + line; });
     }
-    addActions(menu, s.advice.actions, h);
+    addActions(menu, s, h);
     menu.addSeparator();
     addRefresh(menu, h);
     addSettings(menu, h);

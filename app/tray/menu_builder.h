@@ -35,7 +35,8 @@ struct MenuHandlers {
     std::function<void()> showAbout;
     std::function<void()> checkForUpdates;
     std::function<void()> quit;
-    std::function<void(const EngineAction&)> actionClicked;
+    // A closable action, with its pids as the snapshot that filled the menu listed them.
+    std::function<void(const OfferedAction&)> actionClicked;
     std::function<void(AutopilotMode)> selectAutopilotMode;
     std::function<void()> toggleAutopilotPause;
 };

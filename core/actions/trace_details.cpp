@@ -11,7 +11,11 @@ nlohmann::json EndTraceDetails::toJson() const {
     if (force) json["force"] = *force;
     if (denied) json["denied"] = *denied;
     if (skipped) json["skipped"] = *skipped;
+    if (gone) json["gone"] = *gone;
     if (bootout) json["bootout"] = *bootout;
+    if (scope) json["scope"] = *scope;
+    if (disable) json["disable"] = *disable;
+    if (error) json["error"] = *error;
     return json;
 }
 

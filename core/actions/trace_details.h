@@ -12,17 +12,23 @@
 namespace tarnwick {
 
 // The details of the "end" line each ending operation writes; absent fields leave no key.
+// Written with designated initializers, so that a new field never shifts the others.
 struct EndTraceDetails {
-    std::string
-        path;  // the operation: "perform", "endProcesses", "removeApp", "stopAgentSession", ...
-    std::string source;  // "dashboard", "menu", "notification", "autopilot"
-    std::string label;
-    std::optional<bool> force;
-    std::vector<Pid> requested;
-    std::vector<Pid> signaled;
-    std::optional<std::vector<Pid>> denied;
-    std::optional<std::vector<Pid>> skipped;
-    std::optional<std::vector<std::string>> bootout;
+    // The operation: "perform", "endProcesses", "removeApp", "stopAgentSession", ...
+    std::string path = {};
+    std::string source = {};  // "dashboard", "menu", "notification", "autopilot"
+    std::string label = {};
+    std::optional<bool> force = std::nullopt;
+    std::vector<Pid> requested = {};
+    std::vector<Pid> signaled = {};
+    std::optional<std::vector<Pid>> denied = std::nullopt;
+    std::optional<std::vector<Pid>> skipped = std::nullopt;
+    std::optional<std::vector<std::string>> bootout = std::nullopt;
+    // Ended or replaced by another process before the signal: left alone.
+    std::optional<std::vector<Pid>> gone = std::nullopt;
+    std::optional<std::string> scope = std::nullopt;  // a background job's ("userAgent", ...)
+    std::optional<bool> disable = std::nullopt;       // a background job kept from starting again
+    std::optional<std::string> error = std::nullopt;  // what went wrong, as the person was told
 
     nlohmann::json toJson() const;
 };

@@ -27,6 +27,19 @@ bool EngineConsumer::isBusyAgentSession() const {
     return rest.substr(0, rest.find(kSeparator)) == "busy";
 }
 
+StartTimes EngineSnapshot::startTimesOf(const std::vector<std::int32_t>& pids) const {
+    StartTimes out;
+    if (!process_starts) return out;
+    for (const auto pid : pids) {
+        if (auto it = process_starts->find(pid); it != process_starts->end()) out.insert(*it);
+    }
+    return out;
+}
+
+OfferedAction OfferedAction::from(const EngineAction& action, const EngineSnapshot& snapshot) {
+    return {action, snapshot.startTimesOf(action.pids)};
+}
+
 bool EngineAction::endsProcesses() const { return kind != kActionKindGuide && !pids.empty(); }
 
 }  // namespace tarnwick

@@ -91,7 +91,24 @@ struct EngineSnapshot {
     // identity every request to end one of them carries. Absent from older engines' documents.
     std::optional<StartTimes> process_starts;
 
+    // The start times this snapshot lists for `pids`: the identity of the processes it showed.
+    // A pid it lists no start time for is left out (and so is never signalled).
+    StartTimes startTimesOf(const std::vector<std::int32_t>& pids) const;
+
     friend bool operator==(const EngineSnapshot&, const EngineSnapshot&) = default;
+};
+
+// An engine action as one snapshot offered it: its pids together with the start times they had
+// then. Every request to end it carries these down to the signal, so a pid that ended and was
+// reused since is never signalled.
+struct OfferedAction {
+    EngineAction action;
+    StartTimes starts;
+
+    // `action` with the start times `snapshot` lists for its pids.
+    static OfferedAction from(const EngineAction& action, const EngineSnapshot& snapshot);
+
+    friend bool operator==(const OfferedAction&, const OfferedAction&) = default;
 };
 
 // The action kinds of the document.

@@ -7,6 +7,8 @@
 //   PELLMARK_HELPER_READY=FILE     append "pid ppid\n" to FILE once the process is set up
 //   PELLMARK_HELPER_RECORD=FILE    on SIGTERM append "pid tag\n" to FILE, then exit
 //   PELLMARK_HELPER_TAG=TEXT       the tag written by RECORD (default "-")
+//   PELLMARK_HELPER_SETTLED=FILE   on the first real-time signal (SIGRTMIN) append "pid\n" to
+//                                  FILE: every standard signal sent before it has been handled
 //   PELLMARK_HELPER_IGNORE_TERM=1  ignore SIGTERM (only SIGKILL ends it)
 //   PELLMARK_HELPER_COMM=NAME      set the kernel's short name (prctl PR_SET_NAME)
 //   PELLMARK_HELPER_ALLOC_MB=N     allocate and touch N MiB of private memory
@@ -33,6 +35,7 @@ namespace {
 
 volatile sig_atomic_t g_child_died = 0;
 const char* g_record = nullptr;
+const char* g_settled = nullptr;
 const char* g_tag = "-";
 
 const char* env(const char* name) {
@@ -63,6 +66,19 @@ void on_term(int) {
     ::_exit(0);
 }
 
+// The kernel delivers pending standard signals before real-time ones, so by the time this runs,
+// a SIGTERM or SIGSTOP sent earlier has had its effect (a stopped process never gets here).
+void on_settle(int) {
+    if (!g_settled) return;
+    char buf[32];
+    int len = std::snprintf(buf, sizeof buf, "%d\n", static_cast<int>(::getpid()));
+    int fd = ::open(g_settled, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t n = ::write(fd, buf, static_cast<size_t>(len));
+    (void)n;
+    ::close(fd);
+}
+
 void on_child(int) { g_child_died = 1; }
 
 void allocate(long mb) {
@@ -90,6 +106,7 @@ pid_t spawn_child(int depth_left) {
 
 int main() {
     g_record = env("PELLMARK_HELPER_RECORD");
+    g_settled = env("PELLMARK_HELPER_SETTLED");
     if (const char* t = env("PELLMARK_HELPER_TAG")) g_tag = t;
 
     if (env("PELLMARK_HELPER_DETACH")) {
@@ -119,6 +136,7 @@ int main() {
     } else {
         ::signal(SIGTERM, on_term);
     }
+    ::signal(SIGRTMIN, on_settle);
     if (const char* comm = env("PELLMARK_HELPER_COMM")) ::prctl(PR_SET_NAME, comm, 0, 0, 0);
 
     std::vector<pid_t> children;

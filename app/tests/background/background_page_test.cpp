@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/actions/action_runner.h"
 #include "app/background/background_monitor.h"
 #include "app/background/background_page.h"
 #include "app/background/background_row.h"
@@ -136,7 +137,7 @@ TEST(BackgroundView, FiltersSearchesAndSaysWhenNothingMatches) {
         job("helper.service", 20, true, 100, JobOrigin::package("google-chrome-stable")),
         job("idle.service", std::nullopt, true), job("off.service", std::nullopt, false)};
     BackgroundMonitor monitor(source);
-    BackgroundView view(monitor, {});
+    BackgroundView view(monitor);
     monitor.refresh();
     ASSERT_TRUE(waitUntil([&] { return !monitor.jobs().empty(); }));
 
@@ -167,7 +168,7 @@ TEST(BackgroundView, FiltersSearchesAndSaysWhenNothingMatches) {
 TEST(BackgroundView, SaysWhyTheManagerIsSilentInsteadOfReadingForEver) {
     auto source = std::make_shared<FakeJobSource>();
     BackgroundMonitor monitor(source);
-    BackgroundView view(monitor, {});
+    BackgroundView view(monitor);
     EXPECT_EQ(view.summaryText(), QStringLiteral("Reading systemd"));
     source->jobs = {job("a.service", std::nullopt, false)};
     source->note = "systemd cannot be reached: the unit files are listed as not loaded";
@@ -220,7 +221,7 @@ TEST(BackgroundRow, OffersTheButtonsTheJobAllows) {
         {"disabled", disabledJob, {}, "Enable", true, "-", false},
     };
     for (const Row& row : rows) {
-        BackgroundRow widget(row.job, row.facts, {});
+        BackgroundRow widget(row.job, row.facts);
         EXPECT_EQ(widget.actionButton()->text(), row.action) << row.what;
         EXPECT_EQ(widget.actionButton()->isEnabled(), row.actionEnabled) << row.what;
         EXPECT_EQ(widget.findChild<QLabel*>(QStringLiteral("memory"))->text(), row.memory)
@@ -229,7 +230,7 @@ TEST(BackgroundRow, OffersTheButtonsTheJobAllows) {
         EXPECT_FALSE(widget.revealButton()->accessibleName().isEmpty());
         EXPECT_FALSE(widget.logButton()->accessibleName().isEmpty());
     }
-    BackgroundRow refusedRow(refused, {"Part of the system", false, true}, {});
+    BackgroundRow refusedRow(refused, {"Part of the system", false, true});
     EXPECT_EQ(refusedRow.actionButton()->toolTip(), QStringLiteral("Part of the system"));
 }
 #pragma GCC diagnostic pop
@@ -238,12 +239,13 @@ class PageTest : public ::testing::Test {
 protected:
     PageTest() {
         TarnwickStore::Services s;
-        s.tools = ProcessTools::system();
         s.log = std::make_shared<FakeSystemLog>();
         s.clock = std::make_shared<test::FakeClock>();
-        s.selfPid = static_cast<Pid>(::getpid());
         store = std::make_unique<TarnwickStore>(std::move(s));
         store->requestRefresh = [this] { ++refreshes; };
+        runner = std::make_unique<ActionRunner>(
+            *store,
+            ActionRunner::Services{ProcessTools::system(), nullptr, static_cast<Pid>(::getpid())});
         source->jobs = {job("sync.service", 10, true, 300)};
     }
 
@@ -255,7 +257,8 @@ protected:
             if (choice >= 0) then(choice, ActionCause{});
             return nullptr;
         };
-        return std::make_unique<BackgroundPage>(*store, source, confirm, BackgroundPage::Desktop{});
+        return std::make_unique<BackgroundPage>(*runner, source, confirm,
+                                                BackgroundPage::Desktop{});
     }
 
     struct Asked {
@@ -263,6 +266,7 @@ protected:
         std::string title, message;
     };
     std::unique_ptr<TarnwickStore> store;
+    std::unique_ptr<ActionRunner> runner;
     std::shared_ptr<FakeJobSource> source = std::make_shared<FakeJobSource>();
     std::vector<Asked> asked;
     int refreshes = 0;

@@ -190,11 +190,8 @@ TEST(MemoryPage, ErrorLoadingAndBackgroundPages) {
     EXPECT_GT(h.fanOuts(), before);
 
     window.showPage(DashboardPage::background);
-    EXPECT_EQ(window.currentPage()->objectName(), QStringLiteral("backgroundPlaceholder"));
-    auto* replacement = new QWidget;
-    replacement->setObjectName(QStringLiteral("jobs"));
-    window.setBackgroundPage(replacement);
-    EXPECT_EQ(window.currentPage(), replacement);
+    EXPECT_EQ(window.currentPage()->objectName(), QStringLiteral("backgroundPlaceholder"))
+        << "without a job source the page says there is nothing to list";
     window.showPage(DashboardPage::memory);
     EXPECT_EQ(window.currentPage()->objectName(), QStringLiteral("errorPage"));
 }

@@ -5,7 +5,7 @@ services are real helper processes."""
 
 import os
 import subprocess
-import time
+import tempfile
 
 from pellmark_e2e import Desktop, document, eventually, run_scenarios
 
@@ -32,9 +32,16 @@ def show_block(unit, pid, restarts=0, exit_code=None):
 
 
 def start_helper(args, megabytes):
-    process = subprocess.Popen([args.helper], env={"PELLMARK_HELPER_ALLOC_MB": str(megabytes)},
+    """A helper holding `megabytes`, returned once it has allocated them and said so."""
+    ready = tempfile.NamedTemporaryFile(prefix="pellmark-helper-", delete=False)
+    ready.close()
+    process = subprocess.Popen([args.helper], env={"PELLMARK_HELPER_ALLOC_MB": str(megabytes),
+                                                   "PELLMARK_HELPER_READY": ready.name},
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.3)
+    try:
+        eventually(lambda: os.path.getsize(ready.name) > 0, what="the helper's ready line")
+    finally:
+        os.unlink(ready.name)
     return process
 
 

@@ -17,7 +17,8 @@ protected:
     std::shared_ptr<FakeSystemLog> log = std::make_shared<FakeSystemLog>();
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     NotificationCenter center{notifier, log, clock};
-    EngineAction action{"Quit Slack", std::nullopt, {10, 11}, 1536, std::nullopt, std::nullopt};
+    OfferedAction action{{"Quit Slack", std::nullopt, {10, 11}, 1536, std::nullopt, std::nullopt},
+                         {{10, 100}, {11, 110}}};
 };
 
 TEST_F(CenterTest, AnAttachedActionTravelsWithTheNotificationAndGetsTheFreeButton) {
@@ -41,6 +42,9 @@ TEST_F(CenterTest, AnAttachedActionTravelsWithTheNotificationAndGetsTheFreeButto
     EXPECT_EQ(response.userInfo.value(QStringLiteral("kind")).toString(), QStringLiteral("quit"));
     EXPECT_EQ(response.userInfo.value(QStringLiteral("reclaim_mb")).toLongLong(), 1536);
     EXPECT_EQ(response.userInfo.value(QStringLiteral("pids")).toList().size(), 2);
+    const QVariantMap starts = response.userInfo.value(QStringLiteral("starts")).toMap();
+    EXPECT_EQ(starts.value(QStringLiteral("10")).toULongLong(), 100u);
+    EXPECT_EQ(starts.value(QStringLiteral("11")).toULongLong(), 110u);
     EXPECT_EQ(response.userInfo.value(QStringLiteral("extra")).toInt(), 1);
 
     // Answered once: a repeat of the same answer is no longer known.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <QSignalSpy>
 
@@ -193,9 +194,12 @@ TEST(UserDefaults, AnUnchangedValueIsNotWrittenAgain) {
         test::TempSettings temp;
         temp.defaults().setBool(QStringLiteral("other"), true);
         row.set(temp.defaults());
+        // Dated back to 1970, so that any rewrite shows in the modification time at once.
+        const struct timespec longAgo[2] = {{1, 0}, {1, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, temp.path().toLocal8Bit().constData(), longAgo, 0), 0)
+            << row.name;
         const auto written = fileIdentity(temp.path());
         ASSERT_NE(written.first, 0u) << row.name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         row.set(temp.defaults());
         EXPECT_EQ(fileIdentity(temp.path()), written) << row.name << ": same run";
         temp.nextRun();

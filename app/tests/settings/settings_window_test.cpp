@@ -393,7 +393,9 @@ TEST_F(SettingsWindowTest, ActivityListsWhatWasClosedNewestFirstWhileOpen) {
     action.pids = {a, b};
     action.reclaim_mb = 700;
     action.kind = "quit";
-    h.store().perform(action, false, "autopilot", ActionCause::autopilot("none"));
+    h.app().actions().perform(
+        action, false,
+        {"autopilot", ActionCause::autopilot("none"), h.store().startTimesOf(action.pids)}, {});
     EXPECT_TRUE(test::waitUntil([&] {
         return labelTexts(tab).contains(QStringLiteral("Close one-off browser profile x1"));
     }));

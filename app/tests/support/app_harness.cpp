@@ -43,13 +43,10 @@ void AppHarness::build(Notifications notifications,
         std::filesystem::path(
             dir_.filePath(QStringLiteral("Tarn Wick/action-trace.jsonl")).toStdString()),
         log_, [clock = clock_] { return clock->now(); });
-    s.store.tools = ProcessTools::system();
-    s.store.tools.signals = signals_;
-    s.store.trace = s.trace;
-    s.store.log = log_;
-    s.store.clock = clock_;
-    s.store.selfPid = static_cast<Pid>(::getpid());
-    s.store.ledgerFile = dir_.filePath(QStringLiteral("Tarn Wick/ledger.json")).toStdString();
+    s.tools = ProcessTools::system();
+    s.tools.signals = signals_;
+    s.selfPid = static_cast<Pid>(::getpid());
+    s.ledgerFile = dir_.filePath(QStringLiteral("Tarn Wick/ledger.json")).toStdString();
     auto appleScript = std::make_shared<FakeAppleScriptRunner>();
     s.appleScript = appleScript;
     s.tabBridge = std::make_shared<AppleScriptTabBridge>(*appleScript);

@@ -89,6 +89,13 @@ Document& Document::consumer(const std::string& name, const std::string& kind, d
     return *this;
 }
 
+Document& Document::starts(const StartTimes& starts) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [pid, start] : starts) object[std::to_string(pid)] = start;
+    json_["process_starts"] = std::move(object);
+    return *this;
+}
+
 QByteArray Document::bytes() const { return QByteArray::fromStdString(json_.dump(2) + "\n"); }
 
 EngineSnapshot Document::decoded() const {

@@ -26,6 +26,9 @@ public:
                      std::optional<std::string> detail = std::nullopt);
     Document& consumer(const std::string& name, const std::string& kind, double mb,
                        std::vector<Pid> pids, std::optional<std::string> profile = std::nullopt);
+    // The start times the engine read while sampling ("process_starts"); without this call the
+    // document carries none, as an older engine's did.
+    Document& starts(const StartTimes& starts);
 
     nlohmann::json& json() { return json_; }
     QByteArray bytes() const;

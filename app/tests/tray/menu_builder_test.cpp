@@ -220,18 +220,21 @@ TEST(MenuBuilder, CommandsReachTheirHandlers) {
     std::vector<std::string> calls;
     MenuHandlers h;
     h.refresh = [&] { calls.push_back("refresh"); };
-    h.actionClicked = [&](const EngineAction& a) { calls.push_back("action " + a.label); };
+    h.actionClicked = [&](const OfferedAction& a) {
+        calls.push_back("action " + a.action.label + " started " + std::to_string(a.starts.at(42)));
+    };
     h.selectAutopilotMode = [&](AutopilotMode m) {
         calls.push_back("mode " + std::string(storedText(m)));
     };
-    const auto snapshot = decode(test::Document().action("Quit X", {42}, 10));
+    const auto snapshot = decode(test::Document().action("Quit X", {42}, 10).starts({{42, 4200}}));
     const auto menu = buildFullMenu(snapshot, baseState(), h);
     for (QAction* a : menu->actions()) {
         if (a->text() == QStringLiteral("Quit X") || a->text() == QStringLiteral("Refresh now"))
             a->trigger();
     }
     menu->actions().at(1)->menu()->actions().at(2)->trigger();
-    EXPECT_EQ(calls, (std::vector<std::string>{"action Quit X", "refresh", "mode automatic"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"action Quit X started 4200", "refresh",
+                                               "mode automatic"}));
 }
 
 TEST(MenuBuilder, AHugeSnapshotListsAtMostFiftyOfEachAndSummarisesTheRest) {

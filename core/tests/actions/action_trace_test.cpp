@@ -103,34 +103,47 @@ TEST(ActionTrace, TimestampsAndDefaultLocation) {
 }
 
 TEST(ActionTrace, DetailsOfEndAndSheetLines) {
-    EndTraceDetails perform{
-        "perform", "notification", "Quit Slack", false, {30, 0, 31}, {30}, {}, {}, {}};
+    const EndTraceDetails perform{.path = "perform",
+                                  .source = "notification",
+                                  .label = "Quit Slack",
+                                  .force = false,
+                                  .requested = {30, 0, 31},
+                                  .signaled = {30}};
     EXPECT_EQ(
         perform.toJson().dump(),
         R"({"force":false,"label":"Quit Slack","path":"perform","requested":[30,0,31],"signaled":[30],)"
         R"("source":"notification"})");
-    EndTraceDetails removal{"removeApp",
-                            "dashboard",
-                            "Slack",
-                            true,
-                            {70},
-                            {70, 71},
-                            std::nullopt,
-                            std::vector<Pid>{72},
-                            std::vector<std::string>{"a.b"}};
+    const EndTraceDetails removal{.path = "removeApp",
+                                  .source = "dashboard",
+                                  .label = "Slack",
+                                  .force = true,
+                                  .requested = {70},
+                                  .signaled = {70, 71},
+                                  .skipped = std::vector<Pid>{72},
+                                  .bootout = std::vector<std::string>{"a.b"},
+                                  .gone = std::vector<Pid>{}};
     EXPECT_EQ(
         removal.toJson().dump(),
-        R"({"bootout":["a.b"],"force":true,"label":"Slack","path":"removeApp","requested":[70],)"
+        R"({"bootout":["a.b"],"force":true,"gone":[],"label":"Slack","path":"removeApp","requested":[70],)"
         R"("signaled":[70,71],"skipped":[72],"source":"dashboard"})");
-    EndTraceDetails session{"stopAgentSession",
-                            "dashboard",
-                            "Stop Claude session x",
-                            std::nullopt,
-                            {9},
-                            {},
-                            {},
-                            {},
-                            {}};
+    const EndTraceDetails job{.path = "stopBackgroundJob",
+                              .source = "dashboard",
+                              .label = "sync.service",
+                              .force = true,
+                              .requested = {5},
+                              .signaled = {},
+                              .scope = "userAgent",
+                              .disable = false,
+                              .error = "systemctl stop failed"};
+    EXPECT_EQ(
+        job.toJson().dump(),
+        R"({"disable":false,"error":"systemctl stop failed","force":true,"label":"sync.service",)"
+        R"("path":"stopBackgroundJob","requested":[5],"scope":"userAgent","signaled":[],)"
+        R"("source":"dashboard"})");
+    const EndTraceDetails session{.path = "stopAgentSession",
+                                  .source = "menu",
+                                  .label = "Stop Claude session x",
+                                  .requested = {9}};
     EXPECT_FALSE(session.toJson().contains("force"));
 
     EXPECT_EQ(sheetOpenDetails(DashboardConfirm::removeApp, "Delete?", true).dump(),

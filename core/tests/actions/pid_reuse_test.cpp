@@ -3,64 +3,19 @@
 // the tests skip where that cannot be written.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "actions/app_remover.h"
 #include "actions/process_ender.h"
 #include "actions/session_stopper.h"
 #include "testing/helper_processes.h"
+#include "testing/pid_reuse.h"
 
 namespace tarnwick {
 namespace {
-
-bool setLastPid(Pid pid) {
-    std::ofstream out("/proc/sys/kernel/ns_last_pid");
-    if (!out) return false;
-    out << pid;
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-char stateOf(Pid pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
-// A helper listed (pid and start time recorded), then killed and reaped, and a new helper
-// started on the same pid with `settings`. nullopt when the pid could not be forced.
-struct Reused {
-    Pid pid;
-    StartTimes listed;
-};
-std::optional<Reused> reusedPid(testing::HelperProcesses& first, testing::HelperProcesses& second,
-                                const std::map<std::string, std::string>& settings,
-                                std::size_t members) {
-    auto signals = makeSignalSender();
-    const Pid pid = first.start({});
-    const StartTimes listed = signals->startTimes({pid});
-    if (!listed.contains(pid)) return std::nullopt;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    // The start time counts clock ticks: let one pass, so that the newcomer differs from the
-    // listed process even when both started in the same hundredth of a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (!setLastPid(pid - 1)) return std::nullopt;
-        if (second.start(settings, members) == pid) return Reused{pid, listed};
-        // Another process on the machine took the pid first; the stray helper is reaped later.
-    }
-    return std::nullopt;
-}
 
 TEST(PidReuse, NoEndingPathSignalsTheProcessThatTookAListedPid) {
     struct Row {
@@ -109,15 +64,16 @@ TEST(PidReuse, NoEndingPathSignalsTheProcessThatTookAListedPid) {
     for (const auto& row : rows) {
         testing::HelperProcesses first;
         testing::HelperProcesses second;
-        auto reused = reusedPid(first, second, row.settings, row.members);
+        auto signals = makeSignalSender();
+        auto reused = testing::reusePid(first, second, row.settings, row.members,
+                                        [&](Pid pid) { return signals->startTime(pid); });
         if (!reused) GTEST_SKIP() << "pid reuse cannot be forced here (needs root)";
 
-        EXPECT_TRUE(row.end(reused->pid, reused->listed).empty()) << row.name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(row.end(reused->pid, {{reused->pid, reused->listedStart}}).empty()) << row.name;
         for (const auto& [member, parent] : second.members()) {
             if (!testing::HelperProcesses::isRunning(member)) continue;  // strays from retries
-            EXPECT_EQ(stateOf(member), 'S')
-                << row.name << ": " << member << " was neither stopped nor killed";
+            EXPECT_TRUE(second.settled(member, 5))
+                << row.name << ": " << member << " was stopped or killed";
         }
         EXPECT_TRUE(testing::HelperProcesses::isRunning(reused->pid)) << row.name;
         EXPECT_TRUE(second.termOrder().empty()) << row.name << ": no SIGTERM reached it";

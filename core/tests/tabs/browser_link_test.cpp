@@ -6,6 +6,7 @@
 
 #include "platform/fake/fake_process_facts.h"
 #include "tabs/browser_link.h"
+#include "testing/eventually.h"
 #include "testing/helper_processes.h"
 
 namespace tarnwick {
@@ -109,10 +110,10 @@ TEST(BrowserLink, FindsRealProcessesByExecutable) {
     };
     // posix_spawn returns once the child has executed the helper, but its /proc entry may lag.
     std::vector<BrowserLink::MainProcess> found;
-    for (int attempt = 0; attempt < 200 && found.empty(); ++attempt) {
+    testing::eventually([&] {
         found = mine();
-        if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return !found.empty();
+    });
     EXPECT_EQ(
         found,
         (std::vector<BrowserLink::MainProcess>{{user.pid(), {"--profile-directory=Profile 1"}}}));
