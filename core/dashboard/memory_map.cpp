@@ -73,6 +73,16 @@ std::vector<ConsumerGroup> visibleConsumers(const std::vector<EngineConsumer>& c
     return shortList;
 }
 
+bool takesRampColor(ConsumerKind kind) {
+    return kind != ConsumerKind::oneOffProfile && kind != ConsumerKind::browser;
+}
+
+DashboardColor groupColor(ConsumerKind kind, std::size_t plainBefore) {
+    if (kind == ConsumerKind::oneOffProfile) return Palette::close;
+    if (kind == ConsumerKind::browser) return Palette::caution;
+    return DashboardColor::label(opacityRamp[std::min(plainBefore, opacityRamp.size() - 1)]);
+}
+
 std::vector<Segment> segments(const EngineSnapshot& snapshot) {
     const double compressed = std::min(snapshot.ram_used_mb, snapshot.compressed_mb.value_or(0));
     const double appMemory = std::max(0.0, snapshot.ram_used_mb - compressed);
@@ -101,23 +111,15 @@ std::vector<Segment> segments(const EngineSnapshot& snapshot) {
                       group.kind,
                       {group.pids.begin(), group.pids.end()},
                       {}};
-        if (group.kind == ConsumerKind::oneOffProfile) {
-            piece.color = Palette::close;
-        } else if (group.kind == ConsumerKind::browser) {
-            piece.color = Palette::caution;
-        } else {
-            piece.color =
-                DashboardColor::label(opacityRamp[std::min(plainPieces, opacityRamp.size() - 1)]);
-            ++plainPieces;
-        }
+        piece.color = groupColor(group.kind, plainPieces);
+        if (takesRampColor(group.kind)) ++plainPieces;
         drawn += piece.mb;
         out.push_back(std::move(piece));
     }
 
     const double rest = std::max(0.0, appMemory - drawn);
     if (rest > 0) {
-        Segment other{"other", "Everything else",          rest, Segment::Role::other, {},
-                      {},      DashboardColor::label(0.16)};
+        Segment other{"other", "Everything else", rest, Segment::Role::other, {}, {}, kOtherColor};
         for (const auto& consumer : consumers) {
             if (!visibleIds.contains(consumer.id()))
                 other.pids.insert(consumer.pids.begin(), consumer.pids.end());

@@ -48,6 +48,16 @@ namespace MemoryMap {
 inline constexpr std::array<double, 9> opacityRamp = {0.62, 0.52, 0.44, 0.37, 0.31,
                                                       0.26, 0.22, 0.19, 0.16};
 
+// The colour of "Everything else".
+inline constexpr DashboardColor kOtherColor = DashboardColor::label(0.16);
+
+// The colour of a group's piece: leftover automation browsers in `Palette::close`, the everyday
+// browser in `Palette::caution`, any other group in the label colour at the ramp's opacity for
+// `plainBefore`, the number of such other groups drawn before it.
+DashboardColor groupColor(ConsumerKind kind, std::size_t plainBefore);
+// True for the groups that take the ramp's colours.
+bool takesRampColor(ConsumerKind kind);
+
 // How many groups the short list shows before only browsers and pinned groups are added.
 inline constexpr std::size_t kShortListLength = 9;
 
