@@ -240,12 +240,19 @@ TEST(HistoryDatabase, ASecondWriterOnlyReadsWhileTheFirstHoldsTheFile) {
             ++reads;
         }
     });
-    for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(first->write(sampleAt(kDbNow + i, 1000 + i), {}), HistoryWriteStatus::ok);
+    // Writes overlap reads: at least 300 rows, and on until the reader has read 20 times.
+    int written = 0;
+    HistoryWriteStatus status = HistoryWriteStatus::ok;
+    for (; status == HistoryWriteStatus::ok && (written < 300 || (reads < 20 && written < 3000));
+         ++written) {
+        status = first->write(sampleAt(kDbNow + written, 1000 + written), {});
+    }
     done = true;
     reader.join();
-    EXPECT_GT(reads.load(), 0);
-    EXPECT_EQ(second.database->read(0, kDbNow + 3600).points.size(), 300u);
+    ASSERT_EQ(status, HistoryWriteStatus::ok) << first->lastError();
+    EXPECT_GE(reads.load(), 1);
+    EXPECT_EQ(second.database->read(0, kDbNow + 3600).points.size(),
+              static_cast<std::size_t>(written));
 
     // Once the first has gone, a new writer may write.
     first.reset();
