@@ -25,6 +25,14 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     settings_ = std::make_unique<AppSettings>(*defaults_);
     store_ = std::make_unique<TarnwickStore>(TarnwickStore::Services{
         services_.tools.signals, services_.log, services_.clock, services_.ledgerFile});
+    if (!services_.historyFile.empty()) {
+        history_ = std::make_unique<HistoryService>(services_.historyFile, services_.log,
+                                                    services_.clock);
+        historyRecorder_ =
+            std::make_unique<HistoryRecorder>(*store_, *history_, services_.clock);
+        connect(history_.get(), &HistoryService::problem, this,
+                &AppDelegate::reportHistoryProblem);
+    }
     runner_ = std::make_unique<ActionRunner>(
         *store_, ActionRunner::Services{services_.tools, services_.trace, services_.selfPid});
     engine_ = std::make_unique<EngineClient>(services_.engine);
@@ -70,6 +78,10 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
 
     connect(notificationCenter_.get(), &NotificationCenter::responded, this,
             &AppDelegate::onNotificationResponse);
+    if (historyRecorder_) {
+        connect(notificationCenter_.get(), &NotificationCenter::delivered, historyRecorder_.get(),
+                &HistoryRecorder::recordNotification);
+    }
     // What an earlier run's notification carried is gone; its answer at least brings the
     // dashboard, where the same choices are offered afresh.
     connect(services_.notifier.get(), &Notifier::earlierResponded, this,
@@ -98,6 +110,8 @@ bool AppDelegate::start() {
     if (handOverToRunningCopy(*services_.instances)) return false;
     connect(services_.instances.get(), &InstanceChannel::activationRequested, this,
             &AppDelegate::openDashboard);
+    // The history is opened only by the copy that runs: a second copy never touches it.
+    if (history_) history_->start();
 
     // 2-3. The status item with its loading form and menu.
     statusItem_ = std::make_unique<StatusItem>();
@@ -231,6 +245,7 @@ void AppDelegate::openDashboard() {
         window.selfPid = services_.selfPid;
         window.trace = services_.trace;
         window.jobs = services_.jobSource;
+        window.history = history_.get();
         window.desktop.reveal = [](const QString& path) { revealInFileManager(path); };
         window.desktop.open = [](const QString& path) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -288,6 +303,13 @@ void AppDelegate::tellAboutSettings(const QString& body) {
     }
     if (!services_.notifier->isAvailable()) return;
     notificationCenter_->deliver(QStringLiteral("Pellmark settings"), body, std::nullopt,
+                                 QList<NotificationButton>{}, {});
+}
+
+void AppDelegate::reportHistoryProblem(const QString& logLine, const QString& notice) {
+    log(logLine);
+    if (notice.isEmpty() || !services_.notifier->isAvailable()) return;
+    notificationCenter_->deliver(QStringLiteral("Pellmark history"), notice, std::nullopt,
                                  QList<NotificationButton>{}, {});
 }
 

@@ -17,6 +17,8 @@
 #include "app/autopilot_runner.h"
 #include "app/clock.h"
 #include "app/engine_client.h"
+#include "app/history/history_recorder.h"
+#include "app/history/history_service.h"
 #include "app/notifications/notification_center.h"
 #include "app/notifications/notification_rules.h"
 #include "app/platform/input_tracker.h"
@@ -52,6 +54,7 @@ struct AppServices {
     ProcessTools tools;  // what endings and the dashboard's process lists act and read with
     Pid selfPid = 0;     // this application, never ended
     std::filesystem::path ledgerFile;  // empty: the ledger lives in memory only
+    std::filesystem::path historyFile;  // empty: no memory history is kept
     std::shared_ptr<const ActionTrace> trace;
     // The idle-tab cleanup's reach into the browsers, how it opens saved addresses, and its
     // archive.
@@ -111,6 +114,7 @@ public:
     const std::optional<EngineSnapshot>& latestSnapshot() const { return latestSnapshot_; }
     const PressureRule& pressureRule() const { return pressure_; }
     NotificationCenter& notifications() { return *notificationCenter_; }
+    HistoryService* history() { return history_.get(); }
     const MenuHandlers& menuHandlers() const { return handlers_; }
 
     // The menu's commands, also reachable for tests.
@@ -145,12 +149,17 @@ private:
     // A settings file that cannot be saved: logged, and said once in a notification.
     void reportSettingsProblem(const QString& problem);
     void tellAboutSettings(const QString& body);
+    // Something about the memory history: logged, and said in a notification when `notice` is
+    // not empty.
+    void reportHistoryProblem(const QString& logLine, const QString& notice);
     bool tabSweeperEnabled() const;
 
     AppServices services_;
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<TarnwickStore> store_;
+    std::unique_ptr<HistoryService> history_;  // none without a history file
+    std::unique_ptr<HistoryRecorder> historyRecorder_;
     std::unique_ptr<ActionRunner> runner_;
     std::unique_ptr<EngineClient> engine_;
     std::unique_ptr<NotificationCenter> notificationCenter_;

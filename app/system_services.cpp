@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/platform/desktop_link_opener.h"
+#include "core/history/history_database.h"
 #include "core/jobs/job_source.h"
 #include "core/ledger/ledger_persistence.h"
 #include "core/tabs/closed_tab_archive.h"
@@ -57,6 +58,7 @@ AppServices systemServices(QSettings& settings) {
         JobSourceSetup{s.tools.commands, std::make_shared<SystemJobProcesses>(s.tools, s.selfPid),
                        QDir::homePath().toStdString(), static_cast<std::uint32_t>(::getuid())});
     s.ledgerFile = LedgerPersistence::defaultFileURL().value_or(std::filesystem::path());
+    if (!s.ledgerFile.empty()) s.historyFile = historyFileBeside(s.ledgerFile);
     s.appleScript = makeAppleScriptRunner();
     s.tabBridge = std::make_shared<AppleScriptTabBridge>(*s.appleScript);
     s.linkOpener = std::make_shared<DesktopLinkOpener>();

@@ -49,6 +49,8 @@ public:
     std::optional<WallTime> updatedAt() const { return updatedAt_; }
     const std::map<std::string, GrowthReading>& growthReadings() const { return growthReadings_; }
     const LedgerSummary& ledgerSummary() const { return ledgerSummary_; }
+    // The stall ledger as it is now.
+    const StallLedger& ledger() const { return ledger_.value(); }
     // The ledger's actions, newest first.
     const std::vector<LedgerAction>& activityActions() const { return activityActions_; }
     const PidSet& hoveredPids() const { return hoveredPids_; }

@@ -17,6 +17,7 @@
 #include "app/dashboard/dashboard_style.h"
 #include "app/dashboard/error_page.h"
 #include "app/dashboard/free_up_panel.h"
+#include "app/dashboard/history_page.h"
 #include "app/dashboard/memory_page.h"
 #include "app/platform/locator.h"
 #include "app/settings/settings_keys.h"
@@ -86,6 +87,8 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
     pages_->addWidget(errorPage_);
     pages_->addWidget(memoryPage_);
     pages_->addWidget(backgroundPage_);
+    historyPage_ = new HistoryPage(services.history, clock_, pages_);
+    pages_->addWidget(historyPage_);
     column->addWidget(pages_, 1);
 
     // Every button of the memory page, connected once: the widget says what was asked, the
@@ -186,6 +189,10 @@ QString DashboardWindow::updatedText(std::optional<WallTime> updatedAt, WallTime
 void DashboardWindow::refreshFromStore() {
     if (picker_->page() == DashboardPage::background) {
         pages_->setCurrentWidget(backgroundPage_);
+    } else if (picker_->page() == DashboardPage::history) {
+        // The history has its own source and is read whether or not the engine answers; it
+        // reads what is new itself, once the refresh has reached the file.
+        pages_->setCurrentWidget(historyPage_);
     } else if (store_.snapshot()) {
         // The page is drawn only while the window is on screen; showing it draws it at once.
         if (isVisible()) memoryPage_->refresh();

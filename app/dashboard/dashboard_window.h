@@ -21,6 +21,8 @@ class ActionRunner;
 class TarnwickStore;
 class DashboardFlows;
 class ErrorPage;
+class HistoryPage;
+class HistoryService;
 class Locator;
 class MemoryPage;
 
@@ -42,6 +44,7 @@ public:
         std::shared_ptr<Locator> locator;          // none: the desktop's file manager
         std::shared_ptr<JobSource> jobs;           // none: the background page lists nothing
         BackgroundPage::Desktop desktop;           // how the background page shows files
+        HistoryService* history = nullptr;         // none: the history page says none is kept
     };
 
     // `input` is the latest click or key press, which each confirmation's answer records.
@@ -66,6 +69,7 @@ public:
     void showPage(DashboardPage page);
 
     MemoryPage* memoryPage() const { return memoryPage_; }
+    HistoryPage* historyPage() const { return historyPage_; }
     DashboardFlows* flows() const { return flows_; }
     PagePicker* picker() const { return picker_; }
     QWidget* currentPage() const;
@@ -98,6 +102,7 @@ private:
     ErrorPage* errorPage_ = nullptr;
     MemoryPage* memoryPage_ = nullptr;
     QWidget* backgroundPage_ = nullptr;
+    HistoryPage* historyPage_ = nullptr;
     DashboardFlows* flows_ = nullptr;
     QLabel* footerUpdated_ = nullptr;
     QTimer* footerTimer_ = nullptr;

@@ -9,7 +9,7 @@ namespace tarnwick {
 PagePicker::PagePicker(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pagePicker"));
     setAccessibleName(QStringLiteral("Page"));
-    setFixedWidth(210);
+    setFixedWidth(300);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -36,17 +36,26 @@ PagePicker::PagePicker(QWidget* parent) : QWidget(parent) {
     };
     memory_ = make(QStringLiteral("Memory"), DashboardPage::memory,
                    QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"));
-    background_ =
-        make(QStringLiteral("Background"), DashboardPage::background,
-             QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
-                            " border-left: none;"));
+    background_ = make(QStringLiteral("Background"), DashboardPage::background,
+                       QStringLiteral("border-left: none;"));
+    history_ = make(QStringLiteral("History"), DashboardPage::history,
+                    QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
+                                   " border-left: none;"));
     memory_->setChecked(true);
 }
 
 void PagePicker::setPage(DashboardPage page) { button(page)->setChecked(true); }
 
 QPushButton* PagePicker::button(DashboardPage page) const {
-    return page == DashboardPage::memory ? memory_ : background_;
+    switch (page) {
+        case DashboardPage::memory:
+            return memory_;
+        case DashboardPage::background:
+            return background_;
+        case DashboardPage::history:
+            return history_;
+    }
+    return memory_;
 }
 
 }  // namespace tarnwick

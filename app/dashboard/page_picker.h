@@ -6,9 +6,9 @@ class QPushButton;
 
 namespace tarnwick {
 
-enum class DashboardPage { memory, background };
+enum class DashboardPage { memory, background, history };
 
-// The segmented picker at the top left of the dashboard: "Memory" and "Background".
+// The segmented picker at the top left of the dashboard: "Memory", "Background" and "History".
 class PagePicker : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +24,7 @@ private:
     DashboardPage page_ = DashboardPage::memory;
     QPushButton* memory_ = nullptr;
     QPushButton* background_ = nullptr;
+    QPushButton* history_ = nullptr;
 };
 
 }  // namespace tarnwick

@@ -73,6 +73,7 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
     order_.append(requestId);
     while (order_.size() > kRememberedNotifications) posted_.remove(order_.takeFirst());
     notifier_.post(requestId, shownTitle, cut(body, kTextLimit), shown, urgency);
+    Q_EMIT delivered(shownTitle, cut(body, kTextLimit));
 }
 
 void NotificationCenter::onResponse(const QString& requestId, const QString& actionIdentifier) {

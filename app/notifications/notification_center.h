@@ -68,6 +68,8 @@ public:
 
 Q_SIGNALS:
     void responded(const tarnwick::NotificationResponse& response);
+    // A notification was handed to the desktop, as it was shown.
+    void delivered(const QString& title, const QString& body);
 
 private:
     struct Posted {

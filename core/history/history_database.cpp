@@ -650,7 +650,8 @@ HistoryWriteStatus HistoryDatabase::compact(HistorySeconds now) {
     return status;
 }
 
-HistoryRange HistoryDatabase::read(HistorySeconds from, HistorySeconds to) {
+HistoryRange HistoryDatabase::read(HistorySeconds from, HistorySeconds to,
+                                   std::optional<HistorySeconds> eventsFrom) {
     HistoryRange out;
     // One read transaction: the rows, their values and the events of one moment of the file.
     if (sqliteExec(db_, "BEGIN") != SQLITE_OK) return out;
@@ -733,7 +734,7 @@ HistoryRange HistoryDatabase::read(HistorySeconds from, HistorySeconds to) {
                           "WHERE t <= ?2 AND (end_t IS NULL AND (kind = 'stall' OR t >= ?1) "
                           "OR end_t >= ?1) ORDER BY t, id");
         if (s.valid()) {
-            s.bind(1, std::int64_t{from});
+            s.bind(1, std::int64_t{eventsFrom.value_or(from)});
             s.bind(2, std::int64_t{to});
             while (s.step() == SQLITE_ROW) {
                 const auto kind = parseHistoryEventKind(s.text(1));

@@ -89,9 +89,10 @@ public:
     // Refreshes older than a day become minutes; minutes and events older than 30 days go.
     HistoryWriteStatus compact(HistorySeconds now);
 
-    // The rows with from <= time <= to, and the events that touch that stretch. Throws nothing;
-    // an unreadable stretch reads as empty.
-    HistoryRange read(HistorySeconds from, HistorySeconds to);
+    // The rows with from <= time <= to, and the events that touch eventsFrom (from when none)
+    // to `to`. An unreadable stretch reads as empty.
+    HistoryRange read(HistorySeconds from, HistorySeconds to,
+                      std::optional<HistorySeconds> eventsFrom = std::nullopt);
     // The time of the newest row; none when the history is empty.
     std::optional<HistorySeconds> newestAt();
 

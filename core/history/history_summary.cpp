@@ -153,6 +153,34 @@ std::string durationWords(double seconds) {
     return std::to_string(std::lround(hours / 24)) + " days";
 }
 
+std::string historyMomentText(const HistoryRange& r, std::size_t index, std::size_t groups,
+                              const std::string& highlighted) {
+    if (index >= r.points.size()) return {};
+    const HistoryPoint& p = r.points[index];
+    std::string out = "Used " + fmtMB(p.ramUsedMB) + " of " + fmtMB(p.ramTotalMB);
+    if (p.swapUsedMB > 0) out += " \u00B7 on disk " + fmtMB(p.swapUsedMB);
+    if (p.compressedMB > 0) out += " \u00B7 compressed " + fmtMB(p.compressedMB);
+    const auto [begin, end] = r.valuesOf(index);
+    std::vector<const HistoryValue*> named;
+    const HistoryValue* other = nullptr;
+    for (const HistoryValue* v = begin; v != end; ++v) {
+        if (r.groups[v->group].isOther()) {
+            other = v;
+        } else {
+            named.push_back(v);
+        }
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const HistoryValue* a, const HistoryValue* b) { return a->mb > b->mb; });
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const auto& g = r.groups[named[i]->group];
+        if (i >= groups && g.key != highlighted) continue;
+        out += " \u00B7 " + g.name + " " + fmtMB(named[i]->mb);
+    }
+    if (other) out += " \u00B7 " + r.groups[other->group].name + " " + fmtMB(other->mb);
+    return out;
+}
+
 std::string historySummary(const HistoryRange& r, HistorySpan span, HistorySeconds now,
                            const HistoryClock& clock) {
     const HistorySeconds from = now - historySpanSeconds(span);

@@ -29,4 +29,10 @@ std::string durationWords(double seconds);
 std::string historySummary(const HistoryRange& range, HistorySpan span, HistorySeconds now,
                            const HistoryClock& clock);
 
+// The values at one stored row, for the cursor: "Used 12.4 GB of 16.0 GB · on disk 1.2 GB ·
+// Google Chrome 5.1 GB · Slack 1.1 GB · …", the `groups` largest groups at that moment and
+// `highlighted` (a group's key) whatever its size, everything else last.
+std::string historyMomentText(const HistoryRange& range, std::size_t index, std::size_t groups,
+                              const std::string& highlighted = {});
+
 }  // namespace tarnwick

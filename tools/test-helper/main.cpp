@@ -12,6 +12,9 @@
 //   PELLMARK_HELPER_IGNORE_TERM=1  ignore SIGTERM (only SIGKILL ends it)
 //   PELLMARK_HELPER_COMM=NAME      set the kernel's short name (prctl PR_SET_NAME)
 //   PELLMARK_HELPER_ALLOC_MB=N     allocate and touch N MiB of private memory
+//   PELLMARK_HELPER_GROW_MB_PER_MINUTE=N  once ready, allocate and touch N MiB more every minute
+//                                  (a little each second), like a leak
+//   PELLMARK_HELPER_GROW_LIMIT_MB=M       stop growing after M MiB
 //   PELLMARK_HELPER_DEPTH=D        build a tree: D further levels of children below this one
 //   PELLMARK_HELPER_FANOUT=K       children per level (default 1)
 //   PELLMARK_HELPER_RESPAWN=1      fork a replacement whenever a child dies
@@ -165,6 +168,21 @@ int main() {
 
     if (const char* ready = env("PELLMARK_HELPER_READY")) {
         append_line(ready, std::to_string(::getpid()) + " " + std::to_string(::getppid()) + "\n");
+    }
+
+    if (const char* rate = env("PELLMARK_HELPER_GROW_MB_PER_MINUTE")) {
+        const double perSecond = std::atof(rate) / 60.0;
+        const char* limitText = env("PELLMARK_HELPER_GROW_LIMIT_MB");
+        const double limit = limitText ? std::atof(limitText) : 1e18;
+        double owed = 0, grown = 0;
+        while (perSecond > 0 && grown < limit) {
+            ::sleep(1);
+            owed += perSecond;
+            const long whole = static_cast<long>(owed);
+            allocate(whole);
+            owed -= static_cast<double>(whole);
+            grown += static_cast<double>(whole);
+        }
     }
 
     for (;;) {

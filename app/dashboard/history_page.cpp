@@ -1,0 +1,318 @@
+#include "app/dashboard/history_page.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/dashboard/dashboard_style.h"
+#include "app/dashboard/history_legend.h"
+#include "app/dashboard/history_plot.h"
+#include "app/history/history_service.h"
+#include "core/history/history_sample.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A whole new read once an hour: what the writer folded into minutes replaces the refreshes held
+// here, so that a page left open for weeks holds no more than a fresh one.
+constexpr HistorySeconds kWholeReadEverySeconds = 3600;
+
+// The groups the cursor's line names besides the highlighted one.
+constexpr std::size_t kReadoutGroups = 5;
+
+const QString kReadoutHint = QStringLiteral(
+    "Point at the picture, or give it the focus and use the arrow keys, to read the values at a "
+    "moment. Click a group to highlight it alone.");
+
+QString spanFileWord(HistorySpan span) {
+    switch (span) {
+        case HistorySpan::hour:
+            return QStringLiteral("hour");
+        case HistorySpan::day:
+            return QStringLiteral("24-hours");
+        case HistorySpan::month:
+            return QStringLiteral("30-days");
+    }
+    return QStringLiteral("hour");
+}
+
+QString defaultChooser(QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export CSV"), suggested,
+                                        QStringLiteral("CSV files (*.csv)"));
+}
+
+}  // namespace
+
+HistoryClock HistoryPage::localClock() {
+    HistoryClock c;
+    c.time = [](HistorySeconds t) {
+        return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("HH:mm")).toStdString();
+    };
+    c.day = [](HistorySeconds t) {
+        return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("d MMMM")).toStdString();
+    };
+    c.sameDay = [](HistorySeconds a, HistorySeconds b) {
+        return QDateTime::fromSecsSinceEpoch(a).date() == QDateTime::fromSecsSinceEpoch(b).date();
+    };
+    return c;
+}
+
+HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> clock,
+                         QWidget* parent)
+    : QWidget(parent), history_(history), clock_(std::move(clock)) {
+    setObjectName(QStringLiteral("historyPage"));
+    chooseExportFile = defaultChooser;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 20, 28, 16);
+    column->setSpacing(10);
+
+    auto* top = new QHBoxLayout();
+    auto* heading = new QLabel(QStringLiteral("Memory over time"), this);
+    heading->setFont(pointFont(font(), 15, QFont::DemiBold));
+    top->addWidget(heading);
+    top->addStretch();
+    auto* spans = new QWidget(this);
+    spans->setAccessibleName(QStringLiteral("Range"));
+    auto* spanRow = new QHBoxLayout(spans);
+    spanRow->setContentsMargins(0, 0, 0, 0);
+    spanRow->setSpacing(0);
+    auto* group = new QButtonGroup(this);
+    auto make = [&](const QString& text, HistorySpan span, const QString& corners) {
+        auto* b = new QPushButton(text, spans);
+        b->setCheckable(true);
+        b->setAccessibleName(text);
+        b->setMinimumWidth(86);
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid palette(mid); padding: 3px 8px; %1 }"
+                           "QPushButton:checked { background: palette(highlight);"
+                           " color: palette(highlighted-text); }")
+                .arg(corners));
+        group->addButton(b);
+        connect(b, &QPushButton::toggled, this, [this, span](bool on) {
+            if (on) setSpan(span);
+        });
+        spanRow->addWidget(b);
+        return b;
+    };
+    hour_ = make(QStringLiteral("Last hour"), HistorySpan::hour,
+                 QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"));
+    day_ = make(QStringLiteral("24 hours"), HistorySpan::day, QStringLiteral("border-left: none;"));
+    month_ = make(QStringLiteral("30 days"), HistorySpan::month,
+                  QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
+                                 " border-left: none;"));
+    hour_->setChecked(true);
+    top->addWidget(spans);
+    top->addSpacing(16);
+    export_ = new QPushButton(QStringLiteral("Export CSV\u2026"), this);
+    export_->setAccessibleName(QStringLiteral("Export CSV\u2026"));
+    export_->setToolTip(QStringLiteral("Save the stretch shown as comma-separated values"));
+    connect(export_, &QPushButton::clicked, this, &HistoryPage::exportCsv);
+    top->addWidget(export_);
+    column->addLayout(top);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("historySummary"));
+    summary_->setWordWrap(true);
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setFont(pointFont(font(), 12));
+    column->addWidget(summary_);
+
+    plot_ = new HistoryPlot(this);
+    column->addWidget(plot_, 1);
+    readout_ = new QLabel(kReadoutHint, this);
+    readout_->setObjectName(QStringLiteral("historyReadout"));
+    readout_->setWordWrap(true);
+    readout_->setTextFormat(Qt::PlainText);
+    styleLabel(readout_, 11, QFont::Normal, secondaryColor(palette()));
+    readout_->setFont(digitsFont(font(), 11));
+    readout_->setMinimumHeight(readout_->fontMetrics().lineSpacing() * 2);
+    column->addWidget(readout_);
+    legend_ = new HistoryLegend(this);
+    column->addWidget(legend_);
+    column->addWidget(new HistoryKey(this));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("historyStatus"));
+    status_->setWordWrap(true);
+    styleLabel(status_, 11, QFont::Normal, secondaryColor(palette()));
+    column->addWidget(status_);
+
+    connect(plot_, &HistoryPlot::cursorMoved, this, &HistoryPage::updateReadout);
+    connect(plot_, &HistoryPlot::layerClicked, this, &HistoryPage::highlight);
+    connect(plot_, &HistoryPlot::pictureChanged, this,
+            [this] { legend_->setLayers(plot_->picture().layers); });
+    connect(legend_, &HistoryLegend::entryClicked, this, &HistoryPage::highlight);
+    if (history_) {
+        // What a refresh wrote is read once it is in the file.
+        connect(history_, &HistoryService::recorded, this, &HistoryPage::refresh);
+        connect(history_, &HistoryService::stateChanged, this, &HistoryPage::showState);
+    }
+    showState();
+}
+
+QPushButton* HistoryPage::spanButton(HistorySpan span) const {
+    switch (span) {
+        case HistorySpan::hour:
+            return hour_;
+        case HistorySpan::day:
+            return day_;
+        case HistorySpan::month:
+            return month_;
+    }
+    return hour_;
+}
+
+QString HistoryPage::summary() const { return summary_->text(); }
+QString HistoryPage::readout() const { return readout_->text(); }
+
+HistorySeconds HistoryPage::nowSeconds() const { return historySeconds(clock_->now()); }
+
+void HistoryPage::setSpan(HistorySpan span) {
+    if (span == span_) return;
+    span_ = span;
+    spanButton(span)->setChecked(true);
+    refresh();
+}
+
+void HistoryPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void HistoryPage::refresh() {
+    if (!history_ || !isVisible()) return;
+    if (reading_) {
+        again_ = true;
+        return;
+    }
+    const HistorySeconds now = nowSeconds();
+    const HistorySeconds from = now - historySpanSeconds(span_);
+    const bool whole = !data_ || loadedSpan_ != span_ || !wholeLoadAt_ ||
+                       now - *wholeLoadAt_ >= kWholeReadEverySeconds || now < *wholeLoadAt_;
+    reading_ = true;
+    const HistorySpan span = span_;
+    auto done = [this, whole, now, span](HistoryRange range) {
+        apply(std::move(range), whole, now, span);
+    };
+    if (whole) {
+        history_->read(from, now, std::nullopt, this, std::move(done));
+    } else {
+        const HistorySeconds after = data_->points.empty() ? from : data_->points.back().at + 1;
+        history_->read(std::max(after, from), now, from, this, std::move(done));
+    }
+}
+
+void HistoryPage::apply(HistoryRange range, bool whole, HistorySeconds now, HistorySpan span) {
+    reading_ = false;
+    if (span != span_) {
+        // The stretch changed while this was read: read the new one.
+        refresh();
+        return;
+    }
+    if (whole) {
+        data_ = std::make_shared<HistoryRange>(std::move(range));
+        loadedSpan_ = span;
+        wholeLoadAt_ = now;
+    } else {
+        data_->append(range);
+    }
+    const HistorySeconds from = now - historySpanSeconds(span);
+    // Rows that scrolled out are dropped in batches: moving the array costs more than keeping a
+    // few rows the picture ignores.
+    std::size_t before = 0;
+    while (before < data_->points.size() && data_->points[before].at < from) ++before;
+    if (before > 64 && before * 10 > data_->points.size()) data_->dropBefore(from);
+    shownTo_ = now;
+    plot_->setRange(data_, from, now);
+    const QString sentence =
+        QString::fromStdString(historySummary(*data_, span, now, localClock()));
+    summary_->setText(sentence);
+    plot_->setAccessibleDescription(sentence);
+    if (again_) {
+        again_ = false;
+        refresh();
+    }
+    Q_EMIT refreshed();
+}
+
+void HistoryPage::highlight(const QString& key) {
+    const std::string k = key.toStdString();
+    const std::string next = k == plot_->highlighted() ? std::string() : k;
+    plot_->setHighlighted(next);
+    legend_->setHighlighted(next);
+    updateReadout();
+}
+
+void HistoryPage::updateReadout() {
+    const auto cursor = plot_->cursor();
+    if (!cursor || !data_ || *cursor >= data_->points.size()) {
+        readout_->setText(kReadoutHint);
+        return;
+    }
+    const HistorySeconds at = data_->points[*cursor].at;
+    const QString format =
+        span_ == HistorySpan::month ? QStringLiteral("d MMM HH:mm") : QStringLiteral("HH:mm:ss");
+    readout_->setText(QDateTime::fromSecsSinceEpoch(at).toString(format) + QStringLiteral(" \u00B7 ") +
+                      QString::fromStdString(
+                          historyMomentText(*data_, *cursor, kReadoutGroups, plot_->highlighted())));
+}
+
+void HistoryPage::exportCsv() {
+    if (!history_) return;
+    const HistorySeconds now = nowSeconds();
+    const HistorySeconds from = now - historySpanSeconds(span_);
+    const QString suggested =
+        QDir::home().filePath(QStringLiteral("pellmark-memory-%1-%2.csv")
+                                  .arg(spanFileWord(span_),
+                                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
+    const QString path = chooseExportFile(this, suggested);
+    if (path.isEmpty()) return;
+    status_->setText(QStringLiteral("Saving\u2026"));
+    auto localTime = [](HistorySeconds t) {
+        return QDateTime::fromSecsSinceEpoch(t)
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            .toStdString();
+    };
+    history_->exportCsv(from, now, path.toStdString(), localTime, this,
+                        [this, path](std::optional<std::string> error, std::size_t rows) {
+                            const QString message =
+                                error ? QStringLiteral("Could not save %1: %2")
+                                            .arg(path, QString::fromStdString(*error))
+                                      : QStringLiteral("Saved %1 rows to %2").arg(rows).arg(path);
+                            status_->setText(message);
+                            Q_EMIT exported(message);
+                        });
+}
+
+void HistoryPage::showState() {
+    if (!history_) {
+        status_->setText(QStringLiteral("No memory history is kept here."));
+        export_->setEnabled(false);
+        return;
+    }
+    switch (history_->state()) {
+        case HistoryService::State::off:
+            status_->setText(
+                QStringLiteral("The memory history cannot be kept here: the system log says why."));
+            break;
+        case HistoryService::State::paused:
+            status_->setText(
+                QStringLiteral("The disk is full: nothing new is recorded until there is room."));
+            break;
+        case HistoryService::State::readOnly:
+            status_->setText(QStringLiteral(
+                "Another copy of Pellmark records the memory history; this one only reads it."));
+            break;
+        case HistoryService::State::opening:
+        case HistoryService::State::writing:
+            status_->clear();
+            break;
+    }
+}
+
+}  // namespace tarnwick
