@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "app/dashboard/dashboard_style.h"
-#include "app/dashboard/patterns.h"
 #include "core/dashboard/size_format.h"
 
 namespace tarnwick {
@@ -111,6 +110,7 @@ void HistoryPlot::setRange(std::shared_ptr<const HistoryRange> range, HistorySec
 void HistoryPlot::setHighlighted(const std::string& key) {
     if (key == highlighted_) return;
     highlighted_ = key;
+    bands_ = QImage();
     update();
 }
 
@@ -135,6 +135,7 @@ void HistoryPlot::rebuild() {
                                   kDrawnGroups);
     }
     scaleMB_ = historyScale(picture_.highestMB).first;
+    bands_ = QImage();
     update();
     Q_EMIT pictureChanged();
 }
@@ -182,7 +183,6 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
         p.restore();
     }
 
-    const std::size_t layers = picture_.layers.size();
     const auto& slices = picture_.slices;
     // Runs of slices with nothing missing between them.
     std::vector<std::pair<std::size_t, std::size_t>> runs;
@@ -218,66 +218,23 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
         }
     }
 
-    // The groups' areas, bottom first.
+    // The groups' bands and the swap above the RAM, as one picture of the plot's pixels.
+    if (bands_.isNull() || bands_.size() != area.size().toSize()) renderBands();
+    p.drawImage(area.topLeft(), bands_);
     p.save();
     p.setClipRect(area.adjusted(0, -2, 0, 0));
-    for (std::size_t l = 0; l < layers; ++l) {
-        const HistoryLayer& layer = picture_.layers[l];
-        const bool dim = !highlighted_.empty() && layer.key != highlighted_;
-        p.setOpacity(dim ? kDimmedOpacity : 1.0);
-        for (const auto& [begin, end] : runs) {
-            QPolygonF shape = edge(begin, end, [&](std::size_t i) { return picture_.top(i, l); });
-            QPolygonF below = edge(begin, end, [&](std::size_t i) {
-                return l == 0 ? 0.0f : picture_.top(i, l - 1);
-            });
-            std::reverse(below.begin(), below.end());
-            shape << below;
-            if (layer.role == HistoryLayer::Role::compressor) {
-                QPainterPath path;
-                path.addPolygon(shape);
-                p.save();
-                p.setClipPath(path, Qt::IntersectClip);
-                paintHatch(p, shape.boundingRect(), primary);
-                p.restore();
-            } else {
-                p.setPen(Qt::NoPen);
-                p.setBrush(toQColor(layer.color, pal));
-                p.drawPolygon(shape);
-            }
-        }
-    }
-    p.setOpacity(1.0);
-    // A thin line of the page's colour along each top keeps neighbouring greys apart.
-    p.setPen(QPen(withAlpha(pal.color(QPalette::Window), 0.9), 1));
-    p.setBrush(Qt::NoBrush);
-    for (std::size_t l = 0; l + 1 < layers; ++l) {
-        for (const auto& [begin, end] : runs)
-            p.drawPolyline(edge(begin, end, [&](std::size_t i) { return picture_.top(i, l); }));
-    }
-
-    // The swap in use, dotted above the RAM total.
-    for (const auto& [begin, end] : runs) {
-        QPolygonF band = edge(begin, end, [&](std::size_t i) { return slices[i].swapTopMB; });
-        QPolygonF base = edge(begin, end, [&](std::size_t i) { return slices[i].ramTotalMB; });
-        std::reverse(base.begin(), base.end());
-        band << base;
-        QPainterPath path;
-        path.addPolygon(band);
-        p.save();
-        p.setClipPath(path, Qt::IntersectClip);
-        paintDots(p, band.boundingRect(), primary);
-        p.restore();
-    }
     // The RAM in use, its lowest and highest in each column; the RAM installed as a line.
     p.setPen(QPen(withAlpha(primary, 0.55), 1));
+    QList<QLineF> spans;
     for (const auto& [begin, end] : runs) {
         p.drawPolyline(edge(begin, end, [&](std::size_t i) { return slices[i].usedHighMB; }));
         for (std::size_t i = begin; i < end; ++i) {
             if (slices[i].usedHighMB - slices[i].usedLowMB < 1) continue;
             const double x = xOf(slices[i].at);
-            p.drawLine(QPointF(x, yOf(slices[i].usedLowMB)), QPointF(x, yOf(slices[i].usedHighMB)));
+            spans.append(QLineF(x, yOf(slices[i].usedLowMB), x, yOf(slices[i].usedHighMB)));
         }
     }
+    p.drawLines(spans);
     p.setPen(QPen(withAlpha(primary, 0.85), 1.5));
     for (const auto& [begin, end] : runs)
         p.drawPolyline(edge(begin, end, [&](std::size_t i) { return slices[i].ramTotalMB; }));
@@ -286,14 +243,19 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
     // The level band under the time axis.
     const QRectF band(area.left(), area.bottom() + 3, area.width(), kBandHeight);
     p.fillRect(band, toQColor(Palette::track, pal));
-    for (std::size_t i = 0; i < slices.size(); ++i) {
+    // One rectangle per stretch of one level.
+    for (std::size_t i = 0; i < slices.size();) {
+        std::size_t j = i + 1;
+        while (j < slices.size() && !slices[j].gapBefore && slices[j].level == slices[i].level) ++j;
+        const double x0 = xOf(slices[i].at);
+        const double x1 = xOf(slices[j - 1].at);
         const bool joinsLeft = i > 0 && !slices[i].gapBefore;
-        const bool joinsRight = i + 1 < slices.size() && !slices[i + 1].gapBefore;
-        const double x = xOf(slices[i].at);
-        const double left = joinsLeft ? (xOf(slices[i - 1].at) + x) / 2 : x - 1;
-        const double right = joinsRight ? (xOf(slices[i + 1].at) + x) / 2 : x + 1;
+        const bool joinsRight = j < slices.size() && !slices[j].gapBefore;
+        const double left = joinsLeft ? (xOf(slices[i - 1].at) + x0) / 2 : x0 - 1;
+        const double right = joinsRight ? (xOf(slices[j].at) + x1) / 2 : x1 + 1;
         p.fillRect(QRectF(left, band.top(), std::max(1.0, right - left), band.height()),
                    levelColor(slices[i].level, pal));
+        i = j;
     }
 
     // Time labels in local time.
@@ -354,6 +316,100 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
         p.setPen(secondary);
         p.setFont(font());
         p.drawText(area, Qt::AlignCenter, QStringLiteral("Nothing recorded in this stretch yet"));
+    }
+}
+
+void HistoryPlot::renderBands() {
+    const QRectF area = plotArea();
+    const QSize size = area.size().toSize();
+    bands_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    bands_.fill(Qt::transparent);
+    const auto& slices = picture_.slices;
+    const std::size_t layers = picture_.layers.size();
+    if (slices.empty() || layers == 0 || size.isEmpty()) return;
+
+    const QPalette& pal = palette();
+    const QColor primary = primaryColor(pal);
+    auto premultiplied = [](QColor c, double opacity) {
+        c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
+        return qPremultiply(c.rgba());
+    };
+    std::vector<QRgb> fill(layers);
+    for (std::size_t l = 0; l < layers; ++l) {
+        const HistoryLayer& layer = picture_.layers[l];
+        const double opacity =
+            !highlighted_.empty() && layer.key != highlighted_ ? kDimmedOpacity : 1.0;
+        fill[l] = premultiplied(layer.role == HistoryLayer::Role::compressor
+                                    ? QColor(Qt::transparent)
+                                    : toQColor(layer.color, pal),
+                                opacity);
+    }
+    // The compressor's hatch and the swap's dots, as on the memory bar.
+    const QRgb hatchLine = premultiplied(primary, 0.28);
+    const QRgb dotGround = premultiplied(primary, 0.06);
+    const QRgb dot = premultiplied(primary, 0.4);
+    // A line of the page's colour along each band's top keeps neighbouring greys apart.
+    const QRgb separator = premultiplied(pal.color(QPalette::Window), 0.9);
+
+    const int width = size.width();
+    const int height = size.height();
+    auto row = [&](double mb) {
+        return std::clamp(static_cast<int>(std::lround(yOf(mb) - area.top())), 0, height);
+    };
+    std::vector<float> tops(layers);
+    std::size_t i = 0;
+    for (int x = 0; x < width; ++x) {
+        const double t = timeAt(area.left() + x + 0.5);
+        const double halfPixel = static_cast<double>(to_ - from_) / area.width() / 2;
+        while (i + 1 < slices.size() && slices[i + 1].at <= t) ++i;
+        // Between two slices with nothing missing: the values in between; beside a lone slice or
+        // at either end: that slice's values within half a pixel.
+        const HistorySlice& a = slices[i];
+        const bool inside = t >= a.at && i + 1 < slices.size() && !slices[i + 1].gapBefore;
+        std::size_t nearest = i;
+        if (!inside) {
+            if (i + 1 < slices.size() && slices[i + 1].at - t < t - a.at) nearest = i + 1;
+            if (std::abs(slices[nearest].at - t) > std::max(halfPixel, 0.5)) continue;
+        }
+        double fraction = 0;
+        float swapTop = slices[nearest].swapTopMB;
+        float ramTotal = slices[nearest].ramTotalMB;
+        if (inside) {
+            const HistorySlice& b = slices[i + 1];
+            fraction = (t - a.at) / (b.at - a.at);
+            auto lerp = [fraction](float u, float v) {
+                return static_cast<float>(u + (v - u) * fraction);
+            };
+            for (std::size_t l = 0; l < layers; ++l)
+                tops[l] = lerp(picture_.top(i, l), picture_.top(i + 1, l));
+            swapTop = lerp(a.swapTopMB, b.swapTopMB);
+            ramTotal = lerp(a.ramTotalMB, b.ramTotalMB);
+        } else {
+            for (std::size_t l = 0; l < layers; ++l) tops[l] = picture_.top(nearest, l);
+        }
+        int bottom = height;  // the row below the band being drawn
+        for (std::size_t l = 0; l < layers; ++l) {
+            const int top = row(tops[l]);
+            const bool compressor = picture_.layers[l].role == HistoryLayer::Role::compressor;
+            for (int y = top; y < bottom; ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(bands_.scanLine(y));
+                if (compressor) {
+                    if ((x + y) % 6 == 0) line[x] = hatchLine;
+                } else {
+                    line[x] = fill[l];
+                }
+            }
+            if (l + 1 < layers && bottom - top >= 3)
+                reinterpret_cast<QRgb*>(bands_.scanLine(top))[x] = separator;
+            bottom = std::min(bottom, top);
+        }
+        // The swap in use lies above the RAM installed: dotted.
+        const int swapTopRow = row(swapTop);
+        for (int y = swapTopRow; y < row(ramTotal); ++y) {
+            const int r = y - swapTopRow;
+            const bool isDot = r % 5 == 2 && (x + (r / 5 % 2 == 0 ? 0 : 3)) % 6 == 2;
+            reinterpret_cast<QRgb*>(bands_.scanLine(y))[x] = isDot ? dot : dotGround;
+        }
     }
 }
 

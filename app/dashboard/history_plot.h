@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -62,6 +63,9 @@ protected:
 
 private:
     void rebuild();
+    // The bands of the groups and the swap's dots, pixel by pixel: the picture holds one slice
+    // per pixel column, and filling a few thousand-sided polygons costs tens of milliseconds.
+    void renderBands();
     double xOf(double t) const;
     double yOf(double mb) const;
     double timeAt(double x) const;
@@ -74,6 +78,7 @@ private:
     double scaleMB_ = 1024;
     std::string highlighted_;
     std::optional<std::size_t> cursor_;
+    QImage bands_;  // drawn when the picture, the highlight or the size changes
 };
 
 // The size axis's top and step in MB: a whole number of gigabytes from the series {1, 2, 4, 8,

@@ -628,8 +628,8 @@ HistoryWriteStatus HistoryDatabase::compact(HistorySeconds now) {
         "DELETE FROM samples WHERE t < ?1",
         // A stall still open is kept however old it is.
         "DELETE FROM events WHERE end_t < ?1 OR (end_t IS NULL AND kind <> 'stall' AND t < ?1)",
-        "DELETE FROM groups WHERE id NOT IN (SELECT DISTINCT grp FROM group_mb)",
     };
+    int forgottenRows = 0;
     for (const char* sql : retention) {
         if (code != SQLITE_DONE) break;
         SqliteStatement s(db_, sql);
@@ -637,9 +637,15 @@ HistoryWriteStatus HistoryDatabase::compact(HistorySeconds now) {
             code = s.prepareStatus();
             break;
         }
-        if (std::string_view(sql).find("?1") != std::string_view::npos)
-            s.bind(1, std::int64_t{minuteCutoff});
+        s.bind(1, std::int64_t{minuteCutoff});
         code = s.step();
+        forgottenRows += sqlite3_changes(db_);
+    }
+    // Groups no row names any more; looking costs a pass over every value, so only after rows
+    // were forgotten.
+    if (code == SQLITE_DONE && forgottenRows > 0) {
+        code = sqliteExec(db_, "DELETE FROM groups WHERE id NOT IN (SELECT DISTINCT grp FROM group_mb)");
+        if (code == SQLITE_OK) code = SQLITE_DONE;
     }
     // The groups table changed under the cache.
     groups_.clear();
