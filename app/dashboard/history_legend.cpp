@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "app/dashboard/dashboard_style.h"
 #include "app/dashboard/patterns.h"
@@ -77,7 +78,9 @@ void HistoryLegend::setLayers(const std::vector<HistoryLayer>& layers) {
             "QPushButton { text-align: left; padding: 2px 6px; border: none; }"
             "QPushButton:checked { background: palette(midlight); border-radius: 4px; }"));
         const QString key = QString::fromStdString(layer.key);
-        connect(button, &QPushButton::clicked, this, [this, key] { Q_EMIT entryClicked(key); });
+        // Toggled, not clicked: a screen reader's toggle action flips the button without a click.
+        connect(button, &QPushButton::toggled, this,
+                [this, key](bool on) { Q_EMIT entryToggled(key, on); });
         grid_->addWidget(button, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
         entries_.push_back({layer.key, button});
     }
@@ -85,7 +88,10 @@ void HistoryLegend::setLayers(const std::vector<HistoryLayer>& layers) {
 
 void HistoryLegend::setHighlighted(const std::string& key) {
     highlighted_ = key;
-    for (auto& e : entries_) e.button->setChecked(e.key == key);
+    for (auto& e : entries_) {
+        const QSignalBlocker quiet(e.button);
+        e.button->setChecked(e.key == key);
+    }
 }
 
 QPushButton* HistoryLegend::entry(const std::string& key) const {

@@ -26,7 +26,8 @@ public:
     std::size_t entryCount() const { return entries_.size(); }
 
 Q_SIGNALS:
-    void entryClicked(const QString& key);
+    // An entry was pressed on (highlight that band alone) or off.
+    void entryToggled(const QString& key, bool on);
 
 private:
     struct Entry {

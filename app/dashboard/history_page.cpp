@@ -146,7 +146,14 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
     connect(plot_, &HistoryPlot::layerClicked, this, &HistoryPage::highlight);
     connect(plot_, &HistoryPlot::pictureChanged, this,
             [this] { legend_->setLayers(plot_->picture().layers); });
-    connect(legend_, &HistoryLegend::entryClicked, this, &HistoryPage::highlight);
+    connect(legend_, &HistoryLegend::entryToggled, this, [this](const QString& key, bool on) {
+        const std::string k = key.toStdString();
+        if (on) {
+            setHighlighted(k);
+        } else if (plot_->highlighted() == k) {
+            setHighlighted({});
+        }
+    });
     if (history_) {
         // What a refresh wrote is read once it is in the file.
         connect(history_, &HistoryService::recorded, this, &HistoryPage::refresh);
@@ -242,9 +249,12 @@ void HistoryPage::apply(HistoryRange range, bool whole, HistorySeconds now, Hist
 
 void HistoryPage::highlight(const QString& key) {
     const std::string k = key.toStdString();
-    const std::string next = k == plot_->highlighted() ? std::string() : k;
-    plot_->setHighlighted(next);
-    legend_->setHighlighted(next);
+    setHighlighted(k == plot_->highlighted() ? std::string() : k);
+}
+
+void HistoryPage::setHighlighted(const std::string& key) {
+    plot_->setHighlighted(key);
+    legend_->setHighlighted(key);
     updateReadout();
 }
 

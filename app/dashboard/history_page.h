@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/clock.h"
 #include "core/history/history_summary.h"
@@ -59,7 +60,9 @@ protected:
 
 private:
     void apply(HistoryRange range, bool whole, HistorySeconds now, HistorySpan span);
+    // A click on a band: that band alone, or nothing when it already was.
     void highlight(const QString& key);
+    void setHighlighted(const std::string& key);
     void updateReadout();
     void exportCsv();
     void showState();

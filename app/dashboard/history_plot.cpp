@@ -357,6 +357,8 @@ void HistoryPlot::renderBands() {
         return std::clamp(static_cast<int>(std::lround(yOf(mb) - area.top())), 0, height);
     };
     std::vector<float> tops(layers);
+    // Each band's top row in the column before; -1 after a column with nothing drawn.
+    std::vector<int> lastTop(layers, -1);
     std::size_t i = 0;
     for (int x = 0; x < width; ++x) {
         const double t = timeAt(area.left() + x + 0.5);
@@ -369,7 +371,10 @@ void HistoryPlot::renderBands() {
         std::size_t nearest = i;
         if (!inside) {
             if (i + 1 < slices.size() && slices[i + 1].at - t < t - a.at) nearest = i + 1;
-            if (std::abs(slices[nearest].at - t) > std::max(halfPixel, 0.5)) continue;
+            if (std::abs(slices[nearest].at - t) > std::max(halfPixel, 0.5)) {
+                std::fill(lastTop.begin(), lastTop.end(), -1);
+                continue;
+            }
         }
         double fraction = 0;
         float swapTop = slices[nearest].swapTopMB;
@@ -399,8 +404,12 @@ void HistoryPlot::renderBands() {
                     line[x] = fill[l];
                 }
             }
-            if (l + 1 < layers && bottom - top >= 3)
+            // Only where the top runs level: on a slope the lines would stripe the bands.
+            if (l + 1 < layers && bottom - top >= 3 && lastTop[l] >= 0 &&
+                std::abs(top - lastTop[l]) <= 1) {
                 reinterpret_cast<QRgb*>(bands_.scanLine(top))[x] = separator;
+            }
+            lastTop[l] = top;
             bottom = std::min(bottom, top);
         }
         // The swap in use lies above the RAM installed: dotted.

@@ -89,14 +89,23 @@ TEST(HistoryPage, AGroupIsHighlightedFromItsLegendEntryOrItsAreaAndTheCursorMove
     QPushButton* chrome = m.page.legend()->entry("Google Chrome|");
     ASSERT_NE(chrome, nullptr);
     EXPECT_TRUE(chrome->accessibleName().startsWith(QStringLiteral("Google Chrome, ")));
+    // The bands above the browser's, drawn faint while it is highlighted.
+    const QRectF area = plot->plotArea();
+    const auto& picture = plot->picture();
+    const std::size_t newest = picture.slices.size() - 1;
+    const double aboveMB = (picture.top(newest, 0) + picture.top(newest, 1)) / 2;
+    const QPoint above(static_cast<int>(area.right()) - 2,
+                       static_cast<int>(area.bottom() - aboveMB / historyScale(picture.highestMB).first * area.height()));
+    const int plain = qGray(plot->grab().toImage().pixel(above));
     chrome->click();
     EXPECT_EQ(plot->highlighted(), "Google Chrome|");
     EXPECT_TRUE(chrome->isChecked());
+    EXPECT_GT(qGray(plot->grab().toImage().pixel(above)), plain + 40) << "faded";
     chrome->click();
     EXPECT_EQ(plot->highlighted(), "");
+    EXPECT_EQ(qGray(plot->grab().toImage().pixel(above)), plain);
 
     // The browser is the bottom band: a click just above the axis, in the middle, is on it.
-    const QRectF area = plot->plotArea();
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPointF(area.center().x(), area.bottom() - 3).toPoint());
     EXPECT_EQ(plot->highlighted(), "Google Chrome|");
     EXPECT_TRUE(m.page.legend()->entry("Google Chrome|")->isChecked());

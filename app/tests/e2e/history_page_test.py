@@ -45,6 +45,11 @@ def ranges_summary_and_export(args):
                    what="the picture's description follows the range")
         legend = desk.wait_for(window, role="check box", contains="Google Chrome,")
         assert "on average" in legend.name, legend.name
+        # Its legend entry highlights the browser alone, and a second press lets go.
+        desk.press(legend)
+        eventually(lambda: desk.is_checked(legend), what="the browser highlighted")
+        desk.press(legend)
+        eventually(lambda: not desk.is_checked(legend), what="the highlight let go")
 
         # A month of working days.
         desk.press(desk.wait_for(window, role="check box", name="30 days"))
