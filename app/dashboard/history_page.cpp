@@ -201,9 +201,15 @@ void HistoryPage::refresh() {
     const HistorySeconds from = now - historySpanSeconds(span_);
     const bool whole = !data_ || loadedSpan_ != span_ || !wholeLoadAt_ ||
                        now - *wholeLoadAt_ >= kWholeReadEverySeconds || now < *wholeLoadAt_;
+    if (whole && loadedSpan_ != span_ && data_) {
+        // Another stretch: what was shown goes before the new one is read, so that two long
+        // stretches are never held at once.
+        plot_->releaseRange();
+        data_.reset();
+    }
     reading_ = true;
     const HistorySpan span = span_;
-    auto done = [this, whole, now, span](HistoryRange range) {
+    auto done = [this, whole, now, span](std::shared_ptr<HistoryRange> range) {
         apply(std::move(range), whole, now, span);
     };
     if (whole) {
@@ -214,7 +220,8 @@ void HistoryPage::refresh() {
     }
 }
 
-void HistoryPage::apply(HistoryRange range, bool whole, HistorySeconds now, HistorySpan span) {
+void HistoryPage::apply(std::shared_ptr<HistoryRange> range, bool whole, HistorySeconds now,
+                        HistorySpan span) {
     reading_ = false;
     if (span != span_) {
         // The stretch changed while this was read: read the new one.
@@ -222,11 +229,12 @@ void HistoryPage::apply(HistoryRange range, bool whole, HistorySeconds now, Hist
         return;
     }
     if (whole) {
-        data_ = std::make_shared<HistoryRange>(std::move(range));
+        plot_->releaseRange();
+        data_ = std::move(range);
         loadedSpan_ = span;
         wholeLoadAt_ = now;
     } else {
-        data_->append(range);
+        data_->append(*range);
     }
     const HistorySeconds from = now - historySpanSeconds(span);
     // Rows that scrolled out are dropped in batches: moving the array costs more than keeping a

@@ -59,7 +59,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void apply(HistoryRange range, bool whole, HistorySeconds now, HistorySpan span);
+    void apply(std::shared_ptr<HistoryRange> range, bool whole, HistorySeconds now,
+               HistorySpan span);
     // A click on a band: that band alone, or nothing when it already was.
     void highlight(const QString& key);
     void setHighlighted(const std::string& key);

@@ -95,16 +95,23 @@ HistoryPlot::HistoryPlot(QWidget* parent) : QWidget(parent) {
 
 void HistoryPlot::setRange(std::shared_ptr<const HistoryRange> range, HistorySeconds from,
                            HistorySeconds to) {
-    // The cursor stays on the same moment when that moment is still shown.
-    std::optional<HistorySeconds> cursorAt;
-    if (cursor_ && range_ && *cursor_ < range_->points.size()) cursorAt = range_->points[*cursor_].at;
     range_ = std::move(range);
     from_ = from;
     to_ = std::max(to, from + 1);
+    // The cursor stays on the same moment when that moment is still shown.
     cursor_.reset();
-    if (cursorAt && *cursorAt >= from_) cursor_ = nearestPoint(*range_, from_, to_, static_cast<double>(*cursorAt));
+    if (cursorAt_ && range_ && *cursorAt_ >= from_)
+        cursor_ = nearestPoint(*range_, from_, to_, static_cast<double>(*cursorAt_));
+    if (!cursor_) cursorAt_.reset();
     rebuild();
     Q_EMIT cursorMoved();
+}
+
+void HistoryPlot::releaseRange() {
+    range_.reset();
+    picture_ = {};
+    bands_ = QImage();
+    cursor_.reset();
 }
 
 void HistoryPlot::setHighlighted(const std::string& key) {
@@ -118,6 +125,8 @@ void HistoryPlot::setCursor(std::optional<std::size_t> index) {
     if (index && (!range_ || *index >= range_->points.size())) index.reset();
     if (index == cursor_) return;
     cursor_ = index;
+    cursorAt_.reset();
+    if (index) cursorAt_ = range_->points[*index].at;
     update();
     Q_EMIT cursorMoved();
 }

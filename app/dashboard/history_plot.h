@@ -28,6 +28,9 @@ public:
 
     // The stretch from..to of `range`.
     void setRange(std::shared_ptr<const HistoryRange> range, HistorySeconds from, HistorySeconds to);
+    // Lets go of the stretch without drawing anything new, until the next setRange (which keeps
+    // the cursor on its moment).
+    void releaseRange();
     // The group (by key) drawn at full strength while the others fade; empty for none.
     void setHighlighted(const std::string& key);
     const std::string& highlighted() const { return highlighted_; }
@@ -78,6 +81,7 @@ private:
     double scaleMB_ = 1024;
     std::string highlighted_;
     std::optional<std::size_t> cursor_;
+    std::optional<HistorySeconds> cursorAt_;  // the cursor's moment, kept across new stretches
     QImage bands_;  // drawn when the picture, the highlight or the size changes
 };
 

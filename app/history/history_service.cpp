@@ -241,14 +241,14 @@ void HistoryService::handleWrite(const WriteReport& report) {
 
 void HistoryService::read(HistorySeconds from, HistorySeconds to,
                           std::optional<HistorySeconds> eventsFrom, QObject* context,
-                          std::function<void(HistoryRange)> done) {
+                          std::function<void(std::shared_ptr<HistoryRange>)> done) {
     const WallTime now = clock_->now();
     readWork_.run(
         context,
         [reader = reader_, from, to, eventsFrom, now] {
-            return reader->read(from, to, eventsFrom, now);
+            return std::make_shared<HistoryRange>(reader->read(from, to, eventsFrom, now));
         },
-        [done = std::move(done)](const HistoryRange& range) { done(range); });
+        [done = std::move(done)](const std::shared_ptr<HistoryRange>& range) { done(range); });
 }
 
 void HistoryService::exportCsv(HistorySeconds from, HistorySeconds to, std::filesystem::path file,

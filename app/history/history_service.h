@@ -59,9 +59,10 @@ public:
     void recordEvents(std::vector<HistoryEvent> events);
 
     // The stored rows with from <= time <= to and the events from `eventsFrom` (from when none) to
-    // `to`, handed to `done` on the thread of `context` (dropped when it is gone).
+    // `to`, handed to `done` on the thread of `context` (dropped when it is gone). Handed over,
+    // not copied: a month of a busy machine is megabytes.
     void read(HistorySeconds from, HistorySeconds to, std::optional<HistorySeconds> eventsFrom,
-              QObject* context, std::function<void(HistoryRange)> done);
+              QObject* context, std::function<void(std::shared_ptr<HistoryRange>)> done);
     // The stretch as comma-separated values, written whole and atomically to `file`; `done` gets
     // an error text (none when written) and the number of rows.
     void exportCsv(HistorySeconds from, HistorySeconds to, std::filesystem::path file,

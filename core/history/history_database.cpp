@@ -697,7 +697,7 @@ HistoryRange HistoryDatabase::read(HistorySeconds from, HistorySeconds to,
     }
     {
         SqliteStatement s(db_,
-                          "SELECT t, grp, mb, mb_max FROM group_mb WHERE t >= ?1 AND t <= ?2 "
+                          "SELECT t, grp, mb FROM group_mb WHERE t >= ?1 AND t <= ?2 "
                           "ORDER BY t, grp");
         if (s.valid() && !out.points.empty()) {
             s.bind(1, std::int64_t{from});
@@ -726,9 +726,7 @@ HistoryRange HistoryDatabase::read(HistorySeconds from, HistorySeconds to,
                                 .emplace(id, static_cast<std::uint32_t>(out.groups.size() - 1))
                                 .first;
                 }
-                const auto mb = static_cast<float>(s.integer(2));
-                const auto peak = s.optionalInteger(3);
-                out.values.push_back({index->second, mb, peak ? static_cast<float>(*peak) : mb});
+                out.values.push_back({index->second, static_cast<float>(s.integer(2))});
             }
             while (++i < out.points.size())
                 out.points[i].firstValue = static_cast<std::uint32_t>(out.values.size());

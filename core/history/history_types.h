@@ -88,11 +88,11 @@ struct HistoryPoint {
     friend bool operator==(const HistoryPoint&, const HistoryPoint&) = default;
 };
 
-// One group's value at one point.
+// One group's value at one point (a minute's average; its peak stays in the file). A month of a
+// busy machine holds a million of these, so they are kept small.
 struct HistoryValue {
     std::uint32_t group = 0;  // index into HistoryRange::groups
     float mb = 0;
-    float maxMB = 0;  // a minute's peak; the value itself for a refresh
 
     friend bool operator==(const HistoryValue&, const HistoryValue&) = default;
 };

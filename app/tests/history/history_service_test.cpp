@@ -61,7 +61,7 @@ struct StartedService {
     std::size_t rows() {
         std::optional<std::size_t> count;
         service.read(0, historySeconds(clock->now()), std::nullopt, &service,
-                     [&](HistoryRange r) { count = r.points.size(); });
+                     [&](std::shared_ptr<HistoryRange> r) { count = r->points.size(); });
         test::waitUntil([&] { return count.has_value(); });
         return count.value_or(0);
     }

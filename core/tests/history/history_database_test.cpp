@@ -56,6 +56,23 @@ void makeDatabase(const fs::path& file, const std::string& sql) {
     sqlite3_close(db);
 }
 
+// The stored minute peaks of one group, oldest first, read with SQLite itself.
+std::vector<std::int64_t> peaksOf(const fs::path& file, const std::string& key) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT mb_max FROM group_mb JOIN groups ON groups.id = group_mb.grp "
+                       "WHERE groups.key = ?1 AND mb_max IS NOT NULL ORDER BY t",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::int64_t> out;
+    while (sqlite3_step(s) == SQLITE_ROW) out.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
 TEST(HistoryDatabase, WritesOneRefreshAndReadsItBack) {
     TempFolder folder;
     const fs::path file = folder.path() / "Tarn Wick" / "history.sqlite";
@@ -285,7 +302,8 @@ TEST(HistoryDatabase, AFullDiskStopsTheWriteAndKeepsWhatWasWritten) {
 
 TEST(HistoryDatabase, CompactionTurnsRefreshesOlderThanADayIntoMinutesAndForgetsAMonth) {
     TempFolder folder;
-    auto db = openWriter(folder.path() / "history.sqlite");
+    const fs::path file = folder.path() / "history.sqlite";
+    auto db = openWriter(file);
     ASSERT_TRUE(db);
     const HistorySeconds dayAgo = kDbNow - HistoryDatabase::kRefreshKeepSeconds;
     const HistorySeconds minuteStart = dayAgo / 60 * 60 - 120;  // two whole minutes before
@@ -315,15 +333,16 @@ TEST(HistoryDatabase, CompactionTurnsRefreshesOlderThanADayIntoMinutesAndForgets
     EXPECT_EQ(first.spanSeconds, 60);
     EXPECT_EQ(first.level, StallLevel::ok);
     EXPECT_EQ(r.points[1].level, StallLevel::critical);
-    // The browser went 2000, 2005 … 2055 in the first minute.
+    // The browser went 2000, 2005 … 2055 in the first minute: its average is read back, its peak
+    // stays in the file beside it.
     for (std::size_t i = 0; i < 2; ++i) {
         const auto [b, e] = r.valuesOf(i);
         for (const HistoryValue* v = b; v != e; ++v) {
             if (r.groups[v->group].name != "Google Chrome") continue;
             EXPECT_EQ(v->mb, i == 0 ? 2028 : 2088);  // whole MB of 2027.5 and 2087.5
-            EXPECT_EQ(v->maxMB, i == 0 ? 2055 : 2115);
         }
     }
+    EXPECT_EQ(peaksOf(file, "Google Chrome|"), (std::vector<std::int64_t>{2055, 2115}));
     ASSERT_EQ(r.events.size(), 1u);
     EXPECT_EQ(r.events[0].key, "open");
     // A second compaction finds nothing more to fold.

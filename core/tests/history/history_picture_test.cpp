@@ -41,7 +41,7 @@ HistoryRange rowsRange(const std::vector<PictureRow>& rows) {
         for (const auto& [name, mb] : row.groups) {
             const std::string key = name == "Everything else" ? "other" : name + "|";
             const auto g = r.groupIndex({key, name, key == "other" ? ConsumerKind::other : rowKind(name)});
-            r.values.push_back({g, mb, mb});
+            r.values.push_back({g, mb});
         }
         r.points.push_back(p);
     }

@@ -39,7 +39,7 @@ HistoryRange momentsRange(const std::vector<Moment>& moments, std::vector<Histor
         p.firstValue = static_cast<std::uint32_t>(r.values.size());
         for (const auto& [name, mb] : m.groups) {
             const std::string key = name == "Everything else" ? "other" : name + "|";
-            r.values.push_back({r.groupIndex({key, name, ConsumerKind::app}), mb, mb});
+            r.values.push_back({r.groupIndex({key, name, ConsumerKind::app}), mb});
         }
         r.points.push_back(p);
     }
