@@ -191,10 +191,13 @@ void AppDelegate::handleFailure(const EngineError& error) {
     step("missing");
 }
 
-void AppDelegate::handleSnapshot(const EngineSnapshot& s) {
-    latestSnapshot_ = s;
-    store_->ingest(s);
+void AppDelegate::handleSnapshot(const EngineSnapshot& document) {
+    store_->ingest(document);
     step("store");
+    // From here on the store's copy, which holds every listed process's start time even when the
+    // engine did not say: notifications, the autopilot and the menu carry those with each offer.
+    const EngineSnapshot& s = *store_->snapshot();
+    latestSnapshot_ = s;
     handleFirstRunIfNeeded();
     step("firstRun");
     evaluateLeakNotifications(s);

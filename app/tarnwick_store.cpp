@@ -23,7 +23,10 @@ LedgerReading readingOf(const EngineSnapshot& s) {
     return r;
 }
 
+// The ledger holds actions in the order they were recorded, so among actions recorded at the same
+// moment the later one is the newer.
 std::vector<LedgerAction> newestFirst(std::vector<LedgerAction> actions) {
+    std::reverse(actions.begin(), actions.end());
     std::stable_sort(actions.begin(), actions.end(),
                      [](const LedgerAction& a, const LedgerAction& b) { return a.at > b.at; });
     return actions;
