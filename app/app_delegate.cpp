@@ -281,7 +281,7 @@ void AppDelegate::log(const QString& line) { services_.log->write("general", lin
 void AppDelegate::reportSettingsProblem(const QString& problem) {
     log(QStringLiteral("[tarnwick] ") + problem);
     tellAboutSettings(QStringLiteral("Pellmark ") + problem +
-                      QStringLiteral(". Changed settings last only until Pellmark quits."));
+                      tr(". Changed settings last only until Pellmark quits."));
 }
 
 void AppDelegate::tellAboutSettings(const QString& body) {
@@ -290,7 +290,7 @@ void AppDelegate::tellAboutSettings(const QString& body) {
         return;
     }
     if (!services_.notifier->isAvailable()) return;
-    notificationCenter_->deliver(QStringLiteral("Pellmark settings"), body, std::nullopt,
+    notificationCenter_->deliver(tr("Pellmark settings"), body, std::nullopt,
                                  QList<NotificationButton>{}, {});
 }
 

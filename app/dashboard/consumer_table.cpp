@@ -32,8 +32,8 @@ ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, QWidget* 
 }
 
 QString ConsumerTable::showAllText(bool showAll, std::size_t shown, std::size_t all) {
-    if (showAll) return QStringLiteral("Show fewer");
-    if (shown < all) return QStringLiteral("Show all %1 apps").arg(all);
+    if (showAll) return tr("Show fewer");
+    if (shown < all) return tr("Show all %1 apps").arg(all);
     return {};
 }
 
