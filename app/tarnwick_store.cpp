@@ -92,7 +92,6 @@ void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
     growthTracker_.record(values, now);
     growthReadings_.clear();
     for (auto& r : growthTracker_.growing(now)) growthReadings_.emplace(r.id, std::move(r));
-    Q_EMIT growthReadingsChanged();
 
     ledger_.ingest(snapshot.advice.level, readingOf(snapshot), now);
     updateLedgerSummary(now);

@@ -41,7 +41,6 @@ JobLogWindow::JobLogWindow(std::shared_ptr<JobSource> source, const BackgroundJo
                 if (!guard) return;
                 guard->text_->setPlainText(text);
                 guard->text_->moveCursor(QTextCursor::End);
-                Q_EMIT guard->loaded();
             },
             Qt::QueuedConnection);
     });

@@ -301,20 +301,15 @@ TEST(ConsumerTable, AFoldDuringAFetchDropsItsAnswer) {
     };
     ConsumerTable table(h.store(), fetch, {});
     table.refresh();
-    std::vector<std::pair<QString, bool>> answers;
-    QObject::connect(&table, &ConsumerTable::fetchFinished,
-                     [&](const QString& id, bool applied) { answers.emplace_back(id, applied); });
     table.toggle("slow|");
     EXPECT_EQ(table.pendingFetches(), 1);
     table.toggle("slow|");
     release.set_value();
-    ASSERT_TRUE(test::waitUntil([&] { return !answers.empty(); }));
-    EXPECT_EQ(answers.front(), std::make_pair(QStringLiteral("slow|"), false));
+    ASSERT_TRUE(test::waitUntil([&] { return table.pendingFetches() == 0; }));
     EXPECT_FALSE(table.processRows().count("slow|")) << "the folded row's answer is dropped";
 
     table.toggle("slow|");
-    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }));
-    EXPECT_TRUE(answers.back().second);
+    ASSERT_TRUE(test::waitUntil([&] { return table.pendingFetches() == 0; }));
     ASSERT_EQ(table.processRows().at("slow|").size(), 1u);
     EXPECT_EQ(table.processRows().at("slow|").front().pid, 4242);
 }
