@@ -286,6 +286,10 @@ std::optional<std::string> SystemdJobSource::refusal(const BackgroundJob& job) c
     return std::nullopt;
 }
 
+std::string SystemdJobSource::timedOutText(const std::string& verb) {
+    return "systemctl " + verb + " did not finish in time and was ended";
+}
+
 std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
                                                        const std::vector<std::string>& verbs,
                                                        const std::string& name) {
@@ -296,9 +300,11 @@ std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
         if (!systemctlPath) return failed;
         std::vector<std::string> arguments{"--user"};
         arguments.insert(arguments.end(), verbs.begin(), verbs.end());
+        arguments.push_back("--");  // the name is checked already; this says so to systemctl too
         arguments.push_back(name);
         const CommandResult result = setup_.machine.commands->run(*systemctlPath, arguments);
         if (result.started && result.exitStatus == 0) return std::nullopt;
+        if (result.timedOut) return timedOutText(verbs.front());
         return failed;
     }
     // pkexec asks for the password itself; the application never sees it. It is given the
@@ -307,9 +313,12 @@ std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
     if (!pkexecPath || !systemctlPath) return std::string(kCannotAskText);
     std::vector<std::string> arguments{*systemctlPath};
     arguments.insert(arguments.end(), verbs.begin(), verbs.end());
+    arguments.push_back("--");
     arguments.push_back(name);
     const CommandResult result = setup_.machine.commands->run(*pkexecPath, arguments);
     if (!result.started) return std::string(kCannotAskText);
+    // The password dialog left open, or a stop that never finished: the command was ended.
+    if (result.timedOut) return timedOutText(verbs.front());
     if (result.exitStatus == 0) return std::nullopt;
     // pkexec: 126 when the authentication dialog was dismissed, 127 when not authorized;
     // anything else is systemctl's own failure.
@@ -362,7 +371,7 @@ std::optional<std::string> SystemdJobSource::journal(const BackgroundJob& job) {
     if (!journalctlPath) return std::nullopt;
     std::vector<std::string> arguments;
     if (managerOf(job.definition.scope) == Manager::user) arguments.emplace_back("--user");
-    arguments.insert(arguments.end(), {"-u", job.definition.label, "-n",
+    arguments.insert(arguments.end(), {"--unit=" + job.definition.label, "-n",
                                        std::to_string(kJournalLines), "--no-pager"});
     const CommandResult result = setup_.machine.commands->run(*journalctlPath, arguments);
     if (!result.started) return std::nullopt;
