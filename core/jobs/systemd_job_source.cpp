@@ -100,18 +100,30 @@ std::vector<JobDefinition> SystemdJobSource::unitFiles() const {
 
     std::vector<JobDefinition> out;
     std::map<Manager, std::set<std::string>> seenFiles;  // an alias link lists its unit once
-    for (const auto& [name, found] : services) {
+    for (const auto& [linkName, found] : services) {
         const Manager manager = managerOf(found.scope);
-        // Only a regular file is read (links followed): a unit masked by a link to /dev/null, or
-        // a named pipe in a unit's place, is skipped without waiting.
-        auto text = readWholeFile(found.path);
-        if (!text) continue;
+        const auto& names = index[manager];
+        // An alias is a link to another unit's file ("dbus-org.freedesktop.timesync1.service" to
+        // "systemd-timesyncd.service"): the unit is listed once, under its own name and file, so
+        // that its origin (the package that ships it) is judged on the real file.
+        std::string name = linkName;
+        std::string path = found.path;
         std::error_code ec;
         const auto real = std::filesystem::canonical(found.path, ec);
-        if (!ec && !seenFiles[manager].insert(real.string()).second) continue;
+        if (!ec && real.filename().string() != linkName &&
+            real.filename().string().ends_with(".service")) {
+            name = real.filename().string();
+            const auto own = names.find(name);
+            path = own != names.end() ? own->second.path : real.string();
+        }
+        // Only a regular file is read (links followed): a unit masked by a link to /dev/null, or
+        // a named pipe in a unit's place, is skipped without waiting.
+        auto text = readWholeFile(path);
+        if (!text) continue;
+        const auto file = std::filesystem::canonical(path, ec);
+        if (!ec && !seenFiles[manager].insert(file.string()).second) continue;
 
         UnitCompanions companions;
-        const auto& names = index[manager];
         const std::string base = serviceStem(name);
         if (auto it = names.find(base + ".timer"); it != names.end()) {
             companions.timerText = readWholeFile(it->second.path);
@@ -123,7 +135,7 @@ std::vector<JobDefinition> SystemdJobSource::unitFiles() const {
         if (auto it = names.find(base + ".socket"); it != names.end()) {
             companions.socketText = readWholeFile(it->second.path);
         }
-        if (auto job = jobFromServiceUnit(*text, name, found.path, found.scope, companions)) {
+        if (auto job = jobFromServiceUnit(*text, name, path, found.scope, companions)) {
             out.push_back(std::move(*job));
         }
     }

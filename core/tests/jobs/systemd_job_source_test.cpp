@@ -97,13 +97,22 @@ TEST(SystemdJobSource, ListsUnitFilesFolderByFolderWithEarlierFoldersHidingLater
     ASSERT_EQ(::mkfifo((m.units / "home/sync.path").c_str(), 0644), 0);
     std::filesystem::create_symlink(m.units / "etc-system/ssh.service",
                                     m.units.path() / "etc-system" / "sshd.service");
+    // An alias earlier in the folders than the unit it names lists that unit, under its name and
+    // with its file, once.
+    m.units.write("lib-system/systemd-timesyncd.service",
+                  "[Service]\nExecStart=/lib/systemd/systemd-timesyncd\n");
+    std::filesystem::create_symlink(
+        m.units / "lib-system/systemd-timesyncd.service",
+        m.units.path() / "etc-system" / "dbus-org.freedesktop.timesync1.service");
 
-    const auto plists = m.source().unitFiles();
+    auto plists = m.source().unitFiles();
     std::vector<std::string> labels;
     for (const auto& p : plists) labels.push_back(p.label);
-    EXPECT_EQ(labels,
-              (std::vector<std::string>{"sync.service", "pipewire.service", "ssh.service"}));
-    ASSERT_EQ(plists.size(), 3u);
+    EXPECT_EQ(labels, (std::vector<std::string>{"sync.service", "pipewire.service",
+                                                "systemd-timesyncd.service", "ssh.service"}));
+    ASSERT_EQ(plists.size(), 4u);
+    EXPECT_EQ(plists[2].definitionPath, m.units / "lib-system/systemd-timesyncd.service");
+    plists.erase(plists.begin() + 2);
     EXPECT_EQ(plists[0].scope, JobScope::user);
     EXPECT_EQ(plists[0].program, "/home/u/bin/sync");
     EXPECT_EQ(plists[0].triggers(), std::vector<std::string>{"Every 1 h"});
