@@ -22,6 +22,10 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     defaults_ = std::make_unique<UserDefaults>(*services_.settings);
     defaults_->onSaveFailed = [this](const QString& problem) { reportSettingsProblem(problem); };
+    defaults_->onSetAside = [this](const UnreadableSettings& unreadable) {
+        log(unreadable.logLine());
+        tellAboutSettings(unreadable.notice());
+    };
     settings_ = std::make_unique<AppSettings>(*defaults_);
     store_ = std::make_unique<TarnwickStore>(TarnwickStore::Services{
         services_.tools.signals, services_.log, services_.clock, services_.ledgerFile});
