@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/atomic_file.h"
-#include "common/utf8.h"
+#include "pellmark/utf8.h"
 #include "jobs/background_actions.h"
 #include "jobs/background_join.h"
 #include "jobs/job_plist.h"

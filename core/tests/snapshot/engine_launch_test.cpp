@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/utf8.h"
+#include "pellmark/utf8.h"
 #include "common/uuid.h"
 #include "snapshot/engine_launch.h"
 

@@ -124,17 +124,17 @@ std::string clean_command_line(const std::vector<std::string>& argv) {
     // Joining with spaces and then normalising is the same as appending each argument's words.
     std::string normalized;
     for (const auto& arg : argv) {
-        if (is_valid_utf8(arg)) {
+        if (isValidUtf8(arg)) {
             append_words(normalized, arg);
         } else {
-            append_words(normalized, to_valid_utf8(arg));
+            append_words(normalized, replacingInvalidUtf8(arg));
         }
     }
     std::string cmd = cap_command_line(redact_credentials(normalized));
     for (const auto& raw : argv) {
         // The prefixes are ASCII, so testing the raw bytes gives the same answer.
         if (!raw.starts_with("--user-data-dir=") && !raw.starts_with("--headless")) continue;
-        const std::string arg = to_valid_utf8(raw);
+        const std::string arg = replacingInvalidUtf8(raw);
         if (cmd.find(arg) == std::string::npos) {
             cmd.push_back(' ');
             cmd.append(arg);
