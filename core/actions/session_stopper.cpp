@@ -45,9 +45,9 @@ std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const P
 
 std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid,
                       Pid selfPid, const StartTimes& listed, const PidSet& kept) {
-    auto parents = ProcessTree::processParents(*tools.commands);
-    PidSet protectedSet =
-        ProcessTree::protectedPids(selfPid, parents, ProcessTree::launchdPids(*tools.commands));
+    auto parents = ProcessTree::processParents(*tools.table);
+    PidSet protectedSet = ProcessTree::protectedPids(
+        selfPid, parents, ProcessTree::servicePids(tools.services->jobs()));
     protectedSet.insert(kept.begin(), kept.end());
 
     PidSet candidates;
@@ -72,16 +72,28 @@ std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, P
     };
     const double deadline = tools.clock->nowSeconds() + kWaitSeconds;
     while (tools.clock->nowSeconds() < deadline) {
-        if (!anyAlive(ProcessTree::processStates(*tools.commands))) break;
+        if (!anyAlive(ProcessTree::processStates(*tools.table))) break;
         tools.clock->sleepSeconds(kPollSeconds);
     }
 
-    auto states = ProcessTree::processStates(*tools.commands);
+    auto states = ProcessTree::processStates(*tools.table);
+    std::vector<Pid> killed;
     for (auto pid : signalled) {
-        if (alive(states, pid)) tools.signals->send(pid, listed, ProcessSignal::kill);
+        if (alive(states, pid) && tools.signals->send(pid, listed, ProcessSignal::kill) == 0)
+            killed.push_back(pid);
     }
 
-    states = ProcessTree::processStates(*tools.commands);
+    // SIGKILL takes effect a moment after it is sent (the process must be scheduled to die), and
+    // a table read straight from the kernel can be quicker than that: give the killed processes a
+    // short while to go before they are counted.
+    const double killDeadline = tools.clock->nowSeconds() + kKillWaitSeconds;
+    for (;;) {
+        states = ProcessTree::processStates(*tools.table);
+        const bool anyKilledAlive = std::any_of(killed.begin(), killed.end(),
+                                                [&](Pid pid) { return alive(states, pid); });
+        if (!anyKilledAlive || tools.clock->nowSeconds() >= killDeadline) break;
+        tools.clock->sleepSeconds(kPollSeconds);
+    }
     std::vector<Pid> ended;
     for (auto pid : signalled) {
         if (!alive(states, pid)) ended.push_back(pid);

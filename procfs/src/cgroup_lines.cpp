@@ -33,7 +33,10 @@ std::string_view cgroupLeaf(std::string_view path) {
 }
 
 bool isServiceManagerUnit(std::string_view leaf) {
-    return (leaf.size() > 8 && leaf.ends_with(".service")) || leaf == "init.scope";
+    if (leaf == "init.scope") return true;
+    // Desktops launch applications as "app[-<launcher>]-<ApplicationID>[@<RANDOM>].service" too
+    // (KDE does), beside the "app-….scope" form: those are application instances.
+    return leaf.size() > 8 && leaf.ends_with(".service") && !leaf.starts_with("app-");
 }
 
 std::optional<std::string> serviceUnit(std::string_view cgroupText) {

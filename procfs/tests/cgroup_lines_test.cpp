@@ -36,6 +36,15 @@ TEST(CgroupLines, ServiceUnitOfAProcess) {
          "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
          "app-org.gnome.Terminal.slice/vte-spawn-5a1b.scope\n",
          std::nullopt},
+        {"an application a desktop started as a service",
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-KDE-org.kde.konsole@a1b2c3.service\n",
+         std::nullopt},
+        {"an application activated over D-Bus",
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.kde.amarok.service\n",
+         std::nullopt},
+        {"a service whose name only begins like an application's",
+         "0::/system.slice/apparmor.service\n", "apparmor.service"},
         {"a login session", "0::/user.slice/user-1000.slice/session-2.scope\n", std::nullopt},
         {"a login session, v1 name=systemd",
          "1:name=systemd:/user.slice/user-1000.slice/session-2.scope\n0::/\n", std::nullopt},

@@ -96,7 +96,7 @@ protected:
         table.add(701, 700);
         table.add(702, 700);
         table.add(703, 701);
-        table.addLaunchdJob(702, "org.example.helper");
+        table.addServiceJob(702, "org.example.helper");
         table.deadBecomeZombies = true;
     }
     testing::FakeProcessTable table;

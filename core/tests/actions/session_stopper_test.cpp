@@ -88,7 +88,7 @@ TEST_F(SessionStopperStop, AProcessThatCannotBeEndedIsNotReported) {
 }
 
 TEST_F(SessionStopperStop, LeavesProtectedRootsAlone) {
-    table.addLaunchdJob(100, "org.example.agent");
+    table.addServiceJob(100, "org.example.agent");
     struct Row {
         const char* name;
         std::vector<Pid> pids;
@@ -126,20 +126,19 @@ TEST_F(SessionStopperStop, HostilePidListsSignalOnlyTheSession) {
     EXPECT_TRUE(table.alive(102)) << "kept";
 }
 
-TEST(SessionStopperWithoutPs, CountsEverySignalledPidAsGone) {
+TEST(SessionStopperWithoutATable, CountsEverySignalledPidAsGone) {
     // No process table at all: only pid 1 and the application are known to be protected, and
     // with no states to read every signalled pid counts as gone at once.
-    FakeCommandRunner runner;
-    FakeSignalSender signals;
-    FakeMonotonicClock clock;
-    ProcessTools tools{std::shared_ptr<CommandRunner>(std::shared_ptr<void>(), &runner),
-                       std::shared_ptr<SignalSender>(std::shared_ptr<void>(), &signals), nullptr,
-                       std::shared_ptr<MonotonicClock>(std::shared_ptr<void>(), &clock)};
-    EXPECT_EQ(
-        SessionStopper::stop(tools, {7, 8, 500}, 7, 500, FakeSignalSender::listed({7, 8, 500})),
-        (std::vector<Pid>{8, 7}));
-    EXPECT_TRUE(signals.pidsSent(ProcessSignal::kill).empty());
-    EXPECT_TRUE(clock.sleeps().empty());
+    testing::FakeProcessTable table;
+    table.add(7, 1);
+    table.add(8, 7);
+    table.add(500, 1);
+    table.readable = false;
+    EXPECT_EQ(SessionStopper::stop(table.tools(), {7, 8, 500}, 7, 500,
+                                   FakeSignalSender::listed({7, 8, 500})),
+              (std::vector<Pid>{8, 7}));
+    EXPECT_TRUE(table.signals.pidsSent(ProcessSignal::kill).empty());
+    EXPECT_TRUE(table.clock.sleeps().empty());
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TEST(ProcessTreeParse, LaunchdJobs) {
     }
     LaunchdJobMap jobs{
         {10, "com.apple.Finder"}, {11, "application.com.example.App.123"}, {12, "org.example.d"}};
-    EXPECT_EQ(ProcessTree::launchdPidsOf(jobs), (PidSet{10, 12}));
+    EXPECT_EQ(ProcessTree::launchdServiceJobs(jobs),
+              (LaunchdJobMap{{10, "com.apple.Finder"}, {12, "org.example.d"}}));
+    EXPECT_EQ(ProcessTree::servicePids(ProcessTree::launchdServiceJobs(jobs)), (PidSet{10, 12}));
 }
 
 TEST(ProcessTreeParse, Arguments) {

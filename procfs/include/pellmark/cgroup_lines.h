@@ -21,8 +21,9 @@ std::string_view cgroupLeaf(std::string_view path);
 
 // Whether a process whose cgroup leaf is `leaf` is one of the service manager's own: a
 // ".service" unit (of the system's manager or of a user's) or "init.scope" (pid 1 and each
-// user's manager). Application instances ("app-….scope"), login sessions ("session-N.scope")
-// and everything else are not.
+// user's manager). Application instances are not, whether a desktop started them as a scope or
+// as a service ("app-….scope", "app-….service", the names systemd's desktop conventions give
+// them), and neither are login sessions ("session-N.scope") or anything else.
 bool isServiceManagerUnit(std::string_view leaf);
 
 // The unit of the service manager a process belongs to, judged from its cgroup text: the leaf of
