@@ -22,7 +22,7 @@ void writeTrace(const std::shared_ptr<const ActionTrace>& trace, const EndTraceD
 // Never signalled, whoever asks: pid 1, this application with its ancestors, the service
 // manager's own processes, and the kept profiles `kept`. Read afresh for every ending.
 PidSet protectedSet(const ProcessTools& tools, Pid selfPid, const PidSet& kept) {
-    PidSet out = ProcessTree::systemProtectedPids(*tools.commands, selfPid);
+    PidSet out = ProcessTree::systemProtectedPids(tools, selfPid);
     out.insert(kept.begin(), kept.end());
     return out;
 }
@@ -39,6 +39,9 @@ void ActionRunner::perform(const EngineAction& action, bool force, Request reque
         return;
     }
     const PidSet kept = store_.keptPids();
+    // Both halves copy what they need of `request`: the order in which the arguments of run()
+    // are made is unspecified, so a half that moved it could leave the other one nothing (no
+    // start times: nothing would be signalled).
     work_.run(
         this,
         [tools = services_.tools, selfPid = services_.selfPid, trace = services_.trace, action,
@@ -53,11 +56,12 @@ void ActionRunner::perform(const EngineAction& action, bool force, Request reque
                         .force = force,
                         .requested = action.pids,
                         .signaled = outcome.signalled,
+                        .denied = outcome.refused,
                         .gone = outcome.gone},
                        caller);
             return outcome;
         },
-        [this, action, request = std::move(request),
+        [this, action, request,
          done = std::move(done)](const ProcessEnder::ActionOutcome& outcome) {
             record(action.label, request, outcome.signalled, action.reclaim_mb);
             if (done) done(outcome.signalled);
@@ -91,7 +95,7 @@ void ActionRunner::endProcesses(const std::vector<Pid>& pids, const std::string&
                        caller);
             return outcome;
         },
-        [this, label, request = std::move(request),
+        [this, label, request,
          done = std::move(done)](const ProcessEnder::EndOutcome& outcome) {
             record(label, request, outcome.ended, 0);
             if (done) done(outcome);
@@ -121,7 +125,7 @@ void ActionRunner::removeApp(const std::vector<Pid>& pids, const std::string& na
                        caller);
             return result;
         },
-        [this, name, estimatedMB, request = std::move(request),
+        [this, name, estimatedMB, request,
          done = std::move(done)](const AppRemover::Result& result) {
             record(EndingTexts::removeAppLedgerLabel(name), request, result.ended,
                    static_cast<std::int64_t>(estimatedMB));
@@ -142,18 +146,19 @@ void ActionRunner::stopAgentSession(const EngineConsumer& session, Request reque
         [tools = services_.tools, selfPid = services_.selfPid, trace = services_.trace, session,
          label, kept, starts = request.starts, source = request.source,
          caller = CallSite::from(where)] {
-            auto ended =
+            auto outcome =
                 SessionStopper::stop(tools, session.pids, *session.root_pid, selfPid, starts, kept);
             writeTrace(trace,
                        {.path = "stopAgentSession",
                         .source = source,
                         .label = label,
                         .requested = session.pids,
-                        .signaled = ended},
+                        .signaled = outcome.ended,
+                        .denied = outcome.refused},
                        caller);
-            return ended;
+            return outcome.ended;
         },
-        [this, label, mb = session.mb, request = std::move(request),
+        [this, label, mb = session.mb, request,
          done = std::move(done)](const std::vector<Pid>& ended) {
             record(label, request, ended, static_cast<std::int64_t>(mb));
             if (store_.requestRefresh) store_.requestRefresh();
@@ -183,7 +188,7 @@ void ActionRunner::stopBackgroundJob(std::shared_ptr<JobSource> source, const Ba
                        caller);
             return result;
         },
-        [this, job, request = std::move(request),
+        [this, job, request,
          done = std::move(done)](const JobActionResult& result) {
             // Recorded against the snapshot of the moment, when there is one to compare with.
             if (store_.snapshot()) {

@@ -43,18 +43,30 @@ std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const P
     return order;
 }
 
-std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid,
-                      Pid selfPid, const StartTimes& listed, const PidSet& kept) {
+Outcome stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid, Pid selfPid,
+             const StartTimes& listed, const PidSet& kept) {
     auto parents = ProcessTree::processParents(*tools.table);
     PidSet protectedSet = ProcessTree::protectedPids(
         selfPid, parents, ProcessTree::servicePids(tools.services->jobs()));
     protectedSet.insert(kept.begin(), kept.end());
 
     PidSet candidates;
+    PidSet refused;
     for (auto pid : pids) {
-        if (isSignallable(pid) && !protectedSet.contains(pid)) candidates.insert(pid);
+        if (isSignallable(pid) && !protectedSet.contains(pid)) {
+            candidates.insert(pid);
+        } else {
+            refused.insert(pid);
+        }
     }
-    if (!candidates.contains(rootPid)) return {};
+    Outcome outcome;
+    if (!candidates.contains(rootPid)) {
+        // A root that is refused (or not in the session) leaves the whole session alone.
+        if (refused.contains(rootPid)) refused.insert(candidates.begin(), candidates.end());
+        outcome.refused.assign(refused.begin(), refused.end());
+        return outcome;
+    }
+    outcome.refused.assign(refused.begin(), refused.end());
 
     std::vector<Pid> signalled;
     for (auto pid : terminationOrder(candidates, rootPid, parents)) {
@@ -94,11 +106,10 @@ std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, P
         if (!anyKilledAlive || tools.clock->nowSeconds() >= killDeadline) break;
         tools.clock->sleepSeconds(kPollSeconds);
     }
-    std::vector<Pid> ended;
     for (auto pid : signalled) {
-        if (!alive(states, pid)) ended.push_back(pid);
+        if (!alive(states, pid)) outcome.ended.push_back(pid);
     }
-    return ended;
+    return outcome;
 }
 
 }  // namespace tarnwick::SessionStopper

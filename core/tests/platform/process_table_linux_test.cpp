@@ -232,7 +232,8 @@ TEST(LinuxServiceProcesses, AHelperInARealServiceCgroupIsProtected) {
     const auto removed = AppRemover::remove(tools, {inService}, listed, {}, self);
     EXPECT_TRUE(removed.ended.empty());
     EXPECT_EQ(removed.skipped, std::vector<Pid>{inService});
-    EXPECT_TRUE(SessionStopper::stop(tools, {inService}, inService, self, listed).empty());
+    EXPECT_EQ(SessionStopper::stop(tools, {inService}, inService, self, listed),
+              (SessionStopper::Outcome{{}, {inService}}));
     EXPECT_TRUE(helpers.settled(inService, 5)) << "the service's helper got no signal";
 }
 
