@@ -39,9 +39,8 @@ void ActionRunner::perform(const EngineAction& action, bool force, Request reque
         return;
     }
     const PidSet kept = store_.keptPids();
-    // Both halves copy what they need of `request`: the order in which the arguments of run()
-    // are made is unspecified, so a half that moved it could leave the other one nothing (no
-    // start times: nothing would be signalled).
+    // Both halves copy the request: the order in which a call's arguments are made is
+    // unspecified, so a request moved into one half could reach the other empty.
     work_.run(
         this,
         [tools = services_.tools, selfPid = services_.selfPid, trace = services_.trace, action,
@@ -95,8 +94,7 @@ void ActionRunner::endProcesses(const std::vector<Pid>& pids, const std::string&
                        caller);
             return outcome;
         },
-        [this, label, request,
-         done = std::move(done)](const ProcessEnder::EndOutcome& outcome) {
+        [this, label, request, done = std::move(done)](const ProcessEnder::EndOutcome& outcome) {
             record(label, request, outcome.ended, 0);
             if (done) done(outcome);
         });
@@ -188,8 +186,7 @@ void ActionRunner::stopBackgroundJob(std::shared_ptr<JobSource> source, const Ba
                        caller);
             return result;
         },
-        [this, job, request,
-         done = std::move(done)](const JobActionResult& result) {
+        [this, job, request, done = std::move(done)](const JobActionResult& result) {
             // Recorded against the snapshot of the moment, when there is one to compare with.
             if (store_.snapshot()) {
                 record("Stop background job " + job.definition.label, request, result.ended,

@@ -106,7 +106,7 @@ void DBusNotifier::notify(const QString& requestId, const QString& title, const 
                           bool withActions) {
     QStringList actions;
     if (withActions) {
-        actions << QString::fromLatin1(kDefaultAction) << QStringLiteral("Open Pellmark");
+        actions << QString::fromLatin1(kDefaultAction) << tr("Open Pellmark");
         for (const auto& b : buttons) actions << b.identifier << b.title;
     }
     QVariantMap hints;
