@@ -221,8 +221,7 @@ std::vector<std::int32_t> HelperProcesses::carryingToken() const {
     const procfs::ProcRoot proc;
     procfs::FileBuffer environment;
     for (const std::int32_t pid : proc.pids()) {
-        if (proc.read(pid, "environ", environment) &&
-            environmentHolds(environment.text(), entry)) {
+        if (proc.read(pid, "environ", environment) && environmentHolds(environment.text(), entry)) {
             out.push_back(pid);
         }
     }

@@ -101,8 +101,8 @@ Outcome stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPi
     const double killDeadline = tools.clock->nowSeconds() + kKillWaitSeconds;
     for (;;) {
         states = ProcessTree::processStates(*tools.table);
-        const bool anyKilledAlive = std::any_of(killed.begin(), killed.end(),
-                                                [&](Pid pid) { return alive(states, pid); });
+        const bool anyKilledAlive =
+            std::any_of(killed.begin(), killed.end(), [&](Pid pid) { return alive(states, pid); });
         if (!anyKilledAlive || tools.clock->nowSeconds() >= killDeadline) break;
         tools.clock->sleepSeconds(kPollSeconds);
     }

@@ -19,7 +19,7 @@ struct ProcessTools {
     std::shared_ptr<SignalSender> signals;
     std::shared_ptr<ProcessFacts> facts;
     std::shared_ptr<MonotonicClock> clock;
-    std::shared_ptr<ProcessTable> table;          // parents, states, rows and command lines
+    std::shared_ptr<ProcessTable> table;         // parents, states, rows and command lines
     std::shared_ptr<ServiceProcesses> services;  // the service manager's own processes
 
     // The implementations of this operating system.

@@ -23,7 +23,8 @@ std::optional<std::string> runLenient(CommandRunner& runner, const std::string& 
 
 ParentMap parentsOf(const ProcessListing& listing) {
     ParentMap parents;
-    for (const auto& [pid, listed] : listing) parents.emplace_hint(parents.end(), pid, listed.parent);
+    for (const auto& [pid, listed] : listing)
+        parents.emplace_hint(parents.end(), pid, listed.parent);
     return parents;
 }
 
@@ -71,7 +72,8 @@ PidSet protectedPids(Pid selfPid, const ParentMap& parents, const PidSet& servic
 }
 
 PidSet systemProtectedPids(const ProcessTools& tools, Pid selfPid) {
-    return protectedPids(selfPid, processParents(*tools.table), servicePids(tools.services->jobs()));
+    return protectedPids(selfPid, processParents(*tools.table),
+                         servicePids(tools.services->jobs()));
 }
 
 std::optional<int> end(SignalSender& signals, Pid pid, bool force, const PidSet& protectedSet,

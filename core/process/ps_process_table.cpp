@@ -40,17 +40,17 @@ std::vector<ProcessRow> PsProcessTable::rows(const std::vector<Pid>& pids) {
     // ps refuses the whole request over one pid below 1.
     const auto askable = ProcessTree::askablePids(pids);
     if (askable.empty()) return {};
-    const auto text =
-        ProcessTree::runLenient(*commands_, ProcessTree::kPsPath,
-                                {"-o", "pid=,ppid=,rss=,%cpu=,etime=,comm=", "-p", joinedPids(askable)});
+    const auto text = ProcessTree::runLenient(
+        *commands_, ProcessTree::kPsPath,
+        {"-o", "pid=,ppid=,rss=,%cpu=,etime=,comm=", "-p", joinedPids(askable)});
     return text ? ProcessTree::parse(*text) : std::vector<ProcessRow>{};
 }
 
 ArgumentMap PsProcessTable::arguments(const std::vector<Pid>& pids) {
     const auto askable = ProcessTree::askablePids(pids);
     if (askable.empty()) return {};
-    const auto text = ProcessTree::runLenient(*commands_, ProcessTree::kPsPath,
-                                              {"-ww", "-o", "pid=,args=", "-p", joinedPids(askable)});
+    const auto text = ProcessTree::runLenient(
+        *commands_, ProcessTree::kPsPath, {"-ww", "-o", "pid=,args=", "-p", joinedPids(askable)});
     return text ? ProcessTree::parseArguments(*text) : ArgumentMap{};
 }
 

@@ -27,6 +27,7 @@ std::string elapsedText(std::uint64_t seconds);
 // The %cpu column as ps computes it: CPU time over the time since the process started, in
 // percent, cut to tenths; 0 for a process younger than a second. Over 100 for a process busy on
 // more than one CPU.
-double cpuPercent(std::uint64_t cpuTicks, std::uint64_t elapsedSeconds, std::uint64_t ticksPerSecond);
+double cpuPercent(std::uint64_t cpuTicks, std::uint64_t elapsedSeconds,
+                  std::uint64_t ticksPerSecond);
 
 }  // namespace tarnwick::ps_text

@@ -48,8 +48,7 @@ EngineRun run_engine(const std::vector<std::string>& namespace_prefix, std::int3
     tools.add_script("osascript", fake_osascript(calls));
     std::vector<std::string> command = {TARNWICK_BINARY, "--json"};
     command.insert(command.end(), flags.begin(), flags.end());
-    command =
-        with_process_table(namespace_prefix, tools.path(), ProcFigures{}, {browser}, command);
+    command = with_process_table(namespace_prefix, tools.path(), ProcFigures{}, {browser}, command);
     const std::string program = command.front();
     command.erase(command.begin());
     const testing::ProgramRun ran = testing::runProgram(program, command);
@@ -72,8 +71,9 @@ nlohmann::json action_starting(const nlohmann::json& document, const std::string
 std::vector<std::string> isolated_or_why(std::string& why) {
     auto prefix = private_mount_namespace();
     if (prefix.empty()) {
-        why = "no private mount namespace here to show the engine a process table of its own "
-              "(root, or user namespaces, are needed)";
+        why =
+            "no private mount namespace here to show the engine a process table of its own "
+            "(root, or user namespaces, are needed)";
     }
     return prefix;
 }

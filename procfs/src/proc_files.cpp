@@ -45,8 +45,7 @@ std::optional<std::int32_t> pidFromEntryName(std::string_view name) {
 }
 
 ProcRoot::ProcRoot(std::string path)
-    : path_(std::move(path)),
-      fd_(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 ProcRoot::~ProcRoot() {
     if (fd_ >= 0) ::close(fd_);

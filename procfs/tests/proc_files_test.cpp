@@ -14,10 +14,10 @@ TEST(ProcFiles, EntryNamesThatArePids) {
         std::optional<std::int32_t> pid;
     };
     const std::vector<Row> rows = {
-        {"1", 1},         {"4242", 4242},         {"2147483647", 2147483647},
-        {"0", {}},        {"007", {}},            {"-5", {}},
-        {"+5", {}},       {"self", {}},           {"thread-self", {}},
-        {"12a", {}},      {"2147483648", {}},     {"", {}},
+        {"1", 1},    {"4242", 4242},     {"2147483647", 2147483647},
+        {"0", {}},   {"007", {}},        {"-5", {}},
+        {"+5", {}},  {"self", {}},       {"thread-self", {}},
+        {"12a", {}}, {"2147483648", {}}, {"", {}},
     };
     for (const auto& row : rows) EXPECT_EQ(pidFromEntryName(row.name), row.pid) << row.name;
 }

@@ -33,8 +33,8 @@ TEST(ProcStat, ParsesTheFieldsAfterTheLastParenthesis) {
          stat(77, "Web Content", 'R', 70)},
         {"parentheses in the name", statLine("78", "my (odd) name", "S", "1"),
          stat(78, "my (odd) name", 'S', 1)},
-        {"a name that looks like the start of the fields",
-         statLine("79", "x) S 5 (y", "S", "9"), stat(79, "x) S 5 (y", 'S', 9)},
+        {"a name that looks like the start of the fields", statLine("79", "x) S 5 (y", "S", "9"),
+         stat(79, "x) S 5 (y", 'S', 9)},
         {"an empty name", statLine("80", "", "S", "1"), stat(80, "", 'S', 1)},
         {"a zombie", statLine("81", "defunct", "Z", "2"), stat(81, "defunct", 'Z', 2)},
         {"pid 1 has no parent", statLine("1", "systemd", "S", "0"), stat(1, "systemd", 'S', 0)},
@@ -48,8 +48,7 @@ TEST(ProcStat, ParsesTheFieldsAfterTheLastParenthesis) {
         {"no pid", statLine("", "x", "S", "1"), std::nullopt},
         {"a parent that is not a number", statLine("84", "x", "S", "abc"), std::nullopt},
         {"a state of two letters", statLine("85", "x", "SS", "1"), std::nullopt},
-        {"a start time that is not a number", statLine("86", "x", "S", "1", "12x"),
-         std::nullopt},
+        {"a start time that is not a number", statLine("86", "x", "S", "1", "12x"), std::nullopt},
     };
     for (const auto& row : rows) EXPECT_EQ(parseStat(row.text), row.parsed) << row.name;
 }

@@ -100,8 +100,9 @@ TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
     });
     EXPECT_TRUE(ended.ended.empty());
     EXPECT_EQ(ended.denied, std::vector<Pid>{worker});
-    EXPECT_EQ(ended.failure,
-              "Linux did not let Pellmark end worker. It belongs to another user or to the system.");
+    EXPECT_EQ(
+        ended.failure,
+        "Linux did not let Pellmark end worker. It belongs to another user or to the system.");
     EXPECT_EQ(EndingTexts::endProcessStatus({}, ended.ended, ended.denied.size(), "worker",
                                             ended.failure),
               *ended.failure);

@@ -194,7 +194,8 @@ TEST(AppRemoverOnSystemd, LeavesServiceProcessesAlone) {
     EXPECT_TRUE(table.alive(703));
     EXPECT_TRUE(table.runner.calls().empty()) << "no launchctl";
 
-    auto refused = AppRemover::remove(table.tools(), {702}, FakeSignalSender::listed({702}), {}, 500);
+    auto refused =
+        AppRemover::remove(table.tools(), {702}, FakeSignalSender::listed({702}), {}, 500);
     EXPECT_TRUE(refused.ended.empty());
     EXPECT_EQ(refused.skipped, (std::vector<Pid>{702}));
     EXPECT_TRUE(table.signals.pidsSent(ProcessSignal::stop) == (std::vector<Pid>{700, 701}));

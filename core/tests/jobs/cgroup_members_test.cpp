@@ -76,7 +76,8 @@ TEST(CgroupMembers, FindsRealProcessesInAUnitsCgroupWithTheirMemoryAndZombies) {
     UnitCgroup cgroup("worker.service");
     // The stand-in systemctl below stops the unit through its name=systemd folder.
     if (!cgroup.in(testing::CgroupHierarchy::nameSystemd))
-        GTEST_SKIP() << "the name=systemd cgroup hierarchy is not writable here: " << cgroup.whyNot();
+        GTEST_SKIP() << "the name=systemd cgroup hierarchy is not writable here: "
+                     << cgroup.whyNot();
     HelperProcesses helpers;
     const Pid root = helpers.start({{"DEPTH", "1"}, {"ALLOC_MB", "24"}}, 2);
     for (const auto& [pid, parent] : helpers.members()) ASSERT_TRUE(cgroup.add(pid)) << pid;

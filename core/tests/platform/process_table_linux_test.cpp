@@ -78,12 +78,8 @@ TEST_F(ProcFixture, ListsParentsStartTimesAndStatesInOnePass) {
     EXPECT_EQ(ProcessTree::parentsOf(listing),
               (ParentMap{{1, 0}, {2, 0}, {310, 1}, {900, 1}, {4242, 900}, {4250, 4242}}));
     EXPECT_EQ(listing.at(4242).start, (100000 - 60) * hz);
-    EXPECT_EQ(table.states(), (StateMap{{1, "S"},
-                                        {2, "S"},
-                                        {310, "S"},
-                                        {900, "S"},
-                                        {4242, "S"},
-                                        {4250, "Z"}}));
+    EXPECT_EQ(table.states(),
+              (StateMap{{1, "S"}, {2, "S"}, {310, "S"}, {900, "S"}, {4242, "S"}, {4250, "Z"}}));
     EXPECT_FALSE(ProcessTree::isAlive(table.states(), 4250)) << "a zombie";
 
     LinuxProcessTable missing((proc.path() / "nowhere").string());
@@ -110,9 +106,8 @@ TEST_F(ProcFixture, RowsAsPsShowsThem) {
     for (const auto& row : rows) {
         const auto got = table.rows({row.pid});
         ASSERT_EQ(got.size(), 1u) << row.name;
-        EXPECT_EQ(got[0],
-                  (ProcessRow{row.pid, table.listing().at(row.pid).parent, row.rssMB, row.cpu,
-                              row.elapsed, row.command, row.command}))
+        EXPECT_EQ(got[0], (ProcessRow{row.pid, table.listing().at(row.pid).parent, row.rssMB,
+                                      row.cpu, row.elapsed, row.command, row.command}))
             << row.name;
     }
     // Each readable pid once, in pid order; gone and impossible pids are left out.
@@ -195,8 +190,8 @@ TEST(LinuxProcessTable, ReadsTheLiveTableAndStartsNoTool) {
     const auto removed =
         AppRemover::remove(tools, {root}, tools.signals->startTimes({root}), {}, self);
     EXPECT_EQ(removed.ended, (std::vector<Pid>{std::min(root, child), std::max(root, child)}));
-    EXPECT_TRUE(runner->calls().empty()) << "no ps and no launchctl on Linux: "
-                                         << runner->calls().front().front();
+    EXPECT_TRUE(runner->calls().empty())
+        << "no ps and no launchctl on Linux: " << runner->calls().front().front();
 }
 
 // A helper moved into a real cgroup named like a service is the service manager's: protected,
@@ -223,8 +218,8 @@ TEST(LinuxServiceProcesses, AHelperInARealServiceCgroupIsProtected) {
     EXPECT_FALSE(protectedSet.contains(inApp));
 
     const auto listed = tools.signals->startTimes({inService});
-    const auto denied = ProcessEnder::endEach(*tools.signals, {inService}, "worker", true,
-                                              protectedSet, listed);
+    const auto denied =
+        ProcessEnder::endEach(*tools.signals, {inService}, "worker", true, protectedSet, listed);
     EXPECT_EQ(denied.denied, std::vector<Pid>{inService});
     EXPECT_EQ(denied.failure, ProcessEnder::refusalText(EPERM, "worker"));
     EXPECT_TRUE(ProcessEnder::signalAction(*tools.signals, {inService}, true, protectedSet, listed)

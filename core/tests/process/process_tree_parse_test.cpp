@@ -93,8 +93,8 @@ TEST(ProcessTreeParse, PsColumnsWrittenFromFigures) {
         std::string text;
     };
     const std::vector<Elapsed> elapsed = {
-        {0, "00:00"},          {59, "00:59"},        {61, "01:01"},
-        {3599, "59:59"},       {3600, "01:00:00"},   {86399, "23:59:59"},
+        {0, "00:00"},          {59, "00:59"},         {61, "01:01"},
+        {3599, "59:59"},       {3600, "01:00:00"},    {86399, "23:59:59"},
         {86400, "1-00:00:00"}, {90061, "1-01:01:01"}, {1000 * 86400 + 5, "1000-00:00:05"},
     };
     for (const auto& row : elapsed) EXPECT_EQ(ps_text::elapsedText(row.seconds), row.text);
@@ -105,10 +105,8 @@ TEST(ProcessTreeParse, PsColumnsWrittenFromFigures) {
         double percent;
     };
     const std::vector<Cpu> cpu = {
-        {"half a CPU", 50, 1, 100, 50.0},
-        {"cut to tenths, not rounded", 2, 3, 100, 0.6},
-        {"busy on two CPUs", 400, 2, 100, 200.0},
-        {"younger than a second", 5, 0, 100, 0.0},
+        {"half a CPU", 50, 1, 100, 50.0},         {"cut to tenths, not rounded", 2, 3, 100, 0.6},
+        {"busy on two CPUs", 400, 2, 100, 200.0}, {"younger than a second", 5, 0, 100, 0.0},
         {"no clock rate", 5, 1, 0, 0.0},
     };
     for (const auto& row : cpu)

@@ -32,9 +32,9 @@ bool FakeProcessTable::alive(Pid pid) const {
 }
 
 ProcessTools FakeProcessTable::tools() {
-    return ProcessTools{borrowed<CommandRunner>(runner),  borrowed<SignalSender>(signals),
-                        borrowed<ProcessFacts>(facts),    borrowed<MonotonicClock>(clock),
-                        borrowed<ProcessTable>(*this),    borrowed<ServiceProcesses>(services)};
+    return ProcessTools{borrowed<CommandRunner>(runner), borrowed<SignalSender>(signals),
+                        borrowed<ProcessFacts>(facts),   borrowed<MonotonicClock>(clock),
+                        borrowed<ProcessTable>(*this),   borrowed<ServiceProcesses>(services)};
 }
 
 ProcessListing FakeProcessTable::listing() {
