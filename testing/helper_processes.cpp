@@ -218,13 +218,10 @@ bool HelperProcesses::isRunning(std::int32_t pid) {
 std::vector<std::int32_t> HelperProcesses::carryingToken() const {
     std::vector<std::int32_t> out;
     const std::string entry = std::string(kTokenName) + "=" + token_;
-    const procfs::ProcRoot proc;
-    procfs::FileBuffer environment;
-    for (const std::int32_t pid : proc.pids()) {
-        if (proc.read(pid, "environ", environment) && environmentHolds(environment.text(), entry)) {
-            out.push_back(pid);
-        }
-    }
+    procfs::FileBuffer buffer;
+    procfs::ProcRoot().eachFile("environ", buffer, [&](std::int32_t pid, std::string_view env) {
+        if (environmentHolds(env, entry)) out.push_back(pid);
+    });
     return out;
 }
 

@@ -12,20 +12,19 @@ std::map<std::string, std::vector<CgroupProcess>> readCgroupMembers(
     std::map<std::string, std::vector<CgroupProcess>> members;
     if (wanted.empty()) return members;
     const procfs::ProcRoot root(procRoot);
-    procfs::FileBuffer buffer;
+    procfs::FileBuffer cgroup;
+    procfs::FileBuffer stat;
     // The pids come ascending, so each group's list does too.
-    for (const Pid pid : root.pids()) {
-        if (!root.read(pid, "cgroup", buffer)) continue;
-        std::optional<std::string> group;
-        for (const std::string_view path : procfs::serviceTrackingPaths(buffer.text())) {
-            if (auto it = wanted.find(std::string(path)); it != wanted.end()) {
-                group = *it;
-                break;
+    root.eachFile("cgroup", cgroup, [&](Pid pid, std::string_view text) {
+        for (const std::string_view path : procfs::serviceTrackingPaths(text)) {
+            const auto group = wanted.find(std::string(path));
+            if (group == wanted.end()) continue;
+            if (const auto parsed = root.stat(pid, stat)) {
+                members[*group].push_back({pid, parsed->state});
             }
+            return;
         }
-        if (!group) continue;
-        if (const auto stat = root.stat(pid, buffer)) members[*group].push_back({pid, stat->state});
-    }
+    });
     return members;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "core/actions/ending_texts.h"
 #include "support/app_harness.h"
@@ -30,14 +29,6 @@ std::vector<nlohmann::json> endLines(const test::AppHarness& h, const std::strin
     return out;
 }
 
-template <class Outcome, class Start>
-Outcome await(Start start) {
-    std::optional<Outcome> got;
-    start([&](const Outcome& outcome) { got = outcome; });
-    EXPECT_TRUE(test::waitUntil([&] { return got.has_value(); })) << "no outcome arrived";
-    return got.value_or(Outcome{});
-}
-
 TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
     testing::UnitCgroup service("worker.service");
     if (!service.made()) GTEST_SKIP() << service.whyNot();
@@ -56,13 +47,8 @@ TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
     test::Document doc;
     doc.level("Warn", "Tight")
         .consumer("worker", "app", 40, {worker})
-        .action("Quit worker", {worker}, 40, "quit", true);
-    doc.json()["consumers"].push_back({{"name", "worker session"},
-                                       {"kind", "agent_session"},
-                                       {"mb", 40},
-                                       {"pids", {worker}},
-                                       {"root_pid", worker},
-                                       {"detail", "claude \u00B7 idle"}});
+        .action("Quit worker", {worker}, 40, "quit", true)
+        .session("worker session", {worker}, worker);
     h.serve(doc);
     h.refreshAndWait();
 
@@ -87,7 +73,7 @@ TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
     const EngineConsumer session = h.store().snapshot()->consumers->back();
 
     // Close from the dashboard.
-    const auto closed = await<std::vector<Pid>>(
+    const auto closed = test::awaitOutcome<std::vector<Pid>>(
         [&](auto done) { runner.perform(quit, true, request("dashboard"), done); });
     EXPECT_TRUE(closed.empty());
     EXPECT_EQ(EndingTexts::closeStatus("Quit worker", closed.size(), 1, true),
@@ -95,7 +81,7 @@ TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
     EXPECT_EQ(endLines(h, "perform", "dashboard").at(0)["denied"], nlohmann::json::array({worker}));
 
     // End from the process list: refused, with the reason.
-    const auto ended = await<ProcessEnder::EndOutcome>([&](auto done) {
+    const auto ended = test::awaitOutcome<ProcessEnder::EndOutcome>([&](auto done) {
         runner.endProcesses({worker}, "worker", true, request("dashboard"), done);
     });
     EXPECT_TRUE(ended.ended.empty());
@@ -108,7 +94,7 @@ TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
               *ended.failure);
 
     // Remove the application: the worker is left running as a system process.
-    const auto removed = await<AppRemover::Result>(
+    const auto removed = test::awaitOutcome<AppRemover::Result>(
         [&](auto done) { runner.removeApp({worker}, "worker", 40, request("dashboard"), done); });
     EXPECT_TRUE(removed.ended.empty());
     EXPECT_EQ(removed.skipped, std::vector<Pid>{worker});
@@ -118,7 +104,7 @@ TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
               nlohmann::json::array({worker}));
 
     // Stop the session rooted at the worker: nothing is stopped, and the trace says why.
-    const auto stopped = await<std::vector<Pid>>(
+    const auto stopped = test::awaitOutcome<std::vector<Pid>>(
         [&](auto done) { runner.stopAgentSession(session, request("menu"), done); });
     EXPECT_TRUE(stopped.empty());
     EXPECT_EQ(endLines(h, "stopAgentSession", "menu").at(0)["denied"],

@@ -49,25 +49,19 @@ LinuxProcessTable::LinuxProcessTable(std::string procRoot) : procRoot_(std::move
 
 ProcessListing LinuxProcessTable::listing() {
     ProcessListing listing;
-    const ProcRoot root(procRoot_);
     FileBuffer buffer;
-    for (const Pid pid : root.pids()) {
-        if (const auto stat = root.stat(pid, buffer)) {
-            listing.emplace_hint(listing.end(), pid, ListedProcess{stat->ppid, stat->startTicks});
-        }
-    }
+    ProcRoot(procRoot_).eachStat(buffer, [&](Pid pid, const procfs::ProcStat& stat) {
+        listing.emplace_hint(listing.end(), pid, ListedProcess{stat.ppid, stat.startTicks});
+    });
     return listing;
 }
 
 StateMap LinuxProcessTable::states() {
     StateMap states;
-    const ProcRoot root(procRoot_);
     FileBuffer buffer;
-    for (const Pid pid : root.pids()) {
-        if (const auto stat = root.stat(pid, buffer)) {
-            states.emplace_hint(states.end(), pid, std::string(1, stat->state));
-        }
-    }
+    ProcRoot(procRoot_).eachStat(buffer, [&](Pid pid, const procfs::ProcStat& stat) {
+        states.emplace_hint(states.end(), pid, std::string(1, stat.state));
+    });
     return states;
 }
 
@@ -114,14 +108,12 @@ CgroupServices::CgroupServices(std::string procRoot) : procRoot_(std::move(procR
 
 ServiceJobMap CgroupServices::jobs() {
     ServiceJobMap jobs;
-    const ProcRoot root(procRoot_);
     FileBuffer buffer;
-    for (const Pid pid : root.pids()) {
-        if (!root.read(pid, "cgroup", buffer)) continue;
-        if (auto unit = procfs::serviceUnit(buffer.text())) {
+    ProcRoot(procRoot_).eachFile("cgroup", buffer, [&](Pid pid, std::string_view cgroup) {
+        if (auto unit = procfs::serviceUnit(cgroup)) {
             jobs.emplace_hint(jobs.end(), pid, std::move(*unit));
         }
-    }
+    });
     return jobs;
 }
 

@@ -177,28 +177,23 @@ TEST_F(AppRemoverRemove, ADescendantIsTheProcessTheListingFound) {
 
 // Where booting a job out does not end it (systemd), the remover leaves the service manager's
 // processes alone with everything below them, and boots nothing out.
-TEST(AppRemoverOnSystemd, LeavesServiceProcessesAlone) {
-    testing::FakeProcessTable table(false);
-    table.add(700, 1);
-    table.add(701, 700);
-    table.add(702, 700);
-    table.add(703, 702);
-    table.addServiceJob(702, "pipewire.service");
-    table.deadBecomeZombies = true;
+TEST_F(AppRemoverRemove, OnSystemdLeavesServiceProcessesAlone) {
+    table.services.bootoutEnds = false;
+    table.add(704, 702);
     auto result =
         AppRemover::remove(table.tools(), {700}, FakeSignalSender::listed({700}), {}, 500);
-    EXPECT_EQ(result.ended, (std::vector<Pid>{700, 701}));
+    EXPECT_EQ(result.ended, (std::vector<Pid>{700, 701, 703}));
     EXPECT_EQ(result.skipped, (std::vector<Pid>{702}));
     EXPECT_TRUE(result.bootedOut.empty());
     EXPECT_TRUE(table.alive(702));
-    EXPECT_TRUE(table.alive(703));
+    EXPECT_TRUE(table.alive(704));
     EXPECT_TRUE(table.runner.calls().empty()) << "no launchctl";
 
     auto refused =
         AppRemover::remove(table.tools(), {702}, FakeSignalSender::listed({702}), {}, 500);
     EXPECT_TRUE(refused.ended.empty());
     EXPECT_EQ(refused.skipped, (std::vector<Pid>{702}));
-    EXPECT_TRUE(table.signals.pidsSent(ProcessSignal::stop) == (std::vector<Pid>{700, 701}));
+    EXPECT_EQ(table.signals.pidsSent(ProcessSignal::stop), (std::vector<Pid>{700, 701, 703}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ std::shared_ptr<T> borrowed(T& object) {
 
 }  // namespace
 
-FakeProcessTable::FakeProcessTable(bool bootoutEndsJobs) : services(bootoutEndsJobs) {
+FakeProcessTable::FakeProcessTable() {
     signals.onDeliver([this](Pid pid, ProcessSignal signal) { return onSignal(pid, signal); });
 }
 

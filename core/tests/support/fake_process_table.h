@@ -20,8 +20,7 @@ namespace tarnwick::testing {
 // it, SIGKILL ends it unless it is unkillable, SIGSTOP stops it). Time passes only by sleeping.
 class FakeProcessTable final : public ProcessTable {
 public:
-    // `bootoutEndsJobs`: the service manager's jobs end for good once booted out (launchd).
-    explicit FakeProcessTable(bool bootoutEndsJobs = true);
+    FakeProcessTable();
 
     void add(Pid pid, Pid parent, std::string state = "S");
     // `pid` runs as the service manager's job `label`.

@@ -52,6 +52,22 @@ public:
     std::optional<ProcStat> stat(std::int32_t pid, FileBuffer& buffer) const;
     std::optional<ProcStat> stat(std::int32_t pid) const;
 
+    // Calls `visit(pid, text)` for every process whose file `name` can be read, pids ascending;
+    // the text lives in `buffer` until the next read.
+    template <class Visit>
+    void eachFile(const char* name, FileBuffer& buffer, Visit visit) const {
+        for (const std::int32_t pid : pids()) {
+            if (read(pid, name, buffer)) visit(pid, buffer.text());
+        }
+    }
+    // Calls `visit(pid, stat)` for every process whose stat can be read, pids ascending.
+    template <class Visit>
+    void eachStat(FileBuffer& buffer, Visit visit) const {
+        for (const std::int32_t pid : pids()) {
+            if (auto parsed = stat(pid, buffer)) visit(pid, *parsed);
+        }
+    }
+
 private:
     std::string path_;
     int fd_ = -1;

@@ -118,11 +118,11 @@ void read_linux_processes(const std::string& proc_root, const ProcessVisitor& vi
     if (!root.isOpen()) return;
     FileBuffer buf;
 
+    // A process that is already gone simply is not listed.
     std::deque<Listed> listed;
-    for (const std::int32_t pid : root.pids()) {
-        // A process that is already gone simply is not listed.
-        if (auto st = root.stat(pid, buf)) listed.push_back({pid, std::move(*st)});
-    }
+    root.eachStat(buf, [&](std::int32_t pid, ProcStat& st) {
+        listed.push_back({pid, std::move(st)});
+    });
 
     const auto ticks_per_sec = static_cast<std::uint64_t>(std::max(::sysconf(_SC_CLK_TCK), 1L));
     const auto page_bytes = static_cast<std::uint64_t>(std::max(::sysconf(_SC_PAGESIZE), 1L));
