@@ -88,8 +88,9 @@ inline std::vector<std::string> private_mount_namespace() {
 }
 
 // `command` run with a /proc of the test's making: the figures of `figures`, the boot clock of
-// the real /proc/uptime, and of all the processes on the machine only `shown` (their real
-// /proc/PID folders). Whatever else runs here (a developer's own browser) stays out of sight.
+// the real /proc/uptime, and of all the processes on the machine only `shown` and the command
+// itself (their real /proc/PID folders; the command's own is /proc/self, which the sanitizers'
+// runtimes read). Whatever else runs here (a developer's own browser) stays out of sight.
 // `namespace_prefix` is private_mount_namespace()'s answer, which must not be empty.
 inline std::vector<std::string> with_process_table(const std::vector<std::string>& namespace_prefix,
                                                    const std::filesystem::path& dir,
@@ -106,10 +107,12 @@ inline std::vector<std::string> with_process_table(const std::vector<std::string
     std::vector<std::string> argv = namespace_prefix;
     argv.insert(argv.end(),
                 {"sh", "-c",
-                 "root=$1; count=$2; shift 2; while [ \"$count\" -gt 0 ]; do "
+                 "root=$1; count=$2; shift 2; set -- \"$$\" \"$@\"; count=$((count + 1)); "
+                 "while [ \"$count\" -gt 0 ]; do "
                  "mkdir -p \"$root/$1\" && mount --bind \"/proc/$1\" \"$root/$1\" || exit 97; "
                  "shift; count=$((count - 1)); done; "
-                 "mount --rbind \"$root\" /proc || exit 97; exec \"$@\"",
+                 "ln -sfn \"$$\" \"$root/self\" && ln -sfn \"$$/task/$$\" \"$root/thread-self\" "
+                 "&& mount --rbind \"$root\" /proc || exit 97; exec \"$@\"",
                  "sh", root.string(), std::to_string(shown.size())});
     for (const auto pid : shown) argv.push_back(std::to_string(pid));
     argv.insert(argv.end(), command.begin(), command.end());
