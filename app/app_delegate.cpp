@@ -22,9 +22,26 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     defaults_ = std::make_unique<UserDefaults>(*services_.settings);
     defaults_->onSaveFailed = [this](const QString& problem) { reportSettingsProblem(problem); };
+    defaults_->onSetAside = [this](const UnreadableSettings& unreadable) {
+        log(unreadable.logLine());
+        tellAboutSettings(unreadable.notice());
+    };
     settings_ = std::make_unique<AppSettings>(*defaults_);
     store_ = std::make_unique<TarnwickStore>(TarnwickStore::Services{
         services_.tools.signals, services_.log, services_.clock, services_.ledgerFile});
+    *services_.traceFailed = [self = QPointer<AppDelegate>(this)](const std::string& problem) {
+        // From the worker that wrote: the telling happens on the main thread.
+        QMetaObject::invokeMethod(qApp, [self, text = QString::fromStdString(problem)] {
+            if (!self) return;
+            self->reportFileProblem(
+                tr("Pellmark could not write its record of what it ended (%1).").arg(text));
+        });
+    };
+    connect(store_.get(), &TarnwickStore::saveFailed, this, [this](const QString& problem) {
+        reportFileProblem(tr("Pellmark could not save its record of stalls and actions (%1). It "
+                             "keeps counting until it quits.")
+                              .arg(problem));
+    });
     if (!services_.historyFile.empty()) {
         history_ = std::make_unique<HistoryService>(services_.historyFile, services_.log,
                                                     services_.clock);
@@ -205,10 +222,13 @@ void AppDelegate::handleFailure(const EngineError& error) {
     step("missing");
 }
 
-void AppDelegate::handleSnapshot(const EngineSnapshot& s) {
-    latestSnapshot_ = s;
-    store_->ingest(s);
+void AppDelegate::handleSnapshot(const EngineSnapshot& document) {
+    store_->ingest(document);
     step("store");
+    // From here on the store's copy, which holds every listed process's start time even when the
+    // engine did not say: notifications, the autopilot and the menu carry those with each offer.
+    const EngineSnapshot& s = *store_->snapshot();
+    latestSnapshot_ = s;
     handleFirstRunIfNeeded();
     step("firstRun");
     evaluateLeakNotifications(s);
@@ -293,7 +313,12 @@ void AppDelegate::log(const QString& line) { services_.log->write("general", lin
 void AppDelegate::reportSettingsProblem(const QString& problem) {
     log(QStringLiteral("[tarnwick] ") + problem);
     tellAboutSettings(QStringLiteral("Pellmark ") + problem +
-                      QStringLiteral(". Changed settings last only until Pellmark quits."));
+                      tr(". Changed settings last only until Pellmark quits."));
+}
+
+void AppDelegate::reportFileProblem(const QString& body) {
+    log(QStringLiteral("[tarnwick] ") + body);
+    tellAboutSettings(body);
 }
 
 void AppDelegate::tellAboutSettings(const QString& body) {
@@ -302,7 +327,7 @@ void AppDelegate::tellAboutSettings(const QString& body) {
         return;
     }
     if (!services_.notifier->isAvailable()) return;
-    notificationCenter_->deliver(QStringLiteral("Pellmark settings"), body, std::nullopt,
+    notificationCenter_->deliver(tr("Pellmark settings"), body, std::nullopt,
                                  QList<NotificationButton>{}, {});
 }
 

@@ -86,9 +86,10 @@ Q_SIGNALS:
     void snapshotChanged();
     void errorChanged();
     void historyChanged();
-    void growthReadingsChanged();
     void ledgerChanged();
     void hoveredPidsChanged();
+    // The stall ledger could not be saved (said once): what went wrong, naming the file.
+    void saveFailed(const QString& problem);
 
 private:
     Services services_;

@@ -13,6 +13,7 @@ namespace {
 // Endings wait for their processes to go (up to a few seconds each); two may run at once, and
 // more wait their turn rather than take threads the rest of the application needs.
 constexpr int kEndingThreads = 2;
+constexpr int kJobThreads = 2;
 
 void writeTrace(const std::shared_ptr<const ActionTrace>& trace, const EndTraceDetails& details,
                 const CallSite& caller) {
@@ -22,7 +23,7 @@ void writeTrace(const std::shared_ptr<const ActionTrace>& trace, const EndTraceD
 // Never signalled, whoever asks: pid 1, this application with its ancestors, the service
 // manager's own processes, and the kept profiles `kept`. Read afresh for every ending.
 PidSet protectedSet(const ProcessTools& tools, Pid selfPid, const PidSet& kept) {
-    PidSet out = ProcessTree::systemProtectedPids(*tools.commands, selfPid);
+    PidSet out = ProcessTree::systemProtectedPids(tools, selfPid);
     out.insert(kept.begin(), kept.end());
     return out;
 }
@@ -30,7 +31,11 @@ PidSet protectedSet(const ProcessTools& tools, Pid selfPid, const PidSet& kept) 
 }  // namespace
 
 ActionRunner::ActionRunner(TarnwickStore& store, Services services, QObject* parent)
-    : QObject(parent), store_(store), services_(std::move(services)), work_(kEndingThreads) {}
+    : QObject(parent),
+      store_(store),
+      services_(std::move(services)),
+      work_(kEndingThreads),
+      jobWork_(kJobThreads) {}
 
 void ActionRunner::perform(const EngineAction& action, bool force, Request request,
                            Done<std::vector<Pid>> done, const std::source_location& where) {
@@ -39,6 +44,8 @@ void ActionRunner::perform(const EngineAction& action, bool force, Request reque
         return;
     }
     const PidSet kept = store_.keptPids();
+    // Both halves copy the request: the order in which a call's arguments are made is
+    // unspecified, so a request moved into one half could reach the other empty.
     work_.run(
         this,
         [tools = services_.tools, selfPid = services_.selfPid, trace = services_.trace, action,
@@ -53,11 +60,12 @@ void ActionRunner::perform(const EngineAction& action, bool force, Request reque
                         .force = force,
                         .requested = action.pids,
                         .signaled = outcome.signalled,
+                        .denied = outcome.refused,
                         .gone = outcome.gone},
                        caller);
             return outcome;
         },
-        [this, action, request = std::move(request),
+        [this, action, request,
          done = std::move(done)](const ProcessEnder::ActionOutcome& outcome) {
             record(action.label, request, outcome.signalled, action.reclaim_mb);
             if (done) done(outcome.signalled);
@@ -91,8 +99,7 @@ void ActionRunner::endProcesses(const std::vector<Pid>& pids, const std::string&
                        caller);
             return outcome;
         },
-        [this, label, request = std::move(request),
-         done = std::move(done)](const ProcessEnder::EndOutcome& outcome) {
+        [this, label, request, done = std::move(done)](const ProcessEnder::EndOutcome& outcome) {
             record(label, request, outcome.ended, 0);
             if (done) done(outcome);
         });
@@ -121,7 +128,7 @@ void ActionRunner::removeApp(const std::vector<Pid>& pids, const std::string& na
                        caller);
             return result;
         },
-        [this, name, estimatedMB, request = std::move(request),
+        [this, name, estimatedMB, request,
          done = std::move(done)](const AppRemover::Result& result) {
             record(EndingTexts::removeAppLedgerLabel(name), request, result.ended,
                    static_cast<std::int64_t>(estimatedMB));
@@ -142,18 +149,19 @@ void ActionRunner::stopAgentSession(const EngineConsumer& session, Request reque
         [tools = services_.tools, selfPid = services_.selfPid, trace = services_.trace, session,
          label, kept, starts = request.starts, source = request.source,
          caller = CallSite::from(where)] {
-            auto ended =
+            auto outcome =
                 SessionStopper::stop(tools, session.pids, *session.root_pid, selfPid, starts, kept);
             writeTrace(trace,
                        {.path = "stopAgentSession",
                         .source = source,
                         .label = label,
                         .requested = session.pids,
-                        .signaled = ended},
+                        .signaled = outcome.ended,
+                        .denied = outcome.refused},
                        caller);
-            return ended;
+            return outcome.ended;
         },
-        [this, label, mb = session.mb, request = std::move(request),
+        [this, label, mb = session.mb, request,
          done = std::move(done)](const std::vector<Pid>& ended) {
             record(label, request, ended, static_cast<std::int64_t>(mb));
             if (store_.requestRefresh) store_.requestRefresh();
@@ -165,7 +173,7 @@ void ActionRunner::stopBackgroundJob(std::shared_ptr<JobSource> source, const Ba
                                      bool disable, Request request, Done<JobActionResult> done,
                                      const std::source_location& where) {
     const PidSet kept = store_.keptPids();
-    work_.run(
+    jobWork_.run(
         this,
         [source = std::move(source), trace = services_.trace, job, disable, kept,
          from = request.source, caller = CallSite::from(where)] {
@@ -183,8 +191,7 @@ void ActionRunner::stopBackgroundJob(std::shared_ptr<JobSource> source, const Ba
                        caller);
             return result;
         },
-        [this, job, request = std::move(request),
-         done = std::move(done)](const JobActionResult& result) {
+        [this, job, request, done = std::move(done)](const JobActionResult& result) {
             // Recorded against the snapshot of the moment, when there is one to compare with.
             if (store_.snapshot()) {
                 record("Stop background job " + job.definition.label, request, result.ended,

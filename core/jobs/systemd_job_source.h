@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/search_path.h"
 #include "jobs/job_source.h"
 #include "jobs/package_owners.h"
 #include "jobs/unit_state.h"
@@ -25,8 +26,10 @@ public:
 
     struct Setup {
         JobSourceSetup machine;
-        // Where systemctl, pkexec, journalctl and dpkg-query are looked up (the form of PATH).
-        std::string searchPath;
+        // Where systemctl, pkexec, journalctl and dpkg-query are looked up (the form of PATH),
+        // and the owner each must have: the system's own folders and root, never the user's PATH.
+        std::string toolFolders{kSystemToolFolders};
+        unsigned toolOwner = 0;
         std::string procRoot = "/proc";
         // Unit folders, earliest first; without them the standard folders.
         std::optional<std::vector<Directory>> directories;
@@ -55,6 +58,8 @@ public:
     // the same manager hides one of the same name later; templates, files that are not readable
     // regular files and units without ExecStart= are left out.
     std::vector<JobDefinition> unitFiles() const;
+    // "systemctl stop did not finish in time and was ended".
+    static std::string timedOutText(const std::string& verb);
     // "Part of the operating system, managed by systemd".
     static std::string operatingSystemText();
     // "Linux refused administrator rights".

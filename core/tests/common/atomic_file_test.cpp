@@ -1,7 +1,9 @@
 #include "common/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,9 +78,9 @@ TEST(AtomicWriter, KeepsPermissionsAndWritesThroughLinks) {
     EXPECT_EQ(readWholeFile(file), "new");
     EXPECT_EQ(modeOf(file), 0600u);
 
-    // A new file is readable by others, as before.
+    // A new file is the user's alone.
     ASSERT_EQ(writeFileAtomically(folder.path() / "data" / "fresh.json", "x"), std::nullopt);
-    EXPECT_EQ(modeOf(folder.path() / "data" / "fresh.json"), 0644u);
+    EXPECT_EQ(modeOf(folder.path() / "data" / "fresh.json"), 0600u);
 
     // Relative and absolute links, a chain of them, and a link to a file not there yet: the
     // links stay links, the files they end at get the bytes.
@@ -137,6 +139,18 @@ TEST(AtomicWriter, RemovesTemporariesACrashLeftAndRefusesADirectory) {
 
     // A folder on the way that is a plain file.
     EXPECT_NE(writeFileAtomically(folder.path() / "ledger.json" / "x.json", "x"), std::nullopt);
+
+    // A named pipe, directly or through a link (as a link to /dev/null would be), stays what it
+    // is: the write is refused, never replaces the node with a regular file.
+    const fs::path pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, folder.path() / "linked.json");
+    for (const fs::path& path : {pipe, folder.path() / "linked.json"}) {
+        const auto refused = writeFileAtomically(path, "x");
+        ASSERT_NE(refused, std::nullopt) << path;
+        EXPECT_TRUE(refused->ends_with("pipe is a named pipe")) << *refused;
+        EXPECT_TRUE(fs::is_fifo(pipe)) << path;
+    }
 }
 
 // Appends `line` in a child process that may write at most `limitBytes` bytes to any file, so the
@@ -171,7 +185,7 @@ TEST(LineAppender, WritesWholeLinesOrNone) {
     TempFolder folder;
     const fs::path file = folder.path() / "action-trace.jsonl";
     ASSERT_EQ(appendWholeLine(file, "{\"a\":1}\n"), std::nullopt);
-    EXPECT_EQ(modeOf(file), 0644u);
+    EXPECT_EQ(modeOf(file), 0600u);
 
     // The disk takes only 5 bytes of the next line: nothing of it stays.
     const auto error = appendUnderSizeLimit(file, "{\"b\":2,\"long\":\"xxxxxxxxxx\"}\n", 13);
@@ -189,6 +203,22 @@ TEST(LineAppender, WritesWholeLinesOrNone) {
     const auto pipeError = appendWholeLine(folder.path() / "pipe.jsonl", "x\n");
     ASSERT_NE(pipeError, std::nullopt);
     EXPECT_NE(appendWholeLine(folder.path() / "missing" / "x.jsonl", "x\n"), std::nullopt);
+}
+
+// Anyone who can open the file can hold its lock for ever: an append waits a bounded time, then
+// fails and says why, and the file is left as it was.
+TEST(LineAppender, ALockHeldForEverCostsABoundedWait) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "action-trace.jsonl";
+    ASSERT_EQ(appendWholeLine(file, "first\n"), std::nullopt);
+    const int holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(appendWholeLine(file, "second\n"),
+              "cannot lock " + file.string() + ": another process holds it");
+    ::close(holder);
+    EXPECT_EQ(readWholeFile(file), "first\n");
+    EXPECT_EQ(appendWholeLine(file, "second\n"), std::nullopt);
 }
 
 TEST(LineAppender, ConcurrentWritersNeverInterleave) {
