@@ -43,12 +43,10 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
                               .arg(problem));
     });
     if (!services_.historyFile.empty()) {
-        history_ = std::make_unique<HistoryService>(services_.historyFile, services_.log,
-                                                    services_.clock);
-        historyRecorder_ =
-            std::make_unique<HistoryRecorder>(*store_, *history_, services_.clock);
-        connect(history_.get(), &HistoryService::problem, this,
-                &AppDelegate::reportHistoryProblem);
+        history_ =
+            std::make_unique<HistoryService>(services_.historyFile, services_.log, services_.clock);
+        historyRecorder_ = std::make_unique<HistoryRecorder>(*store_, *history_, services_.clock);
+        connect(history_.get(), &HistoryService::problem, this, &AppDelegate::reportHistoryProblem);
     }
     runner_ = std::make_unique<ActionRunner>(
         *store_, ActionRunner::Services{services_.tools, services_.trace, services_.selfPid});
@@ -334,7 +332,7 @@ void AppDelegate::tellAboutSettings(const QString& body) {
 void AppDelegate::reportHistoryProblem(const QString& logLine, const QString& notice) {
     log(logLine);
     if (notice.isEmpty() || !services_.notifier->isAvailable()) return;
-    notificationCenter_->deliver(QStringLiteral("Pellmark history"), notice, std::nullopt,
+    notificationCenter_->deliver(tr("Pellmark history"), notice, std::nullopt,
                                  QList<NotificationButton>{}, {});
 }
 

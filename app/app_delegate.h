@@ -53,7 +53,7 @@ struct AppServices {
     EngineClient::Config engine;
     ProcessTools tools;  // what endings and the dashboard's process lists act and read with
     Pid selfPid = 0;     // this application, never ended
-    std::filesystem::path ledgerFile;  // empty: the ledger lives in memory only
+    std::filesystem::path ledgerFile;   // empty: the ledger lives in memory only
     std::filesystem::path historyFile;  // empty: no memory history is kept
     std::shared_ptr<const ActionTrace> trace;
     // Where the trace says (once, from any thread) that it could not write a line; the delegate

@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "app/clock.h"
 #include "app/dashboard/history_page.h"
@@ -55,8 +55,8 @@ struct BusyHistory {
     BusyHistory() {
         file = fs::path(dir.path().toStdString()) / "history.sqlite";
         end = static_cast<HistorySeconds>(std::time(nullptr));
-        auto opened = HistoryDatabase::open(file, HistoryDatabase::Mode::write,
-                                            WallClock::from_time_t(end));
+        auto opened =
+            HistoryDatabase::open(file, HistoryDatabase::Mode::write, WallClock::from_time_t(end));
         const auto r = scenarios::fillBusyMachine(*opened.database, end, kDays, kGroups);
         std::printf(
             "fill: %d days of %d groups, %zu refreshes in %.1f s (%.3f ms each), %zu "
@@ -87,9 +87,9 @@ EngineSnapshot busySnapshot(HistorySeconds at) {
     s.compressed_mb = 0;
     s.advice.level = "Warn";
     std::vector<EngineConsumer> consumers;
-    const ConsumerKind kinds[] = {ConsumerKind::app, ConsumerKind::browser,
+    const ConsumerKind kinds[] = {ConsumerKind::app,           ConsumerKind::browser,
                                   ConsumerKind::oneOffProfile, ConsumerKind::agentSession,
-                                  ConsumerKind::app, ConsumerKind::agent};
+                                  ConsumerKind::app,           ConsumerKind::agent};
     int pid = 10000;
     for (int i = 0; i < kGroups; ++i) {
         EngineConsumer c;
@@ -144,8 +144,8 @@ void BM_HistoryWrite(benchmark::State& state) {
         opened.database->write(
             historySampleOf(snapshot, WallClock::from_time_t(t), HistoryDatabase::kKeptGroups), {});
     }
-    const double perWrite =
-        (processCpuSeconds() - cpuBefore) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    const double perWrite = (processCpuSeconds() - cpuBefore) /
+                            static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
     state.counters["pct_core_at_5s"] = perWrite / 5.0 * 100;
 }
 BENCHMARK(BM_HistoryWrite)->Unit(benchmark::kMicrosecond);
@@ -186,13 +186,14 @@ struct HistoryOnScreen {
     void writeNext() {
         clock->step(5);
         const EngineSnapshot snapshot = busySnapshot(clock->seconds());
-        service.record(
-            historySampleOf(snapshot, clock->now(), HistoryDatabase::kKeptGroups), {});
+        service.record(historySampleOf(snapshot, clock->now(), HistoryDatabase::kKeptGroups), {});
         service.waitForIdle();
     }
 };
 
-HistorySpan spanOf(const benchmark::State& state) { return static_cast<HistorySpan>(state.range(0)); }
+HistorySpan spanOf(const benchmark::State& state) {
+    return static_cast<HistorySpan>(state.range(0));
+}
 
 void spanLabel(benchmark::State& state) {
     const char* names[] = {"hour", "24 hours", "30 days"};
@@ -218,7 +219,8 @@ BENCHMARK(BM_HistoryPageUpdate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillis
 // The same page read whole, as when a range is chosen.
 void BM_HistoryPageWholeRead(benchmark::State& state) {
     HistoryOnScreen screen(spanOf(state));
-    const HistorySpan other = spanOf(state) == HistorySpan::hour ? HistorySpan::day : HistorySpan::hour;
+    const HistorySpan other =
+        spanOf(state) == HistorySpan::hour ? HistorySpan::day : HistorySpan::hour;
     for (auto _ : state) {
         state.PauseTiming();
         screen.refreshAfter([&] { screen.page.setSpan(other); });

@@ -35,14 +35,15 @@ QString entryText(const HistoryLayer& layer) {
 }
 
 QString entryName(const HistoryLayer& layer) {
-    return QString::fromStdString(layer.name + ", " + fmtMB(layer.meanMB) + " on average");
+    return QCoreApplication::translate("HistoryLegend", "%1, %2 on average")
+        .arg(QString::fromStdString(layer.name), QString::fromStdString(fmtMB(layer.meanMB)));
 }
 
 }  // namespace
 
 HistoryLegend::HistoryLegend(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("historyLegend"));
-    setAccessibleName(QStringLiteral("Groups"));
+    setAccessibleName(tr("Groups"));
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(12);
@@ -73,7 +74,7 @@ void HistoryLegend::setLayers(const std::vector<HistoryLayer>& layers) {
         button->setCheckable(true);
         button->setChecked(layer.key == highlighted_);
         button->setAccessibleName(entryName(layer));
-        button->setToolTip(QStringLiteral("Highlight %1 alone").arg(QString::fromStdString(layer.name)));
+        button->setToolTip(tr("Highlight %1 alone").arg(QString::fromStdString(layer.name)));
         button->setStyleSheet(QStringLiteral(
             "QPushButton { text-align: left; padding: 2px 6px; border: none; }"
             "QPushButton:checked { background: palette(midlight); border-radius: 4px; }"));
@@ -101,13 +102,13 @@ QPushButton* HistoryLegend::entry(const std::string& key) const {
 }
 
 HistoryKey::HistoryKey(QWidget* parent) : QWidget(parent) {
-    setAccessibleName(QStringLiteral("Key"));
+    setAccessibleName(tr("Key"));
     setAccessibleDescription(
-        QStringLiteral("A solid line: the RAM installed. Dots above it: memory on disk (swap). The "
-                       "band under the time axis: the level, green Ok, orange Warn, red Critical. "
-                       "A bar at the top: a stall. A green triangle pointing down: an action taken. "
-                       "An orange triangle pointing up: a leak warning. A red cross: a program "
-                       "ended by the system for want of memory."));
+        tr("A solid line: the RAM installed. Dots above it: memory on disk (swap). The "
+           "band under the time axis: the level, green Ok, orange Warn, red Critical. "
+           "A bar at the top: a stall. A green triangle pointing down: an action taken. "
+           "An orange triangle pointing up: a leak warning. A red cross: a program "
+           "ended by the system for want of memory."));
     setMinimumHeight(20);
 }
 
@@ -130,20 +131,20 @@ void HistoryKey::paintEvent(QPaintEvent*) {
     p.setPen(QPen(primary, 1.5));
     p.drawLine(QPointF(x, mid), QPointF(x + 16, mid));
     x += 22;
-    label(QStringLiteral("RAM installed"));
+    label(tr("RAM installed"));
     paintDots(p, QRectF(x, mid - 6, 18, 12), primary);
     x += 24;
-    label(QStringLiteral("on disk"));
+    label(tr("on disk"));
     const DashboardColor levels[] = {Palette::calm, Palette::caution, Palette::close};
     for (const auto& c : levels) {
         p.fillRect(QRectF(x, mid - 3, 8, 6), toQColor(c, pal));
         x += 8;
     }
     x += 6;
-    label(QStringLiteral("Ok, Warn, Critical"));
+    label(tr("Ok, Warn, Critical"));
     p.fillRect(QRectF(x, mid - 2, 18, 4), toQColor(Palette::caution, pal));
     x += 24;
-    label(QStringLiteral("stall"));
+    label(tr("stall"));
     auto tri = [&](bool down, const QColor& c) {
         const double dy = down ? -7 : 7;
         const double tip = down ? mid + 4 : mid - 4;
@@ -154,14 +155,14 @@ void HistoryKey::paintEvent(QPaintEvent*) {
         x += 15;
     };
     tri(true, toQColor(Palette::calm, pal));
-    label(QStringLiteral("action"));
+    label(tr("action"));
     tri(false, toQColor(Palette::caution, pal));
-    label(QStringLiteral("leak warning"));
+    label(tr("leak warning"));
     p.setPen(QPen(toQColor(Palette::close, pal), 2));
     p.drawLine(QPointF(x, mid - 4), QPointF(x + 8, mid + 4));
     p.drawLine(QPointF(x, mid + 4), QPointF(x + 8, mid - 4));
     x += 14;
-    label(QStringLiteral("out-of-memory kill"));
+    label(tr("out-of-memory kill"));
 }
 
 }  // namespace tarnwick

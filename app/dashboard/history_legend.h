@@ -42,6 +42,7 @@ private:
 
 // What the marks of the picture mean, drawn as they are drawn there.
 class HistoryKey : public QWidget {
+    Q_OBJECT
 public:
     explicit HistoryKey(QWidget* parent = nullptr);
     QSize sizeHint() const override;

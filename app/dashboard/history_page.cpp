@@ -26,9 +26,12 @@ constexpr HistorySeconds kWholeReadEverySeconds = 3600;
 // The groups the cursor's line names besides the highlighted one.
 constexpr std::size_t kReadoutGroups = 5;
 
-const QString kReadoutHint = QStringLiteral(
-    "Point at the picture, or give it the focus and use the arrow keys, to read the values at a "
-    "moment. Click a group to highlight it alone.");
+QString readoutHint() {
+    return QCoreApplication::translate(
+        "HistoryPage",
+        "Point at the picture, or give it the focus and use the arrow keys, to read the values at "
+        "a moment. Click a group to highlight it alone.");
+}
 
 QString spanFileWord(HistorySpan span) {
     switch (span) {
@@ -43,8 +46,9 @@ QString spanFileWord(HistorySpan span) {
 }
 
 QString defaultChooser(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export CSV"), suggested,
-                                        QStringLiteral("CSV files (*.csv)"));
+    return QFileDialog::getSaveFileName(
+        parent, QCoreApplication::translate("HistoryPage", "Export CSV"), suggested,
+        QCoreApplication::translate("HistoryPage", "CSV files (*.csv)"));
 }
 
 }  // namespace
@@ -73,12 +77,12 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
     column->setSpacing(10);
 
     auto* top = new QHBoxLayout();
-    auto* heading = new QLabel(QStringLiteral("Memory over time"), this);
+    auto* heading = new QLabel(tr("Memory over time"), this);
     heading->setFont(pointFont(font(), 15, QFont::DemiBold));
     top->addWidget(heading);
     top->addStretch();
     auto* spans = new QWidget(this);
-    spans->setAccessibleName(QStringLiteral("Range"));
+    spans->setAccessibleName(tr("Range"));
     auto* spanRow = new QHBoxLayout(spans);
     spanRow->setContentsMargins(0, 0, 0, 0);
     spanRow->setSpacing(0);
@@ -100,18 +104,18 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
         spanRow->addWidget(b);
         return b;
     };
-    hour_ = make(QStringLiteral("Last hour"), HistorySpan::hour,
+    hour_ = make(tr("Last hour"), HistorySpan::hour,
                  QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"));
-    day_ = make(QStringLiteral("24 hours"), HistorySpan::day, QStringLiteral("border-left: none;"));
-    month_ = make(QStringLiteral("30 days"), HistorySpan::month,
+    day_ = make(tr("24 hours"), HistorySpan::day, QStringLiteral("border-left: none;"));
+    month_ = make(tr("30 days"), HistorySpan::month,
                   QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
                                  " border-left: none;"));
     hour_->setChecked(true);
     top->addWidget(spans);
     top->addSpacing(16);
-    export_ = new QPushButton(QStringLiteral("Export CSV\u2026"), this);
-    export_->setAccessibleName(QStringLiteral("Export CSV\u2026"));
-    export_->setToolTip(QStringLiteral("Save the stretch shown as comma-separated values"));
+    export_ = new QPushButton(tr("Export CSV\u2026"), this);
+    export_->setAccessibleName(tr("Export CSV\u2026"));
+    export_->setToolTip(tr("Save the stretch shown as comma-separated values"));
     connect(export_, &QPushButton::clicked, this, &HistoryPage::exportCsv);
     top->addWidget(export_);
     column->addLayout(top);
@@ -125,7 +129,7 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
 
     plot_ = new HistoryPlot(this);
     column->addWidget(plot_, 1);
-    readout_ = new QLabel(kReadoutHint, this);
+    readout_ = new QLabel(readoutHint(), this);
     readout_->setObjectName(QStringLiteral("historyReadout"));
     readout_->setWordWrap(true);
     readout_->setTextFormat(Qt::PlainText);
@@ -269,62 +273,62 @@ void HistoryPage::setHighlighted(const std::string& key) {
 void HistoryPage::updateReadout() {
     const auto cursor = plot_->cursor();
     if (!cursor || !data_ || *cursor >= data_->points.size()) {
-        readout_->setText(kReadoutHint);
+        readout_->setText(readoutHint());
         return;
     }
     const HistorySeconds at = data_->points[*cursor].at;
     const QString format =
         span_ == HistorySpan::month ? QStringLiteral("d MMM HH:mm") : QStringLiteral("HH:mm:ss");
-    readout_->setText(QDateTime::fromSecsSinceEpoch(at).toString(format) + QStringLiteral(" \u00B7 ") +
-                      QString::fromStdString(
-                          historyMomentText(*data_, *cursor, kReadoutGroups, plot_->highlighted())));
+    readout_->setText(QDateTime::fromSecsSinceEpoch(at).toString(format) +
+                      QStringLiteral(" \u00B7 ") +
+                      QString::fromStdString(historyMomentText(*data_, *cursor, kReadoutGroups,
+                                                               plot_->highlighted())));
 }
 
 void HistoryPage::exportCsv() {
     if (!history_) return;
     const HistorySeconds now = nowSeconds();
     const HistorySeconds from = now - historySpanSeconds(span_);
-    const QString suggested =
-        QDir::home().filePath(QStringLiteral("pellmark-memory-%1-%2.csv")
-                                  .arg(spanFileWord(span_),
-                                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
+    const QString suggested = QDir::home().filePath(
+        QStringLiteral("pellmark-memory-%1-%2.csv")
+            .arg(spanFileWord(span_),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
     const QString path = chooseExportFile(this, suggested);
     if (path.isEmpty()) return;
-    status_->setText(QStringLiteral("Saving\u2026"));
+    status_->setText(tr("Saving\u2026"));
     auto localTime = [](HistorySeconds t) {
         return QDateTime::fromSecsSinceEpoch(t)
             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
             .toStdString();
     };
-    history_->exportCsv(from, now, path.toStdString(), localTime, this,
-                        [this, path](std::optional<std::string> error, std::size_t rows) {
-                            const QString message =
-                                error ? QStringLiteral("Could not save %1: %2")
-                                            .arg(path, QString::fromStdString(*error))
-                                      : QStringLiteral("Saved %1 rows to %2").arg(rows).arg(path);
-                            status_->setText(message);
-                            Q_EMIT exported(message);
-                        });
+    history_->exportCsv(
+        from, now, path.toStdString(), localTime, this,
+        [this, path](std::optional<std::string> error, std::size_t rows) {
+            const QString message =
+                error ? tr("Could not save %1: %2").arg(path, QString::fromStdString(*error))
+                      : tr("Saved %n rows to %1", nullptr, static_cast<int>(rows)).arg(path);
+            status_->setText(message);
+            Q_EMIT exported(message);
+        });
 }
 
 void HistoryPage::showState() {
     if (!history_) {
-        status_->setText(QStringLiteral("No memory history is kept here."));
+        status_->setText(tr("No memory history is kept here."));
         export_->setEnabled(false);
         return;
     }
     switch (history_->state()) {
         case HistoryService::State::off:
             status_->setText(
-                QStringLiteral("The memory history cannot be kept here: the system log says why."));
+                tr("The memory history cannot be kept here: the system log says why."));
             break;
         case HistoryService::State::paused:
-            status_->setText(
-                QStringLiteral("The disk is full: nothing new is recorded until there is room."));
+            status_->setText(tr("The disk is full: nothing new is recorded until there is room."));
             break;
         case HistoryService::State::readOnly:
-            status_->setText(QStringLiteral(
-                "Another copy of Pellmark records the memory history; this one only reads it."));
+            status_->setText(
+                tr("Another copy of Pellmark records the memory history; this one only reads it."));
             break;
         case HistoryService::State::opening:
         case HistoryService::State::writing:

@@ -69,7 +69,8 @@ HistorySeconds firstTick(HistorySeconds from, const Ticks& ticks) {
 
 void triangle(QPainter& p, QPointF tip, double size, bool down, const QColor& color) {
     const double dy = down ? -size : size;
-    const QPointF points[3] = {tip, {tip.x() - size * 0.6, tip.y() + dy}, {tip.x() + size * 0.6, tip.y() + dy}};
+    const QPointF points[3] = {
+        tip, {tip.x() - size * 0.6, tip.y() + dy}, {tip.x() + size * 0.6, tip.y() + dy}};
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawPolygon(points, 3);
@@ -87,7 +88,7 @@ std::pair<double, double> historyScale(double highestMB) {
 
 HistoryPlot::HistoryPlot(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("historyPlot"));
-    setAccessibleName(QStringLiteral("Memory history"));
+    setAccessibleName(tr("Memory history"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -140,8 +141,8 @@ void HistoryPlot::rebuild() {
     if (!range_) {
         picture_ = {};
     } else {
-        picture_ = historyPicture(*range_, from_, to_, static_cast<int>(plotArea().width()),
-                                  kDrawnGroups);
+        picture_ =
+            historyPicture(*range_, from_, to_, static_cast<int>(plotArea().width()), kDrawnGroups);
     }
     scaleMB_ = historyScale(picture_.highestMB).first;
     bands_ = QImage();
@@ -151,7 +152,8 @@ void HistoryPlot::rebuild() {
 
 double HistoryPlot::xOf(double t) const {
     const QRectF a = plotArea();
-    return a.left() + (t - static_cast<double>(from_)) / static_cast<double>(to_ - from_) * a.width();
+    return a.left() +
+           (t - static_cast<double>(from_)) / static_cast<double>(to_ - from_) * a.width();
 }
 
 double HistoryPlot::yOf(double mb) const {
@@ -161,7 +163,8 @@ double HistoryPlot::yOf(double mb) const {
 
 double HistoryPlot::timeAt(double x) const {
     const QRectF a = plotArea();
-    return static_cast<double>(from_) + (x - a.left()) / a.width() * static_cast<double>(to_ - from_);
+    return static_cast<double>(from_) +
+           (x - a.left()) / a.width() * static_cast<double>(to_ - from_);
 }
 
 void HistoryPlot::resizeEvent(QResizeEvent* event) {
@@ -188,7 +191,7 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
         p.save();
         p.setPen(secondary);
         p.drawText(QRectF(0, y - 8, kLeft - 8, 16), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("%1 GB").arg(mb / kMB, 0, 'f', 0));
+                   tr("%1 GB").arg(mb / kMB, 0, 'f', 0));
         p.restore();
     }
 
@@ -219,11 +222,15 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
         for (const auto& e : range_->events) {
             if (e.kind != HistoryEventKind::stall) continue;
             const double x0 = std::max(area.left(), xOf(static_cast<double>(e.at)));
-            const double x1 = std::min(area.right(), xOf(static_cast<double>(e.endAt.value_or(to_))));
+            const double x1 =
+                std::min(area.right(), xOf(static_cast<double>(e.endAt.value_or(to_))));
             if (x1 <= x0 - 1) continue;
-            const QColor c = e.label == "Critical" ? toQColor(Palette::close, pal) : toQColor(Palette::caution, pal);
-            p.fillRect(QRectF(x0, area.top(), std::max(1.0, x1 - x0), area.height()), withAlpha(c, 0.08));
-            p.fillRect(QRectF(x0, area.top() - kMarkerStrip + 12, std::max(2.0, x1 - x0), 4), withAlpha(c, 0.8));
+            const QColor c = e.label == "Critical" ? toQColor(Palette::close, pal)
+                                                   : toQColor(Palette::caution, pal);
+            p.fillRect(QRectF(x0, area.top(), std::max(1.0, x1 - x0), area.height()),
+                       withAlpha(c, 0.08));
+            p.fillRect(QRectF(x0, area.top() - kMarkerStrip + 12, std::max(2.0, x1 - x0), 4),
+                       withAlpha(c, 0.8));
         }
     }
 
@@ -324,7 +331,7 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
     if (slices.empty()) {
         p.setPen(secondary);
         p.setFont(font());
-        p.drawText(area, Qt::AlignCenter, QStringLiteral("Nothing recorded in this stretch yet"));
+        p.drawText(area, Qt::AlignCenter, tr("Nothing recorded in this stretch yet"));
     }
 }
 
@@ -348,10 +355,10 @@ void HistoryPlot::renderBands() {
         const HistoryLayer& layer = picture_.layers[l];
         const double opacity =
             !highlighted_.empty() && layer.key != highlighted_ ? kDimmedOpacity : 1.0;
-        fill[l] = premultiplied(layer.role == HistoryLayer::Role::compressor
-                                    ? QColor(Qt::transparent)
-                                    : toQColor(layer.color, pal),
-                                opacity);
+        fill[l] =
+            premultiplied(layer.role == HistoryLayer::Role::compressor ? QColor(Qt::transparent)
+                                                                       : toQColor(layer.color, pal),
+                          opacity);
     }
     // The compressor's hatch and the swap's dots, as on the memory bar.
     const QRgb hatchLine = premultiplied(primary, 0.28);
@@ -531,15 +538,17 @@ bool HistoryPlot::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const HistoryEvent* e = eventAt(help->pos())) {
             QString text = QString::fromStdString(e->label);
-            if (e->kind == HistoryEventKind::stall) text = text + QStringLiteral(" stall");
-            const QString when = QDateTime::fromSecsSinceEpoch(e->at).toString(QStringLiteral("d MMM HH:mm"));
+            if (e->kind == HistoryEventKind::stall) text = tr("%1 stall").arg(text);
+            const QString when =
+                QDateTime::fromSecsSinceEpoch(e->at).toString(QStringLiteral("d MMM HH:mm"));
             QToolTip::showText(help->globalPos(), when + QStringLiteral(" \u00B7 ") + text, this);
         } else if (const std::string key = layerAt(help->pos()); !key.empty()) {
             for (const auto& l : picture_.layers) {
                 if (l.key == key) {
                     QToolTip::showText(help->globalPos(),
-                                       QString::fromStdString(l.name + ", about " + fmtMB(l.meanMB) +
-                                                              " on average"),
+                                       tr("%1, about %2 on average")
+                                           .arg(QString::fromStdString(l.name),
+                                                QString::fromStdString(fmtMB(l.meanMB))),
                                        this);
                 }
             }

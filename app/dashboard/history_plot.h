@@ -27,7 +27,8 @@ public:
     explicit HistoryPlot(QWidget* parent = nullptr);
 
     // The stretch from..to of `range`.
-    void setRange(std::shared_ptr<const HistoryRange> range, HistorySeconds from, HistorySeconds to);
+    void setRange(std::shared_ptr<const HistoryRange> range, HistorySeconds from,
+                  HistorySeconds to);
     // Lets go of the stretch without drawing anything new, until the next setRange (which keeps
     // the cursor on its moment).
     void releaseRange();

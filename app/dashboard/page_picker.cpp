@@ -36,8 +36,8 @@ PagePicker::PagePicker(QWidget* parent) : QWidget(parent) {
     };
     memory_ = make(tr("Memory"), DashboardPage::memory,
                    QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"));
-    background_ = make(tr("Background"), DashboardPage::background,
-                       QStringLiteral("border-left: none;"));
+    background_ =
+        make(tr("Background"), DashboardPage::background, QStringLiteral("border-left: none;"));
     history_ = make(tr("History"), DashboardPage::history,
                     QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
                                    " border-left: none;"));

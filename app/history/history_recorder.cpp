@@ -19,10 +19,8 @@ HistoryRecorder::HistoryRecorder(TarnwickStore& store, HistoryService& history,
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushAfterMs);
     connect(&flushTimer_, &QTimer::timeout, this, &HistoryRecorder::flushEvents);
-    // An ingest announces the ledger and the growth readings before its sample.
+    // An ingest announces the ledger before its sample.
     connect(&store_, &TarnwickStore::ledgerChanged, this, &HistoryRecorder::onLedgerChanged);
-    connect(&store_, &TarnwickStore::growthReadingsChanged, this,
-            &HistoryRecorder::onGrowthChanged);
     connect(&store_, &TarnwickStore::historyChanged, this, &HistoryRecorder::onRefresh);
     onLedgerChanged();
 }
@@ -31,6 +29,8 @@ void HistoryRecorder::onRefresh() {
     const auto& snapshot = store_.snapshot();
     const auto at = store_.updatedAt();
     if (!snapshot || !at) return;
+    // The growth readings are the ingest's too: new ones are leak warnings of this refresh.
+    onGrowthChanged();
     flushTimer_.stop();
     history_.record(historySampleOf(*snapshot, *at, HistoryDatabase::kKeptGroups),
                     std::exchange(pending_, {}));
@@ -64,8 +64,8 @@ void HistoryRecorder::onGrowthChanged() {
 }
 
 void HistoryRecorder::recordNotification(const QString& title, const QString& body) {
-    pending_.push_back(notificationEvent(title.toStdString(), body.toStdString(),
-                                         historySeconds(clock_->now())));
+    pending_.push_back(
+        notificationEvent(title.toStdString(), body.toStdString(), historySeconds(clock_->now())));
     if (!flushTimer_.isActive()) flushTimer_.start();
 }
 

@@ -91,8 +91,7 @@ struct HistoryService::Reader {
 };
 
 HistoryService::HistoryService(std::filesystem::path file, std::shared_ptr<SystemLog> log,
-                               std::shared_ptr<const Clock> clock, Options options,
-                               QObject* parent)
+                               std::shared_ptr<const Clock> clock, Options options, QObject* parent)
     : QObject(parent),
       file_(std::move(file)),
       log_(std::move(log)),
@@ -132,25 +131,25 @@ void HistoryService::handleOpened(const OpenReport& report) {
             QStringLiteral("[tarnwick] could not read the memory history %1: %2; kept it as %3 "
                            "and started a new one")
                 .arg(qPath(report.setAside->file), qText(report.setAside->why), keptAs),
-            QStringLiteral("Pellmark could not read its memory history and started a new one. "
-                           "The old file was kept as %1.")
+            tr("Pellmark could not read its memory history and started a new one. The old file "
+               "was kept as %1.")
                 .arg(QFileInfo(keptAs).fileName()));
     }
     if (!report.open) {
         setState(State::off);
         Q_EMIT problem(
             QStringLiteral("[tarnwick] the memory history is not kept: ") + qText(report.problem),
-            QStringLiteral("Pellmark cannot keep its memory history: %1. The History page shows "
-                           "nothing new until this is put right.")
+            tr("Pellmark cannot keep its memory history: %1. The History page shows nothing new "
+               "until this is put right.")
                 .arg(qText(report.problem)));
         return;
     }
     if (!report.writable) {
         setState(State::readOnly);
         // Another copy of the application writes the file: that copy is the one to listen to.
-        Q_EMIT problem(QStringLiteral("[tarnwick] the memory history is read only: ") +
-                           qText(report.problem),
-                       QString());
+        Q_EMIT problem(
+            QStringLiteral("[tarnwick] the memory history is read only: ") + qText(report.problem),
+            QString());
         return;
     }
     setState(State::writing);

@@ -95,8 +95,8 @@ private:
     struct WriteReport {
         HistoryWriteStatus status = HistoryWriteStatus::ok;
         std::string error;
-        bool sample = false;    // a refresh, not only events
-        bool skipped = false;   // not tried: no writable file
+        bool sample = false;                 // a refresh, not only events
+        bool skipped = false;                // not tried: no writable file
         std::optional<OpenReport> reopened;  // the file was damaged and has been replaced
     };
 

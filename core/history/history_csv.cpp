@@ -51,8 +51,7 @@ std::string csvTextCell(std::string_view text) {
 std::string historyCsv(const HistoryRange& range, HistorySeconds from, HistorySeconds to,
                        const std::function<std::string(HistorySeconds)>& localTime) {
     // The groups in the order of the picture's layers: largest mean first, everything else last.
-    const HistoryPicture plan =
-        historyPicture(range, from, to, 1, range.groups.size());
+    const HistoryPicture plan = historyPicture(range, from, to, 1, range.groups.size());
     std::vector<std::uint32_t> columnOfGroup(range.groups.size(), 0);
     std::vector<std::string> names;
     std::vector<std::string> keys;

@@ -121,8 +121,8 @@ fs::path withSuffix(const fs::path& file, const char* suffix) {
 }
 
 // Moves the database and its log aside; the shared-memory index belongs to no one then.
-std::optional<HistorySetAside> moveAside(const fs::path& file, const std::string& why,
-                                         WallTime now, std::string& problem) {
+std::optional<HistorySetAside> moveAside(const fs::path& file, const std::string& why, WallTime now,
+                                         std::string& problem) {
     const fs::path aside = asideName(file, now);
     std::error_code ec;
     fs::rename(file, aside, ec);
@@ -150,8 +150,9 @@ struct Connection {
 
 Connection connect(const fs::path& file, bool writable, const HistoryDatabase::Options& options) {
     Connection c;
-    const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+        SQLITE_OPEN_NOMUTEX;
     c.code = sqlite3_open_v2(file.c_str(), &c.db, flags, nullptr);
     if (c.code != SQLITE_OK) {
         c.error = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(c.code);
@@ -265,8 +266,8 @@ HistoryDatabase::Opened HistoryDatabase::open(const fs::path& file, Mode mode, W
         if (lockFd < 0) {
             out.problem = heldElsewhere
                               ? "another copy of Pellmark keeps the history " + file.string()
-                              : "cannot keep the history in " + file.parent_path().string() +
-                                    ": " + std::strerror(errno);
+                              : "cannot keep the history in " + file.parent_path().string() + ": " +
+                                    std::strerror(errno);
             writable = false;
             std::error_code exists;
             if (!fs::exists(file, exists)) return out;
@@ -309,8 +310,8 @@ HistoryDatabase::Opened HistoryDatabase::open(const fs::path& file, Mode mode, W
                                       "PRAGMA journal_size_limit=4194304;");
                 }
                 if (code == SQLITE_OK && options.maxPageCount) {
-                    code = sqliteExec(c.db, "PRAGMA max_page_count=" +
-                                                std::to_string(*options.maxPageCount));
+                    code = sqliteExec(
+                        c.db, "PRAGMA max_page_count=" + std::to_string(*options.maxPageCount));
                 }
             } else {
                 code = sqliteExec(c.db, "PRAGMA query_only=1");
@@ -401,7 +402,8 @@ std::optional<std::int64_t> HistoryDatabase::groupId(const HistoryGroupValue& gr
         KnownGroup found;
         bool exists = false;
         if (code == SQLITE_ROW) {
-            found = {findGroup_.integer(0), findGroup_.text(1), consumerKindFrom(findGroup_.text(2))};
+            found = {findGroup_.integer(0), findGroup_.text(1),
+                     consumerKindFrom(findGroup_.text(2))};
             exists = true;
         }
         findGroup_.reset();
@@ -579,7 +581,8 @@ int HistoryDatabase::compactRefreshes(HistorySeconds cutoff) {
     }
     if (rows.empty()) return SQLITE_DONE;
     {
-        SqliteStatement s(db_, "SELECT t, grp, mb FROM group_mb WHERE t >= ?1 AND t < ?2 ORDER BY t");
+        SqliteStatement s(db_,
+                          "SELECT t, grp, mb FROM group_mb WHERE t >= ?1 AND t < ?2 ORDER BY t");
         if (!s.valid()) return s.prepareStatus();
         s.bind(1, std::int64_t{rows.front().at});
         s.bind(2, std::int64_t{cutoff});
@@ -595,8 +598,8 @@ int HistoryDatabase::compactRefreshes(HistorySeconds cutoff) {
         }
         if (code != SQLITE_DONE && code != SQLITE_ROW) return code;
     }
-    const auto other = groupId({std::string(kHistoryOtherKey), std::string(kHistoryOtherName),
-                                ConsumerKind::other, 0});
+    const auto other = groupId(
+        {std::string(kHistoryOtherKey), std::string(kHistoryOtherName), ConsumerKind::other, 0});
     if (!other) return sqlite3_extended_errcode(db_);
     const auto minutes = averageByMinute(rows, kKeptGroups, *other);
     for (const char* sql : {"DELETE FROM group_mb WHERE t IN "
@@ -644,7 +647,8 @@ HistoryWriteStatus HistoryDatabase::compact(HistorySeconds now) {
     // Groups no row names any more; looking costs a pass over every value, so only after rows
     // were forgotten.
     if (code == SQLITE_DONE && forgottenRows > 0) {
-        code = sqliteExec(db_, "DELETE FROM groups WHERE id NOT IN (SELECT DISTINCT grp FROM group_mb)");
+        code = sqliteExec(db_,
+                          "DELETE FROM groups WHERE id NOT IN (SELECT DISTINCT grp FROM group_mb)");
         if (code == SQLITE_OK) code = SQLITE_DONE;
     }
     // The groups table changed under the cache.
@@ -717,13 +721,12 @@ HistoryRange HistoryDatabase::read(HistorySeconds from, HistorySeconds to,
                 auto index = indexById.find(id);
                 if (index == indexById.end()) {
                     auto info = infoById.find(id);
-                    HistoryGroupInfo g = info != infoById.end()
-                                             ? info->second
-                                             : HistoryGroupInfo{std::to_string(id), "?",
-                                                                ConsumerKind::other};
+                    HistoryGroupInfo g =
+                        info != infoById.end()
+                            ? info->second
+                            : HistoryGroupInfo{std::to_string(id), "?", ConsumerKind::other};
                     out.groups.push_back(std::move(g));
-                    index = indexById
-                                .emplace(id, static_cast<std::uint32_t>(out.groups.size() - 1))
+                    index = indexById.emplace(id, static_cast<std::uint32_t>(out.groups.size() - 1))
                                 .first;
                 }
                 out.values.push_back({index->second, static_cast<float>(s.integer(2))});

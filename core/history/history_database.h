@@ -27,10 +27,10 @@ struct HistorySetAside {
 // How a write or a compaction went.
 enum class HistoryWriteStatus {
     ok,
-    full,       // the disk (or the file's size limit) is full: nothing was written
-    corrupt,    // the file turned out damaged: it must be set aside
-    readOnly,   // this connection may not write (another copy writes, or a read-only file)
-    failed,     // anything else (busy beyond the timeout, I/O): nothing was written
+    full,      // the disk (or the file's size limit) is full: nothing was written
+    corrupt,   // the file turned out damaged: it must be set aside
+    readOnly,  // this connection may not write (another copy writes, or a read-only file)
+    failed,    // anything else (busy beyond the timeout, I/O): nothing was written
 };
 
 // The memory history in one SQLite file: a row per refresh for the last day, a row per minute
@@ -65,8 +65,7 @@ public:
     // or holds something else is moved aside to "history.unreadable-<UTC time>.sqlite" and a new
     // one started. For writing, a file another writer holds opens read-only, with `problem`
     // saying so. `now` names a file set aside.
-    static Opened open(const std::filesystem::path& file, Mode mode, WallTime now,
-                       Options options);
+    static Opened open(const std::filesystem::path& file, Mode mode, WallTime now, Options options);
     static Opened open(const std::filesystem::path& file, Mode mode, WallTime now) {
         return open(file, mode, now, Options{});
     }

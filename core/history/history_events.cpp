@@ -11,7 +11,8 @@ namespace {
 
 HistorySeconds unixSeconds(SecondsSince2001 t) {
     if (!std::isfinite(t)) return 0;
-    return static_cast<HistorySeconds>(std::floor(std::clamp(t + kSecondsFrom1970To2001, -1e15, 1e15)));
+    return static_cast<HistorySeconds>(
+        std::floor(std::clamp(t + kSecondsFrom1970To2001, -1e15, 1e15)));
 }
 
 HistoryEvent stallEvent(const StallIncident& incident) {

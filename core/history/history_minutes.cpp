@@ -50,8 +50,7 @@ HistoryRow foldMinute(const std::vector<const HistoryRow*>& rows, std::size_t ke
         out.ramUsedMaxMB = std::max(out.ramUsedMaxMB, std::max(r->ramUsedMaxMB, r->ramUsedMB));
         out.ramTotalMB += r->ramTotalMB / n;
         out.swapUsedMB += r->swapUsedMB / n;
-        out.swapUsedMaxMB =
-            std::max(out.swapUsedMaxMB, std::max(r->swapUsedMaxMB, r->swapUsedMB));
+        out.swapUsedMaxMB = std::max(out.swapUsedMaxMB, std::max(r->swapUsedMaxMB, r->swapUsedMB));
         out.swapTotalMB += r->swapTotalMB / n;
         compressed.add(r->compressedMB, std::nullopt, true);
         freePct.add(r->pressureFreePct, r->pressureFreeMinPct, false);
@@ -97,8 +96,8 @@ HistoryRow foldMinute(const std::vector<const HistoryRow*>& rows, std::size_t ke
 
 }  // namespace
 
-std::vector<HistoryRow> averageByMinute(const std::vector<HistoryRow>& rows,
-                                        std::size_t keepGroups, std::int64_t otherId) {
+std::vector<HistoryRow> averageByMinute(const std::vector<HistoryRow>& rows, std::size_t keepGroups,
+                                        std::int64_t otherId) {
     std::vector<HistoryRow> out;
     std::vector<const HistoryRow*> minute;
     for (const auto& row : rows) {

@@ -36,7 +36,7 @@ struct HistoryRow {
 // add up to its average use; maxima of the memory figures and of each group, the lowest free
 // percentage, the worst level. A minute keeps its `keepGroups` largest groups; the others are
 // added to the group `otherId`. `rows` are refreshes in time order; the result is in time order.
-std::vector<HistoryRow> averageByMinute(const std::vector<HistoryRow>& rows,
-                                        std::size_t keepGroups, std::int64_t otherId);
+std::vector<HistoryRow> averageByMinute(const std::vector<HistoryRow>& rows, std::size_t keepGroups,
+                                        std::int64_t otherId);
 
 }  // namespace tarnwick

@@ -18,10 +18,10 @@ using PointSpan = std::pair<std::size_t, std::size_t>;  // [first, end) of range
 
 PointSpan pointsWithin(const HistoryRange& range, HistorySeconds from, HistorySeconds to) {
     const auto& p = range.points;
-    const auto first = std::lower_bound(p.begin(), p.end(), from,
-                                        [](const HistoryPoint& a, HistorySeconds t) { return a.at < t; });
-    const auto end = std::upper_bound(first, p.end(), to,
-                                      [](HistorySeconds t, const HistoryPoint& a) { return t < a.at; });
+    const auto first = std::lower_bound(
+        p.begin(), p.end(), from, [](const HistoryPoint& a, HistorySeconds t) { return a.at < t; });
+    const auto end = std::upper_bound(
+        first, p.end(), to, [](HistorySeconds t, const HistoryPoint& a) { return t < a.at; });
     return {static_cast<std::size_t>(first - p.begin()), static_cast<std::size_t>(end - p.begin())};
 }
 
@@ -106,7 +106,8 @@ HistoryPicture historyPicture(const HistoryRange& range, HistorySeconds from, Hi
     auto stackOf = [&](std::size_t i) {
         std::fill(stack.begin(), stack.end(), 0.0f);
         const auto [begin, end] = range.valuesOf(i);
-        for (const HistoryValue* v = begin; v != end; ++v) stack[plan.layerOfGroup[v->group]] += v->mb;
+        for (const HistoryValue* v = begin; v != end; ++v)
+            stack[plan.layerOfGroup[v->group]] += v->mb;
         if (plan.compressorLayer) stack[*plan.compressorLayer] = range.points[i].compressedMB;
         std::partial_sum(stack.begin(), stack.end(), stack.begin());
     };
@@ -117,19 +118,21 @@ HistoryPicture historyPicture(const HistoryRange& range, HistorySeconds from, Hi
     const HistoryPoint* previous = nullptr;
     for (std::size_t i = span.first; i < span.second; ++i) {
         const HistoryPoint& p = range.points[i];
-        out.highestMB = std::max({out.highestMB, static_cast<double>(p.ramTotalMB + p.swapUsedMaxMB),
-                                  static_cast<double>(p.ramUsedMaxMB)});
+        out.highestMB =
+            std::max({out.highestMB, static_cast<double>(p.ramTotalMB + p.swapUsedMaxMB),
+                      static_cast<double>(p.ramUsedMaxMB)});
         const bool gap = previous && static_cast<double>(p.at - previous->at) > gapLimitSeconds(p);
         stackOf(i);
         const long column =
             everyRow ? static_cast<long>(i)
-                     : std::clamp(static_cast<long>(std::floor((p.at - from) / width * columns)), 0L,
-                                  static_cast<long>(columns) - 1);
+                     : std::clamp(static_cast<long>(std::floor((p.at - from) / width * columns)),
+                                  0L, static_cast<long>(columns) - 1);
         if (column != lastColumn) {
             HistorySlice slice;
-            slice.at = everyRow ? static_cast<double>(p.at)
-                                : from + (column + 0.5) * width / columns;
-            slice.gapBefore = !out.slices.empty() && (gap || (!everyRow && column != lastColumn + 1));
+            slice.at =
+                everyRow ? static_cast<double>(p.at) : from + (column + 0.5) * width / columns;
+            slice.gapBefore =
+                !out.slices.empty() && (gap || (!everyRow && column != lastColumn + 1));
             slice.usedLowMB = p.ramUsedMB;
             slice.usedHighMB = std::max(p.ramUsedMB, p.ramUsedMaxMB);
             slice.ramTotalMB = p.ramTotalMB;

@@ -32,7 +32,7 @@ struct HistorySlice {
     float usedLowMB = 0;     // RAM used, its lowest and highest in the column
     float usedHighMB = 0;
     float ramTotalMB = 0;
-    float swapTopMB = 0;  // RAM total plus the swap in use, the highest in the column
+    float swapTopMB = 0;                // RAM total plus the swap in use, the highest in the column
     StallLevel level = StallLevel::ok;  // the worst in the column
 
     friend bool operator==(const HistorySlice&, const HistorySlice&) = default;

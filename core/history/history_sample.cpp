@@ -25,7 +25,8 @@ HistorySample historySampleOf(const EngineSnapshot& s, WallTime at, std::size_t 
 
     // As on the memory bar: the compressor's part of the used RAM is its own; the groups share
     // the rest, scaled down together when they claim more.
-    const double compressed = std::clamp(s.compressed_mb.value_or(0), 0.0, std::max(0.0, s.ram_used_mb));
+    const double compressed =
+        std::clamp(s.compressed_mb.value_or(0), 0.0, std::max(0.0, s.ram_used_mb));
     const double appMemory = std::max(0.0, s.ram_used_mb - compressed);
     static const std::vector<EngineConsumer> kNone;
     const auto groups =

@@ -32,7 +32,8 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 }
 
 std::string capitalized(std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
 }
 
@@ -95,9 +96,9 @@ std::string stallSentence(const HistoryRange& r, HistorySeconds from, HistorySec
         stalls.begin(), stalls.end(),
         [&](const HistoryEvent* a, const HistoryEvent* b) { return length(a) < length(b); });
     const std::string when = whenText(longest->at, now, clock);
-    const std::string how =
-        longest->endAt ? durationWords(static_cast<double>(length(longest))) + ", " + when
-                       : "still going, since " + when.substr(3);
+    const std::string how = longest->endAt
+                                ? durationWords(static_cast<double>(length(longest))) + ", " + when
+                                : "still going, since " + when.substr(3);
     if (stalls.size() == 1) return "One stall, " + how + ".";
     return std::to_string(stalls.size()) + " stalls; the longest, " + how + ".";
 }

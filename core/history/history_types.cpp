@@ -83,14 +83,14 @@ void HistoryRange::append(const HistoryRange& newer) {
 }
 
 void HistoryRange::dropBefore(HistorySeconds from) {
-    const auto keep = std::lower_bound(
-        points.begin(), points.end(), from,
-        [](const HistoryPoint& p, HistorySeconds t) { return p.at < t; });
+    const auto keep =
+        std::lower_bound(points.begin(), points.end(), from,
+                         [](const HistoryPoint& p, HistorySeconds t) { return p.at < t; });
     const auto dropped = static_cast<std::size_t>(keep - points.begin());
     if (dropped > 0) {
-        const std::uint32_t shift =
-            dropped < points.size() ? points[dropped].firstValue
-                                    : static_cast<std::uint32_t>(values.size());
+        const std::uint32_t shift = dropped < points.size()
+                                        ? points[dropped].firstValue
+                                        : static_cast<std::uint32_t>(values.size());
         points.erase(points.begin(), keep);
         values.erase(values.begin(), values.begin() + shift);
         for (auto& p : points) p.firstValue -= shift;

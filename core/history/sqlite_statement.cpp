@@ -16,8 +16,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : statement_(std::exchange(other.statement_, nullptr)),
-      prepareStatus_(other.prepareStatus_) {}
+    : statement_(std::exchange(other.statement_, nullptr)), prepareStatus_(other.prepareStatus_) {}
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
     if (this != &other) {

@@ -91,8 +91,8 @@ struct LastDay {
         if (hours < 5 && hours > 4.25) {
             const double into = (5 - hours) / 0.75;
             const double shape = into < 0.3 ? into / 0.3 : into > 0.85 ? (1 - into) / 0.15 : 1;
-            c.push_back(consumer("cc1plus", ConsumerKind::app, 2400 * shape + wobble(t, 3, 150),
-                                 7000));
+            c.push_back(
+                consumer("cc1plus", ConsumerKind::app, 2400 * shape + wobble(t, 3, 150), 7000));
         }
         // A dev server's burst 25 minutes ago.
         if (age >= 24 * 60 && age < 28 * 60) {
@@ -102,7 +102,8 @@ struct LastDay {
         }
         c.push_back(consumer("code", ConsumerKind::app, 1100 + wobble(t, 5, 30), 3001));
         c.push_back(consumer("Slack", ConsumerKind::app, 850 + wobble(t, 6, 10), 3101));
-        if (hours < 20) c.push_back(consumer("dockerd", ConsumerKind::app, 1400 + wobble(t, 7, 25), 900));
+        if (hours < 20)
+            c.push_back(consumer("dockerd", ConsumerKind::app, 1400 + wobble(t, 7, 25), 900));
         c.push_back(consumer("claude", ConsumerKind::agentSession, 700 + wobble(t, 8, 60), 6001));
         c.push_back(consumer("thunderbird", ConsumerKind::app, 420, 3201));
         c.push_back(consumer("spotify", ConsumerKind::app, 330, 3301));
@@ -115,7 +116,8 @@ EngineSnapshot earlierDay(HistorySeconds t) {
     const int hour = localHour(t);
     const double intoDay = std::clamp((hour - 8) / 12.0, 0.0, 1.0);
     std::vector<EngineConsumer> c;
-    c.push_back(consumer("Google Chrome", ConsumerKind::browser, 1800 + 2600 * intoDay + wobble(t, 1, 60), 2001));
+    c.push_back(consumer("Google Chrome", ConsumerKind::browser,
+                         1800 + 2600 * intoDay + wobble(t, 1, 60), 2001));
     c.push_back(consumer("code", ConsumerKind::app, 1000 + wobble(t, 5, 40), 3001));
     c.push_back(consumer("Slack", ConsumerKind::app, 820 + wobble(t, 6, 10), 3101));
     c.push_back(consumer("claude", ConsumerKind::agentSession, 500 + 300 * intoDay, 6001));
@@ -176,9 +178,11 @@ FillReport fillRealisticMonth(HistoryDatabase& db, HistorySeconds now) {
         std::vector<HistoryEvent> events;
         const bool healthy = s.advice.level == "Ok";
         if (!healthy && !stall) {
-            stall = event("stall-" + std::to_string(++stalls), HistoryEventKind::stall, t, s.advice.level);
+            stall = event("stall-" + std::to_string(++stalls), HistoryEventKind::stall, t,
+                          s.advice.level);
             events.push_back(*stall);
-            events.push_back(event("notification-" + std::to_string(t), HistoryEventKind::notification, t,
+            events.push_back(event("notification-" + std::to_string(t),
+                                   HistoryEventKind::notification, t,
                                    "Memory is getting tight: close what you do not need"));
         }
         if (stall) {
@@ -186,8 +190,9 @@ FillReport fillRealisticMonth(HistoryDatabase& db, HistorySeconds now) {
             // Two minutes into the afternoon's stall, the leftover automation browser is closed.
             if (!day.botClosed && t - stall->at == 120) {
                 day.botClosed = true;
-                HistoryEvent action = event("action-" + std::to_string(t), HistoryEventKind::action, t,
-                                            "Close one-off browser profile bot-7 (14 processes)");
+                HistoryEvent action =
+                    event("action-" + std::to_string(t), HistoryEventKind::action, t,
+                          "Close one-off browser profile bot-7 (14 processes)");
                 action.mb = 1238;
                 events.push_back(action);
             }
@@ -218,9 +223,9 @@ FillReport fillRealisticMonth(HistoryDatabase& db, HistorySeconds now) {
 }
 
 HistorySample busySample(HistorySeconds at, int groups) {
-    const ConsumerKind kinds[] = {ConsumerKind::app,          ConsumerKind::browser,
+    const ConsumerKind kinds[] = {ConsumerKind::app,           ConsumerKind::browser,
                                   ConsumerKind::oneOffProfile, ConsumerKind::agentSession,
-                                  ConsumerKind::app,          ConsumerKind::agent};
+                                  ConsumerKind::app,           ConsumerKind::agent};
     std::vector<EngineConsumer> c;
     for (int i = 0; i < groups; ++i) {
         const ConsumerKind kind = kinds[i % 6];

@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int nowArgument = busy ? 5 : 3;
-    const HistorySeconds now =
-        argc > nowArgument ? std::atoll(argv[nowArgument]) : static_cast<HistorySeconds>(std::time(nullptr));
-    auto opened = HistoryDatabase::open(file, HistoryDatabase::Mode::write, WallClock::from_time_t(now));
+    const HistorySeconds now = argc > nowArgument ? std::atoll(argv[nowArgument])
+                                                  : static_cast<HistorySeconds>(std::time(nullptr));
+    auto opened =
+        HistoryDatabase::open(file, HistoryDatabase::Mode::write, WallClock::from_time_t(now));
     if (!opened.database || !opened.database->writable()) {
         std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), opened.problem.c_str());
         return 1;

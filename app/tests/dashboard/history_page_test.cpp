@@ -59,7 +59,8 @@ TEST(HistoryPage, EachRangeIsDrawnAndToldInTheSentenceThePictureIsDescribedBy) {
     };
     const std::vector<Case> cases = {
         {HistorySpan::hour,
-         {"Over the last hour memory use rose from", "Google Chrome grew most, by ", "One stall, 4 minutes, at "}},
+         {"Over the last hour memory use rose from", "Google Chrome grew most, by ",
+          "One stall, 4 minutes, at "}},
         {HistorySpan::day,
          {"Over the last 24 hours memory use rose from", "2 stalls; the longest, ",
           "One action was taken to free memory."}},
@@ -77,7 +78,8 @@ TEST(HistoryPage, EachRangeIsDrawnAndToldInTheSentenceThePictureIsDescribedBy) {
         EXPECT_EQ(m.page.plot()->accessibleDescription(), sentence);
         // However long the stretch, the picture has at most a slice per pixel column.
         const auto& picture = m.page.plot()->picture();
-        EXPECT_LE(picture.slices.size(), static_cast<std::size_t>(m.page.plot()->plotArea().width()));
+        EXPECT_LE(picture.slices.size(),
+                  static_cast<std::size_t>(m.page.plot()->plotArea().width()));
         EXPECT_EQ(picture.layers.front().name, "Google Chrome");
         EXPECT_GE(m.page.legend()->entryCount(), 8u);
     }
@@ -94,8 +96,10 @@ TEST(HistoryPage, AGroupIsHighlightedFromItsLegendEntryOrItsAreaAndTheCursorMove
     const auto& picture = plot->picture();
     const std::size_t newest = picture.slices.size() - 1;
     const double aboveMB = (picture.top(newest, 0) + picture.top(newest, 1)) / 2;
-    const QPoint above(static_cast<int>(area.right()) - 2,
-                       static_cast<int>(area.bottom() - aboveMB / historyScale(picture.highestMB).first * area.height()));
+    const QPoint above(
+        static_cast<int>(area.right()) - 2,
+        static_cast<int>(area.bottom() -
+                         aboveMB / historyScale(picture.highestMB).first * area.height()));
     const int plain = qGray(plot->grab().toImage().pixel(above));
     chrome->click();
     EXPECT_EQ(plot->highlighted(), "Google Chrome|");
@@ -106,7 +110,8 @@ TEST(HistoryPage, AGroupIsHighlightedFromItsLegendEntryOrItsAreaAndTheCursorMove
     EXPECT_EQ(qGray(plot->grab().toImage().pixel(above)), plain);
 
     // The browser is the bottom band: a click just above the axis, in the middle, is on it.
-    QTest::mouseClick(plot, Qt::LeftButton, {}, QPointF(area.center().x(), area.bottom() - 3).toPoint());
+    QTest::mouseClick(plot, Qt::LeftButton, {},
+                      QPointF(area.center().x(), area.bottom() - 3).toPoint());
     EXPECT_EQ(plot->highlighted(), "Google Chrome|");
     EXPECT_TRUE(m.page.legend()->entry("Google Chrome|")->isChecked());
 

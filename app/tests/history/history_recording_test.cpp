@@ -27,8 +27,8 @@ std::function<void(AppServices&)> keepingHistory() {
 // What the file holds now, read as the History page reads it.
 HistoryRange stored(AppHarness& h) {
     h.app().history()->waitForIdle();
-    auto reader = HistoryDatabase::open(historyFileOf(h), HistoryDatabase::Mode::read,
-                                        h.clock().now());
+    auto reader =
+        HistoryDatabase::open(historyFileOf(h), HistoryDatabase::Mode::read, h.clock().now());
     if (!reader.database) return {};
     return reader.database->read(0, historySeconds(h.clock().now()) + 3600);
 }
@@ -95,7 +95,8 @@ TEST(HistoryRecording, EveryRefreshStallActionAndNotificationReachesTheHistory) 
     }
 
     // Health returns for a minute: the stall is marked ended, not added again.
-    h.serve(Document().memory(8000, 16384, 0, 0).consumer("Google Chrome", "browser", 5000, {2001}));
+    h.serve(
+        Document().memory(8000, 16384, 0, 0).consumer("Google Chrome", "browser", 5000, {2001}));
     for (int i = 0; i < 14; ++i) {
         h.clock().advance(std::chrono::seconds(5));
         h.refreshAndWait();

@@ -86,8 +86,13 @@ TEST(HistoryDatabase, WritesOneRefreshAndReadsItBack) {
     HistoryEvent action{"A1", HistoryEventKind::action, kDbNow - 5, std::nullopt, "Quit Slack", "",
                         950.0};
     ASSERT_EQ(db->write(sampleAt(kDbNow - 5, 3200), {stall, action}), HistoryWriteStatus::ok);
-    ASSERT_EQ(db->writeEvents({{"leak|Google Chrome||1", HistoryEventKind::leak, kDbNow, {},
-                                "Google Chrome grew 600 MB in 5 min", "Google Chrome|", 600.0}}),
+    ASSERT_EQ(db->writeEvents({{"leak|Google Chrome||1",
+                                HistoryEventKind::leak,
+                                kDbNow,
+                                {},
+                                "Google Chrome grew 600 MB in 5 min",
+                                "Google Chrome|",
+                                600.0}}),
               HistoryWriteStatus::ok);
 
     const HistoryRange r = db->read(kDbNow - 3600, kDbNow);
@@ -133,8 +138,8 @@ TEST(HistoryDatabase, AFileThatCannotBeUsedIsSetAsideAndANewOneStarted) {
     const std::vector<Case> cases = {
         {"nothing there", [](const fs::path&) {}, false, true},
         {"an empty file", [](const fs::path& f) { std::ofstream{f}; }, false, true},
-        {"not a database",
-         [](const fs::path& f) { std::ofstream(f) << std::string(9000, 'x'); }, true, true},
+        {"not a database", [](const fs::path& f) { std::ofstream(f) << std::string(9000, 'x'); },
+         true, true},
         {"another program's database",
          [](const fs::path& f) { makeDatabase(f, "CREATE TABLE notes(text);"); }, true, true},
         {"a database cut short",
@@ -197,7 +202,7 @@ TEST(HistoryDatabase, ADamagedFileFoundWhileWritingIsSetAsideOnce) {
 TEST(HistoryDatabase, AFolderThatCannotBeWrittenKeepsNoHistoryAndCreatesNothing) {
     struct Case {
         const char* what;
-        bool needsPermissions;  // root writes anywhere
+        bool needsPermissions;                          // root writes anywhere
         std::function<fs::path(const fs::path&)> make;  // the data folder
         const char* problem;
     };

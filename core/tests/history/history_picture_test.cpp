@@ -40,7 +40,8 @@ HistoryRange rowsRange(const std::vector<PictureRow>& rows) {
         p.firstValue = static_cast<std::uint32_t>(r.values.size());
         for (const auto& [name, mb] : row.groups) {
             const std::string key = name == "Everything else" ? "other" : name + "|";
-            const auto g = r.groupIndex({key, name, key == "other" ? ConsumerKind::other : rowKind(name)});
+            const auto g =
+                r.groupIndex({key, name, key == "other" ? ConsumerKind::other : rowKind(name)});
             r.values.push_back({g, mb});
         }
         r.points.push_back(p);
@@ -50,14 +51,29 @@ HistoryRange rowsRange(const std::vector<PictureRow>& rows) {
 
 TEST(HistoryPicture, LayersAreTheLargestGroupsOfTheStretchColouredLikeTheMemoryBar) {
     const auto r = rowsRange({
-        {100, 9000, {{"Chrome", 4000}, {"bot", 2000}, {"Slack", 1500}, {"Zed", 500}, {"Everything else", 1000}}, StallLevel::ok, 300},
-        {105, 9000, {{"Chrome", 4000}, {"bot", 2000}, {"Slack", 1500}, {"vim", 600}, {"Everything else", 900}}},
+        {100,
+         9000,
+         {{"Chrome", 4000},
+          {"bot", 2000},
+          {"Slack", 1500},
+          {"Zed", 500},
+          {"Everything else", 1000}},
+         StallLevel::ok,
+         300},
+        {105,
+         9000,
+         {{"Chrome", 4000},
+          {"bot", 2000},
+          {"Slack", 1500},
+          {"vim", 600},
+          {"Everything else", 900}}},
     });
     const auto picture = historyPicture(r, 0, 200, 500, 3);
     std::vector<std::string> names;
     for (const auto& l : picture.layers) names.push_back(l.name);
     // Zed and vim (250 and 300 MB on average) are past the three kept groups.
-    EXPECT_EQ(names, (std::vector<std::string>{"Chrome", "bot", "Slack", "Everything else", "Compressor"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Chrome", "bot", "Slack", "Everything else",
+                                               "Compressor"}));
     EXPECT_EQ(picture.layers[0].color, Palette::caution);
     EXPECT_EQ(picture.layers[1].color, Palette::close);
     EXPECT_EQ(picture.layers[2].color, MemoryMap::groupColor(ConsumerKind::app, 0));
@@ -79,7 +95,8 @@ TEST(HistoryPicture, MoreRowsThanColumnsKeepEachColumnsLowestAndHighest) {
     const HistorySeconds day = 86400;
     for (HistorySeconds t = 0; t < 30 * day; t += 60) {
         if (t >= 10 * day && t < 11 * day) continue;
-        PictureRow row{t, 8000, {{"Chrome", 3000}, {"Everything else", 5000}}, StallLevel::ok, 0, 60};
+        PictureRow row{t, 8000, {{"Chrome", 3000}, {"Everything else", 5000}}, StallLevel::ok,
+                       0, 60};
         if (t == 20 * day + 600) {
             row.usedMaxMB = 15000;
             row.groups[0].second = 9000;
@@ -131,18 +148,22 @@ TEST(HistoryPicture, TheNearestRowToAMomentStaysInsideTheStretch) {
 
 TEST(HistoryCsv, OneLinePerRowWithEveryGroupAsAColumnAndTextThatStaysText) {
     const auto r = rowsRange({
-        {1780000000, 9000, {{"Chrome", 4000}, {"=cmd|' /C calc'!A0", 700}, {"Everything else", 4300}}, StallLevel::warn},
+        {1780000000,
+         9000,
+         {{"Chrome", 4000}, {"=cmd|' /C calc'!A0", 700}, {"Everything else", 4300}},
+         StallLevel::warn},
         {1780000005, 9100, {{"Chrome", 4100}, {"Everything else", 5000}}},
         {1780009999, 1, {{"Chrome", 1}}},  // outside the stretch
     });
-    const std::string csv =
-        historyCsv(r, 1780000000, 1780000005, [](HistorySeconds t) { return "L" + std::to_string(t % 100); });
+    const std::string csv = historyCsv(
+        r, 1780000000, 1780000005, [](HistorySeconds t) { return "L" + std::to_string(t % 100); });
     const std::string expected =
         "\"time_utc\",\"local_time\",\"span_seconds\",\"ram_used_mb\",\"ram_used_max_mb\","
         "\"ram_total_mb\",\"swap_used_mb\",\"swap_used_max_mb\",\"swap_total_mb\","
         "\"compressed_mb\",\"pressure_free_pct\",\"load_1m\",\"level\","
         "\"Chrome (MB)\",\"'=cmd|' /C calc'!A0 (MB)\",\"Everything else (MB)\"\r\n"
-        "\"2026-05-28T20:26:40Z\",\"L0\",0,9000,9000,16000,1000,1000,0,0,,,\"Warn\",4000,700,4300\r\n"
+        "\"2026-05-28T20:26:40Z\",\"L0\",0,9000,9000,16000,1000,1000,0,0,,,\"Warn\",4000,700,"
+        "4300\r\n"
         "\"2026-05-28T20:26:45Z\",\"L5\",0,9100,9100,16000,1000,1000,0,0,,,\"Ok\",4100,0,5000\r\n";
     EXPECT_EQ(csv, expected);
     EXPECT_EQ(csvTextCell("say \"hi\", twice\n"), "\"say \"\"hi\"\", twice\n\"");

@@ -30,7 +30,8 @@ struct Moment {
     std::vector<std::pair<std::string, float>> groups;
 };
 
-HistoryRange momentsRange(const std::vector<Moment>& moments, std::vector<HistoryEvent> events = {}) {
+HistoryRange momentsRange(const std::vector<Moment>& moments,
+                          std::vector<HistoryEvent> events = {}) {
     HistoryRange r;
     for (const auto& m : moments) {
         HistoryPoint p;
@@ -77,34 +78,44 @@ TEST(HistorySummary, SaysWhatThePictureShowsInOneParagraph) {
         std::string sentence;
     };
     const std::vector<Case> cases = {
-        {"the example: a rise, the group that grew most and one stall", momentsRange(rising, {stall(1400, 180)}),
-         HistorySpan::hour,
-         "Over the last hour memory use rose from 9.1 GB to 12.4 GB. Google Chrome grew most, by 2.1 GB. "
+        {"the example: a rise, the group that grew most and one stall",
+         momentsRange(rising, {stall(1400, 180)}), HistorySpan::hour,
+         "Over the last hour memory use rose from 9.1 GB to 12.4 GB. Google Chrome grew most, by "
+         "2.1 GB. "
          "One stall, 3 minutes, at 20:03."},
         {"a fall; nothing grew; no stall",
-         momentsRange({{600, 12698, {{"Slack", 1300}}}, {0, 9318, {{"Slack", 1350}}}}), HistorySpan::hour,
-         "Over the last hour memory use fell from 12.4 GB to 9.1 GB. Nothing grew by more than 100 MB. "
+         momentsRange({{600, 12698, {{"Slack", 1300}}}, {0, 9318, {{"Slack", 1350}}}}),
+         HistorySpan::hour,
+         "Over the last hour memory use fell from 12.4 GB to 9.1 GB. Nothing grew by more than 100 "
+         "MB. "
          "No stalls."},
         {"the same size to a tenth; a group that appeared grew from nothing",
          momentsRange({{80000, 9300, {}}, {0, 9330, {{"node", 900}}}}), HistorySpan::day,
-         "Over the last 24 hours memory use stayed at about 9.1 GB. node grew most, by 900 MB. No stalls."},
+         "Over the last 24 hours memory use stayed at about 9.1 GB. node grew most, by 900 MB. No "
+         "stalls."},
         {"one row only", momentsRange({{10, 500, {}}}), HistorySpan::hour,
          "Over the last hour memory use was 500 MB. Nothing grew by more than 100 MB. No stalls."},
         {"rows outside the stretch are not told",
-         momentsRange({{7200, 2000, {{"Slack", 100}}}, {60, 3000, {{"Slack", 900}}}, {0, 3000, {{"Slack", 900}}}}),
+         momentsRange({{7200, 2000, {{"Slack", 100}}},
+                       {60, 3000, {{"Slack", 900}}},
+                       {0, 3000, {{"Slack", 900}}}}),
          HistorySpan::hour,
-         "Over the last hour memory use stayed at about 2.9 GB. Nothing grew by more than 100 MB. No stalls."},
+         "Over the last hour memory use stayed at about 2.9 GB. Nothing grew by more than 100 MB. "
+         "No stalls."},
         {"several stalls: the longest, on another day; actions and kills counted",
          momentsRange(rising,
-                 {stall(5 * 86400, 600), stall(2 * 86400, 3 * 3600), stall(3600, 60),
-                  event(HistoryEventKind::action, 86400), event(HistoryEventKind::action, 60),
-                  event(HistoryEventKind::oomKill, 120), event(HistoryEventKind::leak, 100)}),
+                      {stall(5 * 86400, 600), stall(2 * 86400, 3 * 3600), stall(3600, 60),
+                       event(HistoryEventKind::action, 86400), event(HistoryEventKind::action, 60),
+                       event(HistoryEventKind::oomKill, 120), event(HistoryEventKind::leak, 100)}),
          HistorySpan::month,
-         "Over the last 30 days memory use rose from 9.1 GB to 12.4 GB. Google Chrome grew most, by 2.1 GB. "
+         "Over the last 30 days memory use rose from 9.1 GB to 12.4 GB. Google Chrome grew most, "
+         "by 2.1 GB. "
          "3 stalls; the longest, 3 hours, on d20599 at 20:26. 2 actions were taken to free memory. "
          "One program was ended by the system for want of memory."},
-        {"a stall that has not ended", momentsRange(rising, {stall(300, std::nullopt)}), HistorySpan::hour,
-         "Over the last hour memory use rose from 9.1 GB to 12.4 GB. Google Chrome grew most, by 2.1 GB. "
+        {"a stall that has not ended", momentsRange(rising, {stall(300, std::nullopt)}),
+         HistorySpan::hour,
+         "Over the last hour memory use rose from 9.1 GB to 12.4 GB. Google Chrome grew most, by "
+         "2.1 GB. "
          "One stall, still going, since 20:21."},
         {"nothing recorded", momentsRange({{90000, 5000, {}}}), HistorySpan::day,
          "No memory history was recorded in the last 24 hours."},
@@ -117,9 +128,9 @@ TEST(HistorySummary, SaysWhatThePictureShowsInOneParagraph) {
 
 TEST(HistorySummary, DurationsInWords) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {0, "under a minute"},  {59, "under a minute"}, {60, "1 minute"},   {150, "3 minutes"},
+        {0, "under a minute"},   {59, "under a minute"}, {60, "1 minute"},  {150, "3 minutes"},
         {89 * 60, "89 minutes"}, {90 * 60, "1.5 hours"}, {7200, "2 hours"}, {47 * 3600, "47 hours"},
-        {48 * 3600, "2 days"},  {-5, "under a minute"},
+        {48 * 3600, "2 days"},   {-5, "under a minute"},
     };
     for (const auto& [seconds, words] : cases) EXPECT_EQ(durationWords(seconds), words) << seconds;
 }
@@ -139,7 +150,8 @@ TEST(HistorySample, KeepsTheLargestGroupsAndFoldsTheRestSoTheyAddUpToTheUsedMemo
         consumer("claude", "agent_session", 600, {3}, std::nullopt, std::nullopt, 3),
         consumer("claude", "agent_session", 400, {4}, std::nullopt, std::nullopt, 4),
         consumer("node", "app", 300, {5})};
-    const auto sample = historySampleOf(s, WallClock::from_time_t(kSummaryNow) + std::chrono::milliseconds(900), 2);
+    const auto sample =
+        historySampleOf(s, WallClock::from_time_t(kSummaryNow) + std::chrono::milliseconds(900), 2);
     EXPECT_EQ(sample.at, kSummaryNow);
     EXPECT_EQ(sample.level, StallLevel::warn);
     EXPECT_EQ(sample.compressedMB, 1000);
