@@ -15,6 +15,7 @@
 #include "app/settings/user_defaults.h"
 #include "app/tarnwick_store.h"
 #include "core/platform/fake/fake_system_log.h"
+#include "offscreen_benchmarks.h"
 
 namespace tarnwick {
 namespace {
@@ -125,11 +126,4 @@ BENCHMARK(BM_MemoryPagePaintOnly)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace tarnwick
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tarnwick::runOffscreenBenchmarks(argc, argv); }

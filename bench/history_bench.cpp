@@ -25,6 +25,7 @@
 #include "core/history/history_sample.h"
 #include "core/platform/fake/fake_system_log.h"
 #include "history_scenarios.h"
+#include "offscreen_benchmarks.h"
 
 namespace tarnwick {
 namespace {
@@ -74,37 +75,8 @@ BusyHistory& busyHistory() {
     return history;
 }
 
-EngineSnapshot busySnapshot(HistorySeconds at) {
-    EngineSnapshot s;
-    s.ram_total_mb = 16384;
-    s.ram_used_mb = 14000;
-    s.swap_used_mb = 3000;
-    s.swap_total_mb = 8192;
-    s.swap_pct = 36.6;
-    s.pressure_free_pct = 22;
-    s.load_1m = 5.5;
-    s.ncpu = 2;
-    s.compressed_mb = 0;
-    s.advice.level = "Warn";
-    std::vector<EngineConsumer> consumers;
-    const ConsumerKind kinds[] = {ConsumerKind::app,           ConsumerKind::browser,
-                                  ConsumerKind::oneOffProfile, ConsumerKind::agentSession,
-                                  ConsumerKind::app,           ConsumerKind::agent};
-    int pid = 10000;
-    for (int i = 0; i < kGroups; ++i) {
-        EngineConsumer c;
-        c.name = "Consumer " + std::to_string(i);
-        c.kind = kinds[i % 6];
-        if (c.kind == ConsumerKind::oneOffProfile || c.kind == ConsumerKind::browser)
-            c.profile = "P" + std::to_string(i);
-        c.mb = 2000.0 / (i + 1) + static_cast<double>(at % 7);
-        for (int k = 0; k < 66; ++k) c.pids.push_back(pid++);
-        if (c.kind == ConsumerKind::agentSession) c.root_pid = c.pids.front();
-        consumers.push_back(c);
-    }
-    s.consumers = consumers;
-    return s;
-}
+// The busy machine's snapshot at `at`: 60 groups of 66 processes.
+EngineSnapshot busySnapshot(HistorySeconds at) { return scenarios::busySnapshot(at, kGroups, 66); }
 
 // The process's CPU time, every thread.
 double processCpuSeconds() {
@@ -236,11 +208,6 @@ BENCHMARK(BM_HistoryPageWholeRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMil
 }  // namespace tarnwick
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    tarnwick::busyHistory();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The month is filled (and its figures printed) before the first benchmark.
+    return tarnwick::runOffscreenBenchmarks(argc, argv, [] { tarnwick::busyHistory(); });
 }

@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing", "e2e"))
 from pellmark_e2e import Desktop, main_args  # noqa: E402
-from pellmark_history import fill_month, laptop_now  # noqa: E402
+from pellmark_history import open_history_page  # noqa: E402
 
 
 def shoot(desk, path):
@@ -31,11 +31,7 @@ def main():
     out = args.out
     os.makedirs(out, exist_ok=True)
     with Desktop(app=args.app, settings={"hasSeenWelcome": True}) as desk:
-        fill_month(desk, args.app)
-        desk.set_document(laptop_now())
-        desk.start()
-        window = desk.wait_for(name="Pellmark", role="filler", showing=True)
-        desk.press(desk.wait_for(window, role="check box", name="History"))
+        window = open_history_page(desk, args.app)
         desk.wait_for(window, role="label", contains="Over the last hour", showing=True)
         shoot(desk, os.path.join(out, "history-hour.png"))
         desk.press(desk.wait_for(window, role="check box", name="30 days"))

@@ -415,9 +415,7 @@ std::optional<std::int64_t> HistoryDatabase::groupId(const HistoryGroupValue& gr
             insertGroup_.bind(1, std::string_view(group.key));
             insertGroup_.bind(2, std::string_view(group.name));
             insertGroup_.bind(3, std::string_view(kind));
-            const int inserted = insertGroup_.step();
-            insertGroup_.reset();
-            if (inserted != SQLITE_DONE) {
+            if (const int inserted = insertGroup_.run(); inserted != SQLITE_DONE) {
                 fail(inserted);
                 return std::nullopt;
             }
@@ -429,9 +427,7 @@ std::optional<std::int64_t> HistoryDatabase::groupId(const HistoryGroupValue& gr
         renameGroup_.bind(1, known->second.id);
         renameGroup_.bind(2, std::string_view(group.name));
         renameGroup_.bind(3, std::string_view(kind));
-        const int code = renameGroup_.step();
-        renameGroup_.reset();
-        if (code != SQLITE_DONE) {
+        if (const int code = renameGroup_.run(); code != SQLITE_DONE) {
             fail(code);
             return std::nullopt;
         }
@@ -457,13 +453,9 @@ int HistoryDatabase::writeRow(const HistoryRow& row) {
     s.bind(12, finiteOrNone(row.load1m));
     s.bind(13, finiteOrNone(row.load1mMax));
     s.bind(14, std::int64_t{static_cast<int>(row.level)});
-    int code = s.step();
-    s.reset();
-    if (code != SQLITE_DONE) return code;
+    if (const int code = s.run(); code != SQLITE_DONE) return code;
     deleteGroupValues_.bind(1, std::int64_t{row.at});
-    code = deleteGroupValues_.step();
-    deleteGroupValues_.reset();
-    if (code != SQLITE_DONE) return code;
+    if (const int code = deleteGroupValues_.run(); code != SQLITE_DONE) return code;
     for (const auto& g : row.groups) {
         insertGroupValue_.bind(1, std::int64_t{row.at});
         insertGroupValue_.bind(2, g.id);
@@ -473,9 +465,7 @@ int HistoryDatabase::writeRow(const HistoryRow& row) {
         } else {
             insertGroupValue_.bindNull(4);
         }
-        code = insertGroupValue_.step();
-        insertGroupValue_.reset();
-        if (code != SQLITE_DONE) return code;
+        if (const int code = insertGroupValue_.run(); code != SQLITE_DONE) return code;
     }
     return SQLITE_DONE;
 }
@@ -497,9 +487,7 @@ int HistoryDatabase::writeEvent(const HistoryEvent& e) {
         s.bind(6, std::string_view(e.groupKey));
     }
     s.bind(7, finiteOrNone(e.mb));
-    const int code = s.step();
-    s.reset();
-    return code;
+    return s.run();
 }
 
 HistoryWriteStatus HistoryDatabase::writeInTransaction(const HistorySample* sample,

@@ -59,6 +59,12 @@ void SqliteStatement::bindNull(int index) { sqlite3_bind_null(statement_, index)
 
 int SqliteStatement::step() { return sqlite3_step(statement_); }
 
+int SqliteStatement::run() {
+    const int code = step();
+    reset();
+    return code;
+}
+
 void SqliteStatement::reset() {
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);

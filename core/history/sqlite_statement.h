@@ -35,6 +35,9 @@ public:
 
     // One step: SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
+    // For a statement that returns nothing: one step, then reset for its next use; SQLITE_DONE
+    // or an error code.
+    int run();
     // Resets the statement for its next use and clears its bindings.
     void reset();
 

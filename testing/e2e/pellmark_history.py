@@ -45,3 +45,14 @@ def laptop_now():
     return document(level="Ok", headline="Memory is fine", consumers=consumers,
                     ram_used_mb=used, ram_total_mb=16384, swap_used_mb=120, swap_total_mb=4096,
                     pressure_free_pct=int(100 * (16384 - used) / 16384))
+
+
+def open_history_page(desk, app):
+    """The laptop's month written, the application started on the laptop as it is now, and its
+    History page chosen; returns the dashboard window."""
+    fill_month(desk, app)
+    desk.set_document(laptop_now())
+    desk.start()
+    window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+    desk.press(desk.wait_for(window, role="check box", name="History"))
+    return window

@@ -222,7 +222,7 @@ FillReport fillRealisticMonth(HistoryDatabase& db, HistorySeconds now) {
     return report;
 }
 
-HistorySample busySample(HistorySeconds at, int groups) {
+EngineSnapshot busySnapshot(HistorySeconds at, int groups, int pidsPerGroup) {
     const ConsumerKind kinds[] = {ConsumerKind::app,           ConsumerKind::browser,
                                   ConsumerKind::oneOffProfile, ConsumerKind::agentSession,
                                   ConsumerKind::app,           ConsumerKind::agent};
@@ -232,12 +232,18 @@ HistorySample busySample(HistorySeconds at, int groups) {
         std::optional<std::string> profile;
         if (kind == ConsumerKind::browser || kind == ConsumerKind::oneOffProfile)
             profile = "P" + std::to_string(i);
+        const int firstPid = 10000 + 66 * i;
         c.push_back(consumer("Consumer " + std::to_string(i), kind,
-                             2000.0 / (i + 1) + wobble(at, i, 2000.0 / (i + 4)), 10000 + 66 * i,
+                             2000.0 / (i + 1) + wobble(at, i, 2000.0 / (i + 4)), firstPid,
                              profile));
+        for (int k = 1; k < pidsPerGroup; ++k) c.back().pids.push_back(firstPid + k);
     }
-    EngineSnapshot s = laptop(std::move(c), 3000);
-    return historySampleOf(s, WallClock::from_time_t(at), HistoryDatabase::kKeptGroups);
+    return laptop(std::move(c), 3000);
+}
+
+HistorySample busySample(HistorySeconds at, int groups) {
+    return historySampleOf(busySnapshot(at, groups), WallClock::from_time_t(at),
+                           HistoryDatabase::kKeptGroups);
 }
 
 FillReport fillBusyMachine(HistoryDatabase& db, HistorySeconds now, int days, int groups) {

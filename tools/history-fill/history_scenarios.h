@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "history/history_database.h"
+#include "snapshot/engine_snapshot.h"
 
 namespace tarnwick::scenarios {
 
@@ -27,7 +28,9 @@ FillReport fillRealisticMonth(HistoryDatabase& db, HistorySeconds now);
 // `now`, compacted every hour as the application compacts.
 FillReport fillBusyMachine(HistoryDatabase& db, HistorySeconds now, int days, int groups);
 
-// One refresh of that busy machine.
+// One refresh of that busy machine: the engine's snapshot (each group with `pidsPerGroup`
+// processes), and the history's row made from it.
+EngineSnapshot busySnapshot(HistorySeconds at, int groups, int pidsPerGroup = 1);
 HistorySample busySample(HistorySeconds at, int groups);
 
 }  // namespace tarnwick::scenarios

@@ -8,7 +8,7 @@ import csv
 import os
 
 from pellmark_e2e import Desktop, eventually, run_scenarios
-from pellmark_history import fill_month, laptop_now
+from pellmark_history import open_history_page
 
 
 def summary_of(desk, window, starts):
@@ -17,11 +17,7 @@ def summary_of(desk, window, starts):
 
 def ranges_summary_and_export(args):
     with Desktop(app=args.app, settings={"hasSeenWelcome": True}) as desk:
-        fill_month(desk, args.app)
-        desk.set_document(laptop_now())
-        desk.start()
-        window = desk.wait_for(name="Pellmark", role="filler", showing=True)
-        desk.press(desk.wait_for(window, role="check box", name="History"))
+        window = open_history_page(desk, args.app)
 
         # The last hour: the browser climbed, and a dev server's burst made a short stall.
         hour = summary_of(desk, window, "Over the last hour memory use")
