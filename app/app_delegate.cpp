@@ -191,10 +191,13 @@ void AppDelegate::handleFailure(const EngineError& error) {
     step("missing");
 }
 
-void AppDelegate::handleSnapshot(const EngineSnapshot& s) {
-    latestSnapshot_ = s;
-    store_->ingest(s);
+void AppDelegate::handleSnapshot(const EngineSnapshot& document) {
+    store_->ingest(document);
     step("store");
+    // From here on the store's copy, which holds every listed process's start time even when the
+    // engine did not say: notifications, the autopilot and the menu carry those with each offer.
+    const EngineSnapshot& s = *store_->snapshot();
+    latestSnapshot_ = s;
     handleFirstRunIfNeeded();
     step("firstRun");
     evaluateLeakNotifications(s);
@@ -278,7 +281,7 @@ void AppDelegate::log(const QString& line) { services_.log->write("general", lin
 void AppDelegate::reportSettingsProblem(const QString& problem) {
     log(QStringLiteral("[tarnwick] ") + problem);
     tellAboutSettings(QStringLiteral("Pellmark ") + problem +
-                      QStringLiteral(". Changed settings last only until Pellmark quits."));
+                      tr(". Changed settings last only until Pellmark quits."));
 }
 
 void AppDelegate::tellAboutSettings(const QString& body) {
@@ -287,7 +290,7 @@ void AppDelegate::tellAboutSettings(const QString& body) {
         return;
     }
     if (!services_.notifier->isAvailable()) return;
-    notificationCenter_->deliver(QStringLiteral("Pellmark settings"), body, std::nullopt,
+    notificationCenter_->deliver(tr("Pellmark settings"), body, std::nullopt,
                                  QList<NotificationButton>{}, {});
 }
 

@@ -126,9 +126,9 @@ void AppDelegate::setLaunchAtLogin(bool enabled) {
 }
 
 void AppDelegate::showAbout() {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Pellmark"),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, tr("About Pellmark"),
                                 QStringLiteral("Pellmark"), QMessageBox::Ok);
-    box->setInformativeText(QStringLiteral("Version ") + appVersion());
+    box->setInformativeText(tr("Version ") + appVersion());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

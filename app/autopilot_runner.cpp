@@ -1,5 +1,7 @@
 #include "app/autopilot_runner.h"
 
+#include <QCoreApplication>
+
 #include "app/qt_text.h"
 
 #include "app/notifications/notification_center.h"
@@ -40,11 +42,15 @@ void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Ef
                 // Worded as the dashboard's close confirmation: the label may already begin
                 // with "Close".
                 qs(closeConfirmTitle(action)),
-                QStringLiteral("Frees about ") + size +
-                    QStringLiteral(". Nothing closes unless you tap Close."),
+                QCoreApplication::translate("AutopilotRunner", "Frees about ") + size +
+                    QCoreApplication::translate("AutopilotRunner",
+                                                ". Nothing closes unless you tap Close."),
                 offer,
-                QList<NotificationButton>{{notice::kAutopilotClose, QStringLiteral("Close")},
-                                          {notice::kAutopilotNotNow, QStringLiteral("Not now")}},
+                QList<NotificationButton>{
+                    {notice::kAutopilotClose,
+                     QCoreApplication::translate("AutopilotRunner", "Close")},
+                    {notice::kAutopilotNotNow,
+                     QCoreApplication::translate("AutopilotRunner", "Not now")}},
                 QVariantMap{{notice::kAutopilotKey, qs(decision.key)}});
         } else {
             effects.close(offer, [this, key = decision.key, now, label = qs(action.label), size,
@@ -52,9 +58,11 @@ void AutopilotRunner::run(const EngineSnapshot& snapshot, WallTime now, const Ef
                 if (signalled.empty()) return;  // nothing ended: the key may be tried again
                 rememberActed(key, now);
                 if (settings_.notificationsEnabled() && deliver) {
-                    deliver(QStringLiteral("Autopilot closed ") + label,
-                            QStringLiteral("Freed about ") + size + QLatin1Char('.'), std::nullopt,
-                            QList<NotificationButton>{}, {});
+                    deliver(
+                        QCoreApplication::translate("AutopilotRunner", "Autopilot closed ") + label,
+                        QCoreApplication::translate("AutopilotRunner", "Freed about ") + size +
+                            QLatin1Char('.'),
+                        std::nullopt, QList<NotificationButton>{}, {});
                 }
             });
         }

@@ -23,7 +23,10 @@ LedgerReading readingOf(const EngineSnapshot& s) {
     return r;
 }
 
+// The ledger holds actions in the order they were recorded, so among actions recorded at the same
+// moment the later one is the newer.
 std::vector<LedgerAction> newestFirst(std::vector<LedgerAction> actions) {
+    std::reverse(actions.begin(), actions.end());
     std::stable_sort(actions.begin(), actions.end(),
                      [](const LedgerAction& a, const LedgerAction& b) { return a.at > b.at; });
     return actions;
@@ -89,7 +92,6 @@ void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
     growthTracker_.record(values, now);
     growthReadings_.clear();
     for (auto& r : growthTracker_.growing(now)) growthReadings_.emplace(r.id, std::move(r));
-    Q_EMIT growthReadingsChanged();
 
     ledger_.ingest(snapshot.advice.level, readingOf(snapshot), now);
     updateLedgerSummary(now);

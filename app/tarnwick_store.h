@@ -84,7 +84,6 @@ Q_SIGNALS:
     void snapshotChanged();
     void errorChanged();
     void historyChanged();
-    void growthReadingsChanged();
     void ledgerChanged();
     void hoveredPidsChanged();
 

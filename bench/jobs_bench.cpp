@@ -131,7 +131,8 @@ struct Machine {
     SystemdJobSource source() const {
         SystemdJobSource::Setup setup;
         setup.machine = JobSourceSetup{runner, std::make_shared<ServedRows>(), "/home/u", 1000};
-        setup.searchPath = (root / "bin").string();
+        setup.toolFolders = (root / "bin").string();
+        setup.toolOwner = ::getuid();
         setup.procRoot = (root / "proc").string();
         setup.directories = directories;
         return SystemdJobSource(std::move(setup));

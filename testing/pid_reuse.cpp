@@ -31,22 +31,28 @@ bool nextClockTick() {
 
 }  // namespace
 
+bool retakePid(std::int32_t pid, HelperProcesses& second, const HelperProcesses::Settings& settings,
+               std::size_t members) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!nextClockTick()) return false;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (!setLastPid(pid - 1)) return false;
+        if (second.start(settings, members) == pid) return true;
+        // Another process on the machine took the pid first; the stray helper is reaped later.
+    }
+    return false;
+}
+
 std::optional<ReusedPid> reusePid(HelperProcesses& first, HelperProcesses& second,
                                   const HelperProcesses::Settings& settings, std::size_t members,
                                   const StartTimeReader& startTime) {
     const std::int32_t pid = first.start({});
     const auto listed = startTime(pid);
     if (!listed) return std::nullopt;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!nextClockTick()) return std::nullopt;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (!setLastPid(pid - 1)) return std::nullopt;
-        if (second.start(settings, members) == pid) return ReusedPid{pid, *listed};
-        // Another process on the machine took the pid first; the stray helper is reaped later.
-    }
-    return std::nullopt;
+    if (!retakePid(pid, second, settings, members)) return std::nullopt;
+    return ReusedPid{pid, *listed};
 }
 
 }  // namespace tarnwick::testing

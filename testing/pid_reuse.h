@@ -23,6 +23,11 @@ using StartTimeReader = std::function<std::optional<std::uint64_t>(std::int32_t 
 // Starts a helper in `first`, reads its start time, kills and reaps it, waits for the clock to
 // tick, then starts helpers in `second` (with `settings`, `members` processes each) until one
 // takes the same pid. nullopt when that cannot be forced here.
+// Kills and reaps the running helper `pid` (a child of this process), waits for the clock to
+// tick, then starts helpers in `second` until one takes the same pid: true when one did.
+bool retakePid(std::int32_t pid, HelperProcesses& second, const HelperProcesses::Settings& settings,
+               std::size_t members);
+
 std::optional<ReusedPid> reusePid(HelperProcesses& first, HelperProcesses& second,
                                   const HelperProcesses::Settings& settings, std::size_t members,
                                   const StartTimeReader& startTime);

@@ -39,6 +39,8 @@ void ActionRunner::perform(const EngineAction& action, bool force, Request reque
         return;
     }
     const PidSet kept = store_.keptPids();
+    // Both halves copy the request: the order in which a call's arguments are made is
+    // unspecified, so a request moved into one half could reach the other empty.
     work_.run(
         this,
         [tools = services_.tools, selfPid = services_.selfPid, trace = services_.trace, action,
@@ -57,7 +59,7 @@ void ActionRunner::perform(const EngineAction& action, bool force, Request reque
                        caller);
             return outcome;
         },
-        [this, action, request = std::move(request),
+        [this, action, request,
          done = std::move(done)](const ProcessEnder::ActionOutcome& outcome) {
             record(action.label, request, outcome.signalled, action.reclaim_mb);
             if (done) done(outcome.signalled);
@@ -91,8 +93,7 @@ void ActionRunner::endProcesses(const std::vector<Pid>& pids, const std::string&
                        caller);
             return outcome;
         },
-        [this, label, request = std::move(request),
-         done = std::move(done)](const ProcessEnder::EndOutcome& outcome) {
+        [this, label, request, done = std::move(done)](const ProcessEnder::EndOutcome& outcome) {
             record(label, request, outcome.ended, 0);
             if (done) done(outcome);
         });
@@ -121,7 +122,7 @@ void ActionRunner::removeApp(const std::vector<Pid>& pids, const std::string& na
                        caller);
             return result;
         },
-        [this, name, estimatedMB, request = std::move(request),
+        [this, name, estimatedMB, request,
          done = std::move(done)](const AppRemover::Result& result) {
             record(EndingTexts::removeAppLedgerLabel(name), request, result.ended,
                    static_cast<std::int64_t>(estimatedMB));
@@ -153,7 +154,7 @@ void ActionRunner::stopAgentSession(const EngineConsumer& session, Request reque
                        caller);
             return ended;
         },
-        [this, label, mb = session.mb, request = std::move(request),
+        [this, label, mb = session.mb, request,
          done = std::move(done)](const std::vector<Pid>& ended) {
             record(label, request, ended, static_cast<std::int64_t>(mb));
             if (store_.requestRefresh) store_.requestRefresh();
@@ -183,8 +184,7 @@ void ActionRunner::stopBackgroundJob(std::shared_ptr<JobSource> source, const Ba
                        caller);
             return result;
         },
-        [this, job, request = std::move(request),
-         done = std::move(done)](const JobActionResult& result) {
+        [this, job, request, done = std::move(done)](const JobActionResult& result) {
             // Recorded against the snapshot of the moment, when there is one to compare with.
             if (store_.snapshot()) {
                 record("Stop background job " + job.definition.label, request, result.ended,

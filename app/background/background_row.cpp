@@ -113,7 +113,7 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent)
         first->addWidget(lockLabel);
     }
     if (job_.disabled) {
-        auto* disabled = new QLabel(QStringLiteral("disabled"), this);
+        auto* disabled = new QLabel(tr("disabled"), this);
         secondary(disabled, 8);
         first->addWidget(disabled);
     }

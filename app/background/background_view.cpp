@@ -49,7 +49,7 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
 
-    auto* title = new QLabel(QStringLiteral("Background"), this);
+    auto* title = new QLabel(tr("Background"), this);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     titleFont.setWeight(QFont::DemiBold);
@@ -78,8 +78,8 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
     });
     controls->addSpacing(12);
     search_ = new QLineEdit(this);
-    search_->setPlaceholderText(QStringLiteral("Filter"));
-    search_->setAccessibleName(QStringLiteral("Filter"));
+    search_->setPlaceholderText(tr("Filter"));
+    search_->setAccessibleName(tr("Filter"));
     search_->setMaximumWidth(260);
     connect(search_, &QLineEdit::textChanged, this, &BackgroundView::setQuery);
     controls->addWidget(search_);
@@ -87,8 +87,8 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
     scanNow_ = new QToolButton(this);
     scanNow_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     scanNow_->setAutoRaise(true);
-    scanNow_->setToolTip(QStringLiteral("Scan now"));
-    scanNow_->setAccessibleName(QStringLiteral("Scan now"));
+    scanNow_->setToolTip(tr("Scan now"));
+    scanNow_->setAccessibleName(tr("Scan now"));
     connect(scanNow_, &QToolButton::clicked, &monitor_, &BackgroundMonitor::refresh);
     controls->addWidget(scanNow_);
     controls->addStretch();
@@ -108,17 +108,14 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    header->addWidget(headerCell(QStringLiteral("Job"), 0, Qt::AlignLeft, this), 1);
+    header->addWidget(headerCell(tr("Job"), 0, Qt::AlignLeft, this), 1);
+    header->addWidget(headerCell(tr("Memory"), BackgroundColumns::memory, Qt::AlignRight, this));
+    header->addWidget(headerCell(tr("CPU"), BackgroundColumns::cpu, Qt::AlignRight, this));
+    header->addWidget(headerCell(tr("Zombies"), BackgroundColumns::zombies, Qt::AlignRight, this));
     header->addWidget(
-        headerCell(QStringLiteral("Memory"), BackgroundColumns::memory, Qt::AlignRight, this));
+        headerCell(tr("Restarts"), BackgroundColumns::restarts, Qt::AlignRight, this));
     header->addWidget(
-        headerCell(QStringLiteral("CPU"), BackgroundColumns::cpu, Qt::AlignRight, this));
-    header->addWidget(
-        headerCell(QStringLiteral("Zombies"), BackgroundColumns::zombies, Qt::AlignRight, this));
-    header->addWidget(
-        headerCell(QStringLiteral("Restarts"), BackgroundColumns::restarts, Qt::AlignRight, this));
-    header->addWidget(
-        headerCell(QStringLiteral("Last exit"), BackgroundColumns::lastExit, Qt::AlignLeft, this));
+        headerCell(tr("Last exit"), BackgroundColumns::lastExit, Qt::AlignLeft, this));
     header->addWidget(headerCell(QString(), BackgroundColumns::buttons, Qt::AlignLeft, this));
     column->addLayout(header);
     column->addWidget(hairline(this));

@@ -27,22 +27,20 @@ JobLogWindow::JobLogWindow(std::shared_ptr<JobSource> source, const BackgroundJo
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     text_->setFont(mono);
-    text_->setPlainText(QStringLiteral("Reading the journal\u2026"));
+    text_->setPlainText(tr("Reading the journal\u2026"));
     layout->addWidget(text_);
 
     QPointer<JobLogWindow> guard(this);
     QThreadPool::globalInstance()->start([guard, source = std::move(source), job] {
         auto lines = source->journal(job);
-        QString text = lines ? qs(*lines) : QStringLiteral("The journal cannot be read.");
-        if (lines && lines->empty())
-            text = QStringLiteral("The journal has no lines for this job.");
+        QString text = lines ? qs(*lines) : tr("The journal cannot be read.");
+        if (lines && lines->empty()) text = tr("The journal has no lines for this job.");
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard, text] {
                 if (!guard) return;
                 guard->text_->setPlainText(text);
                 guard->text_->moveCursor(QTextCursor::End);
-                Q_EMIT guard->loaded();
             },
             Qt::QueuedConnection);
     });

@@ -18,9 +18,6 @@ public:
 
     QString text() const;
 
-Q_SIGNALS:
-    void loaded();
-
 private:
     QPlainTextEdit* text_ = nullptr;
 };

@@ -52,8 +52,7 @@ ActionRow::ActionRow(EngineAction action, std::optional<EngineConsumer> target, 
         case ActionGroup::safe:
         case ActionGroup::yourCall: {
             const bool safe = group_ == ActionGroup::safe;
-            auto* b = new QPushButton(safe ? QStringLiteral("Close") : QStringLiteral("Quit\u2026"),
-                                      this);
+            auto* b = new QPushButton(safe ? tr("Close") : tr("Quit\u2026"), this);
             b->setFixedWidth(62);
             b->setAccessibleDescription(spoken);
             if (safe) {
@@ -76,8 +75,8 @@ ActionRow::ActionRow(EngineAction action, std::optional<EngineConsumer> target, 
             frame->setFixedWidth(62);
             auto* inFrame = new QHBoxLayout(frame);
             inFrame->setContentsMargins(0, 0, 0, 0);
-            auto* b = iconButton(frame, Symbol::chevronDown, QStringLiteral("How to do it"),
-                                 QStringLiteral("How to do it"), 22, secondaryColor(palette()));
+            auto* b = iconButton(frame, Symbol::chevronDown, tr("How to do it"), tr("How to do it"),
+                                 22, secondaryColor(palette()));
             b->setFixedWidth(40);
             b->setAccessibleDescription(spoken);
             connect(b, &QToolButton::clicked, this, [this] { setOpen(!open_); });

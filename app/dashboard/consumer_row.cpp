@@ -63,11 +63,9 @@ QString locateHelp() { return QString::fromStdString(Locate::helpText()); }
 }  // namespace
 
 QString ConsumerRow::deleteHelp(const ConsumerGroup& group) {
-    if (group.kind == ConsumerKind::keptProfile)
-        return QStringLiteral("Protected: kept profile in Settings");
-    return QStringLiteral("Delete: end every process of ") +
-           QString::fromStdString(group.displayName) +
-           QStringLiteral(" at once so none can restart the others");
+    if (group.kind == ConsumerKind::keptProfile) return tr("Protected: kept profile in Settings");
+    return tr("Delete: end every process of ") + QString::fromStdString(group.displayName) +
+           tr(" at once so none can restart the others");
 }
 
 ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
@@ -81,8 +79,8 @@ ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
     line->setContentsMargins(8, 7, 8, 7);
     line->setSpacing(8);
     const QColor secondary = secondaryColor(palette());
-    chevron_ = iconButton(header_, Symbol::chevronRight, QStringLiteral("Show processes"),
-                          QStringLiteral("Show processes"), 18, secondary);
+    chevron_ = iconButton(header_, Symbol::chevronRight, tr("Show processes"), tr("Show processes"),
+                          18, secondary);
     chevron_->setFixedSize(12, 18);
     chevron_->setIconSize(QSize(12, 12));
     connect(chevron_, &QToolButton::clicked, this,
@@ -106,8 +104,7 @@ ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
     size_->setFixedWidth(64);
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(size_);
-    locate_ =
-        iconButton(header_, Symbol::locate, locateHelp(), QStringLiteral("Locate"), 18, secondary);
+    locate_ = iconButton(header_, Symbol::locate, locateHelp(), tr("Locate"), 18, secondary);
     connect(locate_, &QToolButton::clicked, this,
             [this] { Q_EMIT locateRequested(model_.group.pids); });
     line->addWidget(locate_);
@@ -173,8 +170,7 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
 
     if (expanded != expanded_) {
         expanded_ = expanded;
-        const QString foldHelp =
-            expanded_ ? QStringLiteral("Hide processes") : QStringLiteral("Show processes");
+        const QString foldHelp = expanded_ ? tr("Hide processes") : tr("Show processes");
         chevron_->setIcon(symbolIcon(expanded_ ? Symbol::chevronDown : Symbol::chevronRight,
                                      secondaryColor(palette())));
         chevron_->setToolTip(foldHelp);
@@ -205,12 +201,12 @@ void ConsumerRow::rebuildSessions() {
         styleLabel(detail, 11, QFont::Normal, secondaryColor(palette()));
         auto* size = new QLabel(QString::fromStdString(fmtMB(session.mb)), line);
         size->setFont(digitsFont(font(), 11));
-        auto* stop = new QPushButton(QStringLiteral("Stop"), line);
+        auto* stop = new QPushButton(tr("Stop"), line);
         const QString help =
             QString::fromUtf8(EndingTexts::kStopSessionHelp.data(),
                               static_cast<qsizetype>(EndingTexts::kStopSessionHelp.size()));
         stop->setToolTip(help);
-        stop->setAccessibleName(QStringLiteral("Stop"));
+        stop->setAccessibleName(tr("Stop"));
         stop->setAccessibleDescription(help);
         QPalette pal = stop->palette();
         pal.setColor(QPalette::ButtonText, toQColor(Palette::close, pal));

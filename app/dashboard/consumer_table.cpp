@@ -1,10 +1,7 @@
 #include "app/dashboard/consumer_table.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
@@ -32,8 +29,8 @@ ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, QWidget* 
 }
 
 QString ConsumerTable::showAllText(bool showAll, std::size_t shown, std::size_t all) {
-    if (showAll) return QStringLiteral("Show fewer");
-    if (shown < all) return QStringLiteral("Show all %1 apps").arg(all);
+    if (showAll) return tr("Show fewer");
+    if (shown < all) return tr("Show all %1 apps").arg(all);
     return {};
 }
 
@@ -139,27 +136,17 @@ void ConsumerTable::fetch(const ConsumerGroup& group) {
             if (c.kind == ConsumerKind::keptProfile) kept.insert(c.pids.begin(), c.pids.end());
     }
     ++pending_;
-    QPointer<ConsumerTable> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, fetch = fetch_, id = group.id, pids = group.pids, kept] {
-            ProcessFetchResult result = fetch(pids, kept);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, id, kept, result = std::move(result)]() mutable {
-                    if (!self) return;
-                    --self->pending_;
-                    const bool applied = self->expanded_.count(id) > 0;
-                    if (applied) {
-                        self->processRows_[id] = result.rows;
-                        self->tabRows_[id] = result.tabs;
-                        self->protectedPids_[id] = result.protectedPids;
-                        if (auto row = self->rowsById_.find(id); row != self->rowsById_.end())
-                            row->second->showProcesses(result.rows, result.tabs,
-                                                       result.protectedPids, kept);
-                    }
-                    Q_EMIT self->fetchFinished(QString::fromStdString(id), applied);
-                },
-                Qt::QueuedConnection);
+    work_.run(
+        this, [fetch = fetch_, pids = group.pids, kept] { return fetch(pids, kept); },
+        [this, id = group.id, kept](const ProcessFetchResult& result) {
+            --pending_;
+            // A row folded while its fetch ran drops the answer.
+            if (!expanded_.count(id)) return;
+            processRows_[id] = result.rows;
+            tabRows_[id] = result.tabs;
+            protectedPids_[id] = result.protectedPids;
+            if (auto row = rowsById_.find(id); row != rowsById_.end())
+                row->second->showProcesses(result.rows, result.tabs, result.protectedPids, kept);
         });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/blocking_work.h"
 #include "app/dashboard/consumer_row.h"
 #include "app/dashboard/process_fetch.h"
 
@@ -47,8 +48,6 @@ public:
     static QString showAllText(bool showAll, std::size_t shown, std::size_t all);
 
 Q_SIGNALS:
-    // A fetch's answer was applied (or dropped because the row was folded).
-    void fetchFinished(const QString& id, bool applied);
     // What a row's buttons ask for, each with the processes as the snapshot listed them: "End"
     // or "Quit all" in `app`'s process list, its heaviest tabs, deleting the whole group,
     // stopping an agent session, and showing the group on disk.
@@ -79,6 +78,9 @@ private:
     std::map<std::string, ConsumerRow*> rowsById_;
     std::vector<ConsumerRow*> order_;
     QPushButton* showAllButton_ = nullptr;
+    // Reads of the process table, off the main thread; declared last so that it waits for the
+    // reads in flight before anything they answer to is gone.
+    BlockingWork work_{2};
 };
 
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "app/dashboard/dashboard_header.h"
 
+#include <QCoreApplication>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -37,13 +39,13 @@ QString headerSentence(const EngineSnapshot& s, const PlatformWords& words) {
 }
 
 QString refreshHelpText(const PlatformWords& words) {
-    return QStringLiteral("Refresh now (") + QString::fromStdString(shortcutText(words, "R")) +
-           QStringLiteral(")");
+    return QCoreApplication::translate("DashboardHeader", "Refresh now (") +
+           QString::fromStdString(shortcutText(words, "R")) + QStringLiteral(")");
 }
 
 QString settingsHelpText(const PlatformWords& words) {
-    return QStringLiteral("Settings (") + QString::fromStdString(shortcutText(words, ",")) +
-           QStringLiteral(")");
+    return QCoreApplication::translate("DashboardHeader", "Settings (") +
+           QString::fromStdString(shortcutText(words, ",")) + QStringLiteral(")");
 }
 
 DashboardHeader::DashboardHeader(QWidget* parent) : QWidget(parent) {
@@ -86,9 +88,9 @@ DashboardHeader::DashboardHeader(QWidget* parent) : QWidget(parent) {
         return b;
     };
     // The shortcuts are the desktop's own, so the help texts name them the desktop's way.
-    button(Symbol::refresh, QStringLiteral("Refresh now"), refreshHelpText(),
+    button(Symbol::refresh, tr("Refresh now"), refreshHelpText(),
            QKeySequence(Qt::CTRL | Qt::Key_R), &DashboardHeader::refreshRequested);
-    button(Symbol::settings, QStringLiteral("Settings"), settingsHelpText(),
+    button(Symbol::settings, tr("Settings"), settingsHelpText(),
            QKeySequence(Qt::CTRL | Qt::Key_Comma), &DashboardHeader::settingsRequested);
 }
 
@@ -101,8 +103,8 @@ void DashboardHeader::show(const EngineSnapshot& snapshot) {
 
 void DashboardHeader::showMenuButton() {
     if (menuButton_) return;
-    menuButton_ = iconButton(this, Symbol::menu, QStringLiteral("Pellmark menu (F10)"),
-                             QStringLiteral("Pellmark menu"), 30, secondaryColor(palette()));
+    menuButton_ = iconButton(this, Symbol::menu, tr("Pellmark menu (F10)"), tr("Pellmark menu"), 30,
+                             secondaryColor(palette()));
     auto open = [this] {
         Q_EMIT menuRequested(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
     };

@@ -180,7 +180,7 @@ QString DashboardWindow::updatedText(std::optional<WallTime> updatedAt, WallTime
     if (!updatedAt) return {};
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *updatedAt).count();
     if (seconds < 2) return QStringLiteral("live");
-    return QString::number(seconds) + QStringLiteral("s ago");
+    return QString::number(seconds) + tr("s ago");
 }
 
 void DashboardWindow::refreshFromStore() {

@@ -14,7 +14,7 @@ ErrorPage::ErrorPage(QWidget* parent) : QWidget(parent) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(40, 40, 40, 40);
     l->setSpacing(10);
-    auto* title = new QLabel(QStringLiteral("The engine is not responding"), this);
+    auto* title = new QLabel(tr("The engine is not responding"), this);
     title->setFont(pointFont(font(), 15, QFont::DemiBold));
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("errorText"));
@@ -22,7 +22,7 @@ ErrorPage::ErrorPage(QWidget* parent) : QWidget(parent) {
     text_->setAlignment(Qt::AlignCenter);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     styleLabel(text_, 12, QFont::Normal, secondaryColor(palette()));
-    auto* again = new QPushButton(QStringLiteral("Try again"), this);
+    auto* again = new QPushButton(tr("Try again"), this);
     connect(again, &QPushButton::clicked, this, &ErrorPage::retryRequested);
     l->addStretch();
     l->addWidget(title, 0, Qt::AlignCenter);
@@ -41,7 +41,7 @@ LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent) {
     busy->setRange(0, 0);  // a busy indicator
     busy->setMaximumWidth(120);
     busy->setTextVisible(false);
-    busy->setAccessibleName(QStringLiteral("Loading"));
+    busy->setAccessibleName(tr("Loading"));
     l->addStretch();
     l->addWidget(busy, 0, Qt::AlignCenter);
     l->addStretch();

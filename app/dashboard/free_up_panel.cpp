@@ -16,7 +16,7 @@ FreeUpPanel::FreeUpPanel(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 24, 20, 12);
     column->setSpacing(4);
-    auto* heading = new QLabel(QStringLiteral("Free up memory"), this);
+    auto* heading = new QLabel(tr("Free up memory"), this);
     heading->setFont(pointFont(font(), 15, QFont::DemiBold));
     column->addWidget(heading);
     summary_ = new QLabel(this);

@@ -30,7 +30,7 @@ QString pieceHelp(const Segment& s) { return QString::fromStdString(s.label + ":
 
 MemoryBar::MemoryBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("memoryBar"));
-    setAccessibleName(QStringLiteral("Memory bar"));
+    setAccessibleName(tr("Memory bar"));
     setFixedHeight(kBarHeight + 10);
     setMouseTracking(true);
     fade_.setDuration(120);

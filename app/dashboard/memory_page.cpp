@@ -73,7 +73,7 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     column->addWidget(hairline(content, 1));
 
     auto* headingLine = new QHBoxLayout();
-    auto* heading = new QLabel(QStringLiteral("Memory"), content);
+    auto* heading = new QLabel(tr("Memory"), content);
     heading->setFont(pointFont(font(), 15, QFont::DemiBold));
     headingLine->addWidget(heading);
     headingLine->addStretch();

@@ -106,8 +106,7 @@ void MeterView::setMeter(const Meter& meter) {
         return;
     }
     const bool worse = shownArrow_ == TrendArrow::worse;
-    const QString help = worse ? QStringLiteral("Worse than a minute ago")
-                               : QStringLiteral("Better than a minute ago");
+    const QString help = worse ? tr("Worse than a minute ago") : tr("Better than a minute ago");
     const QColor color = toQColor(worse ? Palette::close : Palette::calm, palette());
     arrow_->setPixmap(symbolIcon(worse ? Symbol::arrowUpRight : Symbol::arrowDownRight, color)
                           .pixmap(QSize(14, 14)));

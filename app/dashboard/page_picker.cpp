@@ -8,7 +8,7 @@ namespace tarnwick {
 
 PagePicker::PagePicker(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pagePicker"));
-    setAccessibleName(QStringLiteral("Page"));
+    setAccessibleName(tr("Page"));
     setFixedWidth(210);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -34,10 +34,10 @@ PagePicker::PagePicker(QWidget* parent) : QWidget(parent) {
         row->addWidget(b, 1);
         return b;
     };
-    memory_ = make(QStringLiteral("Memory"), DashboardPage::memory,
+    memory_ = make(tr("Memory"), DashboardPage::memory,
                    QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"));
     background_ =
-        make(QStringLiteral("Background"), DashboardPage::background,
+        make(tr("Background"), DashboardPage::background,
              QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
                             " border-left: none;"));
     memory_->setChecked(true);

@@ -32,15 +32,15 @@ ProcessList::ProcessList(QWidget* parent) : QWidget(parent) {
 }
 
 QString ProcessList::endHelp(Pid pid, const PidSet& protectedPids, const PidSet& keptPids) {
-    if (keptPids.count(pid)) return QStringLiteral("Protected: kept profile in Settings");
-    if (protectedPids.count(pid)) return QStringLiteral("Protected: Pellmark needs this process");
-    return QStringLiteral("End this process");
+    if (keptPids.count(pid)) return tr("Protected: kept profile in Settings");
+    if (protectedPids.count(pid)) return tr("Protected: Pellmark needs this process");
+    return tr("End this process");
 }
 
 QString ProcessList::endTabsText(const std::vector<ProcessRow>& tabs) {
     double mb = 0;
     for (const auto& t : tabs) mb += t.rssMB;
-    return QStringLiteral("End %1 heaviest tab%2 \u00B7 ")
+    return tr("End %1 heaviest tab%2 \u00B7 ")
                .arg(tabs.size())
                .arg(tabs.size() == 1 ? QString() : QStringLiteral("s")) +
            QString::fromStdString(fmtMB(mb));
@@ -76,7 +76,7 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
             line->addWidget(tabs);
         }
         if (rows.size() >= 2) {
-            auto* all = new QPushButton(QStringLiteral("Quit all %1").arg(rows.size()), buttons);
+            auto* all = new QPushButton(tr("Quit all %1").arg(rows.size()), buttons);
             all->setObjectName(QStringLiteral("quitAll"));
             connect(all, &QPushButton::clicked, this, [this, rows] { Q_EMIT endRequested(rows); });
             line->addWidget(all);
@@ -111,13 +111,13 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         cpu->setFixedWidth(42);
         cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cpu->setPalette(pal);
-        auto* end = new QPushButton(QStringLiteral("End"), table);
+        auto* end = new QPushButton(tr("End"), table);
         end->setFixedWidth(48);
         const QString help = endHelp(row.pid, protectedPids, keptPids);
         end->setToolTip(help);
-        end->setAccessibleName(QStringLiteral("End"));
+        end->setAccessibleName(tr("End"));
         end->setAccessibleDescription(QString::fromStdString(row.name) +
-                                      QStringLiteral(" (pid %1). ").arg(row.pid) + help);
+                                      tr(" (pid %1). ").arg(row.pid) + help);
         end->setEnabled(!keptPids.count(row.pid) && !protectedPids.count(row.pid));
         connect(end, &QPushButton::clicked, this, [this, row] { Q_EMIT endRequested({row}); });
         grid->addWidget(pid, r, 0);

@@ -60,7 +60,7 @@ void Ruler::setScale(double ramTotalMB, double scaleMB) {
     ticks_ = MemoryScale::ticks(ramTotalMB_, scaleMB_);
     QStringList spoken;
     for (const auto& t : ticks_) spoken << QString::fromStdString(t.label);
-    setAccessibleName(QStringLiteral("Ruler"));
+    setAccessibleName(tr("Ruler"));
     setAccessibleDescription(spoken.join(QStringLiteral(", ")) + QStringLiteral("; ") + ramText());
     update();
 }
@@ -103,10 +103,10 @@ MemoryLegend::MemoryLegend(QWidget* parent) : QWidget(parent) {
         row->addWidget(label);
         row->addSpacing(8);
     };
-    add(LegendSwatch::Fill::colour, Palette::close, QStringLiteral("safe to close"));
-    add(LegendSwatch::Fill::colour, Palette::caution, QStringLiteral("your browser"));
+    add(LegendSwatch::Fill::colour, Palette::close, tr("safe to close"));
+    add(LegendSwatch::Fill::colour, Palette::caution, tr("your browser"));
     add(LegendSwatch::Fill::hatch, DashboardColor::clear(), QStringLiteral("compressor"));
-    add(LegendSwatch::Fill::dots, DashboardColor::clear(), QStringLiteral("on disk"));
+    add(LegendSwatch::Fill::dots, DashboardColor::clear(), tr("on disk"));
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "app/dashboard/welcome_card.h"
 
+#include <QCoreApplication>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,12 +10,12 @@
 namespace tarnwick {
 
 QString welcomeTitle(const PlatformWords& words) {
-    return QStringLiteral("Pellmark is running in your ") +
+    return QCoreApplication::translate("WelcomeCard", "Pellmark is running in your ") +
            QString::fromUtf8(words.trayPlace.data(), qsizetype(words.trayPlace.size()));
 }
 
 QString welcomeBody(const PlatformWords& words) {
-    return QStringLiteral("Look for the coloured dot and percentage ") +
+    return QCoreApplication::translate("WelcomeCard", "Look for the coloured dot and percentage ") +
            QString::fromUtf8(words.trayCorner.data(), qsizetype(words.trayCorner.size())) +
            QStringLiteral(
                ". Click it any time to see what is using memory. Nothing closes unless you click "
@@ -42,7 +44,7 @@ WelcomeCard::WelcomeCard(QWidget* parent) : QFrame(parent) {
     texts->addWidget(title);
     texts->addWidget(body);
     row->addLayout(texts, 1);
-    auto* gotIt = new QPushButton(QStringLiteral("Got it"), this);
+    auto* gotIt = new QPushButton(tr("Got it"), this);
     gotIt->setDefault(false);
     connect(gotIt, &QPushButton::clicked, this, &WelcomeCard::dismissed);
     row->addWidget(gotIt, 0, Qt::AlignVCenter);

@@ -38,8 +38,7 @@ void NotificationCenter::logUnavailable() const {
 }
 
 QString NotificationCenter::freeButtonTitle(const EngineAction& action) {
-    return QStringLiteral("Free ~") +
-           QString::fromStdString(fmtMB(static_cast<double>(action.reclaim_mb)));
+    return tr("Free ~") + QString::fromStdString(fmtMB(static_cast<double>(action.reclaim_mb)));
 }
 
 void NotificationCenter::deliver(const QString& title, const QString& body,

@@ -1,5 +1,7 @@
 #include "app/notifications/notification_rules.h"
 
+#include <QCoreApplication>
+
 #include "core/dashboard/memory_map.h"
 
 namespace tarnwick {
@@ -42,8 +44,10 @@ std::optional<PressureRule::Notice> PressureRule::evaluate(const EngineSnapshot&
     notice.body =
         notice.action
             ? QString::fromStdString(notice.action->label) +
-                  QStringLiteral(", estimated to free ~%1 MB.").arg(notice.action->reclaim_mb)
-            : QStringLiteral("Open Pellmark to review the recovery steps.");
+                  QCoreApplication::translate("NotificationRules", ", estimated to free ~%1 MB.")
+                      .arg(notice.action->reclaim_mb)
+            : QCoreApplication::translate("NotificationRules",
+                                          "Open Pellmark to review the recovery steps.");
     return notice;
 }
 

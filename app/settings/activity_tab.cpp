@@ -44,8 +44,7 @@ void ActivityTab::rebuild() {
         delete item;
     }
     if (actions.empty()) {
-        rows_->addWidget(
-            settings_style::secondaryLabel(QStringLiteral("Nothing has been closed yet.")));
+        rows_->addWidget(settings_style::secondaryLabel(tr("Nothing has been closed yet.")));
         return;
     }
     for (size_t i = 0; i < actions.size(); ++i) {

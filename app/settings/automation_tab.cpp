@@ -16,11 +16,11 @@ namespace tarnwick {
 QString AutomationTab::modeDetail(AutopilotMode mode) {
     switch (mode) {
         case AutopilotMode::off:
-            return QStringLiteral("Nothing closes unless you choose Close.");
+            return tr("Nothing closes unless you choose Close.");
         case AutopilotMode::askFirst:
-            return QStringLiteral("Get a notification and choose whether to close it.");
+            return tr("Get a notification and choose whether to close it.");
         case AutopilotMode::automatic:
-            return QStringLiteral("Close eligible leftover browsers during memory pressure.");
+            return tr("Close eligible leftover browsers during memory pressure.");
     }
     return {};
 }
@@ -34,7 +34,7 @@ AutomationTab::AutomationTab(AppSettings& settings, TabSweeper& sweeper, Tarnwic
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    auto* modes = new QGroupBox(QStringLiteral("Automation mode"));
+    auto* modes = new QGroupBox(tr("Automation mode"));
     modes->setAccessibleName(modes->title());
     auto* modesLayout = new QVBoxLayout(modes);
     auto* group = new QButtonGroup(this);

@@ -1,5 +1,7 @@
 #include "app/settings/general_tab.h"
 
+#include <QCoreApplication>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -21,11 +23,11 @@ namespace {
 QString menuBarDisplayTitle(MenuBarDisplay display) {
     switch (display) {
         case MenuBarDisplay::memoryUsed:
-            return QStringLiteral("Memory used");
+            return QCoreApplication::translate("GeneralTab", "Memory used");
         case MenuBarDisplay::diskSpill:
-            return QStringLiteral("Spilled to disk");
+            return QCoreApplication::translate("GeneralTab", "Spilled to disk");
         case MenuBarDisplay::iconOnly:
-            return QStringLiteral("Icon only");
+            return QCoreApplication::translate("GeneralTab", "Icon only");
     }
     return {};
 }
@@ -49,7 +51,7 @@ GeneralTab::GeneralTab(AppSettings& settings, AppUpdater& updater,
 
     auto* login = new QGroupBox;
     auto* loginLayout = new QVBoxLayout(login);
-    launchAtLogin_ = namedCheckBox(QStringLiteral("Launch at login"));
+    launchAtLogin_ = namedCheckBox(tr("Launch at login"));
     loginLayout->addWidget(launchAtLogin_);
     layout->addWidget(login);
     connect(launchAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
@@ -57,17 +59,17 @@ GeneralTab::GeneralTab(AppSettings& settings, AppUpdater& updater,
         refreshLaunchStatus();
     });
 
-    auto* updates = new QGroupBox(QStringLiteral("Updates"));
+    auto* updates = new QGroupBox(tr("Updates"));
     auto* updatesLayout = new QVBoxLayout(updates);
     if (updater.hasController()) {
-        auto* checkNow = new QPushButton(QStringLiteral("Check now"));
+        auto* checkNow = new QPushButton(tr("Check now"));
         checkNow->setAccessibleName(checkNow->text());
         checkNow->setEnabled(updater.canCheckForUpdates());
         connect(checkNow, &QPushButton::clicked, this, [&updater] { updater.checkForUpdates(); });
         updatesLayout->addWidget(checkNow);
     } else {
-        updatesLayout->addWidget(settings_style::secondaryLabel(
-            QStringLiteral("Updates are configured in release builds.")));
+        updatesLayout->addWidget(
+            settings_style::secondaryLabel(tr("Updates are configured in release builds.")));
     }
     layout->addWidget(updates);
 
@@ -76,7 +78,7 @@ GeneralTab::GeneralTab(AppSettings& settings, AppUpdater& updater,
     const QString trayPlace = settings_style::capitalized(platformWords().trayPlace);
     auto* menuBar = new QGroupBox(trayPlace);
     auto* menuBarLayout = new QVBoxLayout(menuBar);
-    const QString pickerTitle = trayPlace + QStringLiteral(" shows");
+    const QString pickerTitle = trayPlace + tr(" shows");
     auto* picker = new QGroupBox(pickerTitle);
     picker->setFlat(true);
     picker->setAccessibleName(pickerTitle);
@@ -97,10 +99,10 @@ GeneralTab::GeneralTab(AppSettings& settings, AppUpdater& updater,
         if (display != settings_.menuBarDisplay()) settings_.setMenuBarDisplay(display);
     });
 
-    auto* notifications = new QGroupBox(QStringLiteral("Notifications"));
+    auto* notifications = new QGroupBox(tr("Notifications"));
     auto* notificationsLayout = new QVBoxLayout(notifications);
-    notifications_ = namedCheckBox(QStringLiteral("Notifications"));
-    criticalOnly_ = namedCheckBox(QStringLiteral("Only when critical"));
+    notifications_ = namedCheckBox(tr("Notifications"));
+    criticalOnly_ = namedCheckBox(tr("Only when critical"));
     notificationsLayout->addWidget(notifications_);
     notificationsLayout->addWidget(criticalOnly_);
     layout->addWidget(notifications);

@@ -19,23 +19,23 @@ ProtectionTab::ProtectionTab(AppSettings& settings, TarnwickStore& store, QWidge
     auto* layout = new QVBoxLayout(this);
 
     auto* profiles = new QGroupBox(
-        QStringLiteral("Browser profiles on this ") +
+        tr("Browser profiles on this ") +
         QString::fromUtf8(platformWords().computer.data(), platformWords().computer.size()));
     auto* profilesLayout = new QVBoxLayout(profiles);
     profileRows_ = new QVBoxLayout;
     profilesLayout->addLayout(profileRows_);
     profilesLayout->addWidget(settings_style::secondaryLabel(
-        QStringLiteral("Kept profiles are never closed, by you or by autopilot."), true));
+        tr("Kept profiles are never closed, by you or by autopilot."), true));
     layout->addWidget(profiles);
 
-    auto* byName = new QGroupBox(QStringLiteral("Add by folder name"));
+    auto* byName = new QGroupBox(tr("Add by folder name"));
     auto* byNameLayout = new QVBoxLayout(byName);
     editor_ = new QPlainTextEdit;
     editor_->setFont(settings_style::editorFont());
     editor_->setMinimumHeight(70);
     editor_->setMaximumHeight(120);
     editor_->setTabChangesFocus(true);
-    editor_->setAccessibleName(QStringLiteral("Kept browser profile folder names, one per line"));
+    editor_->setAccessibleName(tr("Kept browser profile folder names, one per line"));
     byNameLayout->addWidget(editor_);
     layout->addWidget(byName);
     layout->addStretch(1);
@@ -90,7 +90,7 @@ void ProtectionTab::rebuildProfiles() {
         }
         if (profiles.empty()) {
             profileRows_->addWidget(settings_style::secondaryLabel(
-                QStringLiteral("No automation browser profiles are running right now.")));
+                tr("No automation browser profiles are running right now.")));
         }
         for (const DetectedProfile& profile : profiles) addProfileRow(profile);
     }

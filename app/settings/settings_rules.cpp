@@ -1,5 +1,7 @@
 #include "app/settings/settings_rules.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <set>
 
@@ -39,7 +41,7 @@ std::vector<DetectedProfile> detectedProfiles(const std::vector<EngineConsumer>&
 
 QString profileCaption(const DetectedProfile& profile) {
     QString consumer = profile.consumerName;
-    consumer.remove(QStringLiteral(" Browser"));
+    consumer.remove(QCoreApplication::translate("SettingsRules", " Browser"));
     return consumer + QStringLiteral(" \u00b7 ") + qs(fmtMB(profile.mb));
 }
 
@@ -53,21 +55,24 @@ QStringList withProfileKept(QStringList kept, const QString& name, bool keep) {
 }
 
 QString activityActorText(const std::string& source) {
-    if (source == "autopilot") return QStringLiteral("Autopilot");
-    if (source == "notification") return QStringLiteral("You, from a notification");
-    return QStringLiteral("You");
+    if (source == "autopilot") return QCoreApplication::translate("SettingsRules", "Autopilot");
+    if (source == "notification")
+        return QCoreApplication::translate("SettingsRules", "You, from a notification");
+    return QCoreApplication::translate("SettingsRules", "You");
 }
 
 QString activityAmountText(const LedgerAction& action) {
     const auto count = action.pids.size();
     QString text = QString::number(count) +
-                   (count == 1 ? QStringLiteral(" process") : QStringLiteral(" processes")) +
+                   (count == 1 ? QCoreApplication::translate("SettingsRules", " process")
+                               : QCoreApplication::translate("SettingsRules", " processes")) +
                    QStringLiteral(" \u00b7 ");
     if (action.measuredFreedMB) {
-        text += qs(fmtMB(*action.measuredFreedMB)) + QStringLiteral(" freed");
+        text += qs(fmtMB(*action.measuredFreedMB)) +
+                QCoreApplication::translate("SettingsRules", " freed");
     } else {
-        text +=
-            QStringLiteral("About ") + qs(fmtMB(static_cast<double>(action.estimatedReclaimMB)));
+        text += QCoreApplication::translate("SettingsRules", "About ") +
+                qs(fmtMB(static_cast<double>(action.estimatedReclaimMB)));
     }
     return text;
 }

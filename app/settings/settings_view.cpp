@@ -39,7 +39,7 @@ SettingsView::SettingsView(const Bindings& b, QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     tabs_ = new QTabWidget;
-    tabs_->setAccessibleName(QStringLiteral("Settings"));
+    tabs_->setAccessibleName(tr("Settings"));
     general_ = new GeneralTab(*b.settings, *b.updater, b.launchStatus, b.setLaunchStatus);
     protection_ = new ProtectionTab(*b.settings, *b.store);
     automation_ = new AutomationTab(*b.settings, *b.tabSweeper, *b.store);
@@ -48,19 +48,19 @@ SettingsView::SettingsView(const Bindings& b, QWidget* parent) : QWidget(parent)
     tabs_->addTab(scrolling(general_),
                   tabIcon(QStringLiteral("preferences-system"), QString(),
                           QStyle::SP_FileDialogDetailedView, s),
-                  QStringLiteral("General"));
+                  tr("General"));
     tabs_->addTab(scrolling(protection_),
                   tabIcon(QStringLiteral("security-high"), QStringLiteral("security-medium"),
                           QStyle::SP_DialogApplyButton, s),
-                  QStringLiteral("Protection"));
+                  tr("Protection"));
     tabs_->addTab(scrolling(automation_),
                   tabIcon(QStringLiteral("system-run"), QStringLiteral("media-playlist-repeat"),
                           QStyle::SP_BrowserReload, s),
-                  QStringLiteral("Automation"));
+                  tr("Automation"));
     tabs_->addTab(scrolling(activity_),
                   tabIcon(QStringLiteral("document-open-recent"), QString(),
                           QStyle::SP_FileDialogInfoView, s),
-                  QStringLiteral("Activity"));
+                  tr("Activity"));
     layout->addWidget(tabs_, 1);
 
     auto* footer = new QLabel;

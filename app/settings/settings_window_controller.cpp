@@ -1,5 +1,7 @@
 #include "app/settings/settings_window_controller.h"
 
+#include <QCoreApplication>
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -42,8 +44,10 @@ SettingsWindowController::~SettingsWindowController() { delete window_.data(); }
 void SettingsWindowController::show() {
     if (!window_) {
         window_ = new SettingsView(bindings_);
-        window_->setWindowTitle(QStringLiteral("Settings"));
-        window_->setAccessibleName(QStringLiteral("Settings"));
+        window_->setWindowTitle(
+            QCoreApplication::translate("SettingsWindowController", "Settings"));
+        window_->setAccessibleName(
+            QCoreApplication::translate("SettingsWindowController", "Settings"));
         window_->setObjectName(QStringLiteral("settings"));
         window_->resize(kWidth, kHeight);
         window_->installEventFilter(new ActivationWatcher(window_));

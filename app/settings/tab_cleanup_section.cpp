@@ -37,27 +37,27 @@ QString systemName() {
 
 TabCleanupSection::TabCleanupSection(TabSweeper& sweeper, TarnwickStore& store, bool tabsReadable,
                                      QWidget* parent)
-    : QGroupBox(QStringLiteral("Close idle tabs"), parent),
+    : QGroupBox(tr("Close idle tabs"), parent),
       sweeper_(sweeper),
       store_(store),
       tabsReadable_(tabsReadable) {
     auto* layout = new QVBoxLayout(this);
 
-    enabled_ = new QCheckBox(QStringLiteral("Close tabs I have not looked at"));
+    enabled_ = new QCheckBox(tr("Close tabs I have not looked at"));
     enabled_->setAccessibleName(enabled_->text());
     layout->addWidget(enabled_);
     if (!tabsReadable_) {
         unavailableReason_ = settings_style::secondaryLabel(
-            QStringLiteral("Browsers on ") + systemName() +
-                QStringLiteral(" offer no way to read their tabs, so idle tabs can't be found."),
+            tr("Browsers on ") + systemName() +
+                tr(" offer no way to read their tabs, so idle tabs can't be found."),
             true);
         layout->addWidget(unavailableReason_);
     }
 
     auto* afterRow = new QHBoxLayout;
-    auto* afterLabel = new QLabel(QStringLiteral("After"));
+    auto* afterLabel = new QLabel(tr("After"));
     after_ = new QComboBox;
-    after_->setAccessibleName(QStringLiteral("After"));
+    after_->setAccessibleName(tr("After"));
     afterLabel->setBuddy(after_);
     for (const long long minutes : TabSweeper::kIdleChoices) {
         after_->addItem(qs(TabSweeper::idleChoiceLabel(minutes)), QVariant::fromValue(minutes));
@@ -67,18 +67,17 @@ TabCleanupSection::TabCleanupSection(TabSweeper& sweeper, TarnwickStore& store, 
     afterRow->addStretch(1);
     layout->addLayout(afterRow);
 
-    onlyWhenTight_ = new QCheckBox(QStringLiteral("Only when memory is tight"));
+    onlyWhenTight_ = new QCheckBox(tr("Only when memory is tight"));
     onlyWhenTight_->setAccessibleName(onlyWhenTight_->text());
     layout->addWidget(onlyWhenTight_);
 
-    neverCloseTitle_ = new QLabel(QStringLiteral("Never close these sites"));
+    neverCloseTitle_ = new QLabel(tr("Never close these sites"));
     neverClose_ = new QPlainTextEdit;
     neverClose_->setFont(settings_style::editorFont());
     neverClose_->setMinimumHeight(60);
     neverClose_->setMaximumHeight(100);
     neverClose_->setTabChangesFocus(true);
-    neverClose_->setAccessibleName(
-        QStringLiteral("Sites that Pellmark should never close, one per line"));
+    neverClose_->setAccessibleName(tr("Sites that Pellmark should never close, one per line"));
     neverCloseTitle_->setBuddy(neverClose_);
     layout->addWidget(neverCloseTitle_);
     layout->addWidget(neverClose_);
@@ -162,7 +161,7 @@ QStringList TabCleanupSection::stateLines() const {
     const auto& snapshot = store_.snapshot();
     if (!snapshot || !snapshot->consumers) return lines;
     for (const QString& name : runningBrowserNames(*snapshot->consumers)) {
-        lines.append(name + QStringLiteral(": Tabs can't be read on ") + systemName());
+        lines.append(name + tr(": Tabs can't be read on ") + systemName());
     }
     return lines;
 }
@@ -201,7 +200,7 @@ void TabCleanupSection::rebuildDynamic() {
             rowLayout->addWidget(settings_style::secondaryLabel(lines.value(row++)), 1);
             if (sweeper_.permissionMessages().count(bundle) != 0 &&
                 platformWords().hasAutomationSettings && openAutomationSettings) {
-                auto* open = sectionButton(QStringLiteral("Open Automation Settings"));
+                auto* open = sectionButton(tr("Open Automation Settings"));
                 connect(open, &QPushButton::clicked, this, [this] {
                     if (openAutomationSettings) openAutomationSettings();
                 });
@@ -232,8 +231,8 @@ void TabCleanupSection::addRecentlyClosed(QVBoxLayout* into) {
     auto* header = new QWidget;
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 6, 0, 0);
-    headerLayout->addWidget(new QLabel(QStringLiteral("Recently closed")), 1);
-    auto* reopenAll = sectionButton(QStringLiteral("Reopen all"));
+    headerLayout->addWidget(new QLabel(tr("Recently closed")), 1);
+    auto* reopenAll = sectionButton(tr("Reopen all"));
     connect(reopenAll, &QPushButton::clicked, this, [this] { sweeper_.reopenAll(); });
     headerLayout->addWidget(reopenAll);
     into->addWidget(header);
@@ -255,7 +254,7 @@ void TabCleanupSection::addRecentlyClosed(QVBoxLayout* into) {
         text->addWidget(titleLabel);
         text->addWidget(settings_style::secondaryLabel(qs(entry.browser), true));
         rowLayout->addLayout(text, 1);
-        auto* reopen = sectionButton(QStringLiteral("Reopen"), QStringLiteral("Reopen ") + title);
+        auto* reopen = sectionButton(tr("Reopen"), tr("Reopen ") + title);
         connect(reopen, &QPushButton::clicked, this, [this, entry] { sweeper_.reopen(entry); });
         rowLayout->addWidget(reopen);
         into->addWidget(row);

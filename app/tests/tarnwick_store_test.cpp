@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <QTemporaryDir>
 
 #include "core/platform/fake/fake_system_log.h"
@@ -121,12 +124,17 @@ TEST_F(StoreTest, ThresholdsFallBackWithoutASnapshotOrItsThresholds) {
 TEST_F(StoreTest, StartTimesComeFromTheDocumentAndElseFromTheProcessTable) {
     testing::HelperProcesses helpers;
     const Pid running = helpers.start({});
+    const Pid ended = helpers.start({});
     signals->allow(running);
+    signals->allow(ended);
     const StartTimes live = signals->startTimes({running});
     ASSERT_EQ(live.size(), 1u);
+    ::kill(ended, SIGKILL);
+    ::waitpid(ended, nullptr, 0);
+    ASSERT_FALSE(signals->startTime(ended));
 
-    store->ingest(decode(test::Document().consumer("helper", "app", 10, {running, 7})));
-    EXPECT_EQ(store->startTimesOf({running, 7}), live) << "7 was never running: it has none";
+    store->ingest(decode(test::Document().consumer("helper", "app", 10, {running, ended})));
+    EXPECT_EQ(store->startTimesOf({running, ended}), live) << "an ended process has none";
 
     const StartTimes sampled = {{running, live.at(running) - 1}};
     store->ingest(

@@ -1,4 +1,6 @@
 #include "app/tray/menu_builder.h"
+
+#include <QCoreApplication>
 #include "app/qt_text.h"
 
 #include <QFontMetrics>
@@ -77,32 +79,34 @@ QAction* addCommand(QMenu& menu, const QString& title, const std::function<void(
 }
 
 void addOpenDashboard(QMenu& menu, const MenuHandlers& h) {
-    addCommand(menu, QStringLiteral("Open Dashboard\u2026"), h.openDashboard,
-               QKeySequence(Qt::CTRL | Qt::Key_D));
+    addCommand(menu, QCoreApplication::translate("MenuBuilder", "Open Dashboard\u2026"),
+               h.openDashboard, QKeySequence(Qt::CTRL | Qt::Key_D));
 }
 
 void addSettings(QMenu& menu, const MenuHandlers& h) {
-    addCommand(menu, QStringLiteral("Settings\u2026"), h.openSettings,
+    addCommand(menu, QCoreApplication::translate("MenuBuilder", "Settings\u2026"), h.openSettings,
                QKeySequence(Qt::CTRL | Qt::Key_Comma));
 }
 
 void addRefresh(QMenu& menu, const MenuHandlers& h) {
-    addCommand(menu, QStringLiteral("Refresh now"), h.refresh, QKeySequence(Qt::CTRL | Qt::Key_R));
+    addCommand(menu, QCoreApplication::translate("MenuBuilder", "Refresh now"), h.refresh,
+               QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 void addAbout(QMenu& menu, const MenuHandlers& h) {
-    addCommand(menu, QStringLiteral("About Pellmark"), h.showAbout);
+    addCommand(menu, QCoreApplication::translate("MenuBuilder", "About Pellmark"), h.showAbout);
 }
 
 void addQuit(QMenu& menu, const MenuHandlers& h) {
-    addCommand(menu, QStringLiteral("Quit Pellmark"), h.quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addCommand(menu, QCoreApplication::translate("MenuBuilder", "Quit Pellmark"), h.quit,
+               QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void addAutopilot(QMenu& menu, const MenuState& state, const MenuHandlers& h) {
     const auto pause = activePause(state);
-    const QString entryTitle =
-        pause ? pausedUntilTitle(*pause)
-              : QStringLiteral("Autopilot: ") + QString::fromUtf8(title(state.autopilotMode));
+    const QString entryTitle = pause ? pausedUntilTitle(*pause)
+                                     : QCoreApplication::translate("MenuBuilder", "Autopilot: ") +
+                                           QString::fromUtf8(title(state.autopilotMode));
     QMenu* sub = menu.addMenu(entryTitle);
     for (AutopilotMode mode : kAllAutopilotModes) {
         QAction* item = addCommand(*sub, QString::fromUtf8(title(mode)), [h, mode] {
@@ -114,8 +118,10 @@ void addAutopilot(QMenu& menu, const MenuState& state, const MenuHandlers& h) {
     }
     if (state.autopilotMode != AutopilotMode::off) {
         sub->addSeparator();
-        addCommand(*sub, pause ? entryTitle : QStringLiteral("Pause for 1 hour"),
-                   h.toggleAutopilotPause);
+        addCommand(
+            *sub,
+            pause ? entryTitle : QCoreApplication::translate("MenuBuilder", "Pause for 1 hour"),
+            h.toggleAutopilotPause);
     }
 }
 
@@ -144,7 +150,7 @@ void addActions(QMenu& menu, const EngineSnapshot& snapshot, const MenuHandlers&
     const std::vector<EngineAction>& actions = snapshot.advice.actions;
     if (actions.empty()) return;
     menu.addSeparator();
-    addInfo(menu, QStringLiteral("What to do:"), InfoStyle::bold);
+    addInfo(menu, QCoreApplication::translate("MenuBuilder", "What to do:"), InfoStyle::bold);
     std::size_t guides = 0;
     std::size_t closables = 0;
     for (const auto& a : actions) {
@@ -174,7 +180,8 @@ void addActions(QMenu& menu, const EngineSnapshot& snapshot, const MenuHandlers&
     if (guides > kMenuListLimit) addInfo(menu, andMoreLine(guides - kMenuListLimit));
     if (anyGuide && anyClosable) {
         menu.addSeparator();
-        addInfo(menu, QStringLiteral("Quit to free memory:"), InfoStyle::bold);
+        addInfo(menu, QCoreApplication::translate("MenuBuilder", "Quit to free memory:"),
+                InfoStyle::bold);
     }
     std::size_t shownClosables = 0;
     for (const auto& a : actions) {
@@ -217,12 +224,14 @@ std::optional<WallTime> activePause(const MenuState& state) {
 }
 
 QString andMoreLine(std::size_t hidden) {
-    return QStringLiteral("and %1 more").arg(static_cast<qulonglong>(hidden));
+    return QCoreApplication::translate("MenuBuilder", "and %1 more")
+        .arg(static_cast<qulonglong>(hidden));
 }
 
 QString pausedUntilTitle(WallTime until) {
     const QTime time = toQDateTime(until).toLocalTime().time();
-    return QStringLiteral("Paused until ") + QLocale().toString(time, QLocale::ShortFormat);
+    return QCoreApplication::translate("MenuBuilder", "Paused until ") +
+           QLocale().toString(time, QLocale::ShortFormat);
 }
 
 QString closableToolTip(const EngineAction& a) {
@@ -246,7 +255,7 @@ void fillFullMenu(QMenu& menu, const EngineSnapshot& s, const MenuState& state,
     addInfo(menu, qs(s.advice.headline), InfoStyle::bold);
     if (state.stallsCaught >= 1) {
         addInfo(menu,
-                QStringLiteral("This week: %1 stalls caught, %2 freed")
+                QCoreApplication::translate("MenuBuilder", "This week: %1 stalls caught, %2 freed")
                     .arg(state.stallsCaught)
                     .arg(qs(fmtMB(state.measuredFreedMB))),
                 InfoStyle::secondary);
@@ -259,7 +268,8 @@ void fillFullMenu(QMenu& menu, const EngineSnapshot& s, const MenuState& state,
     }
     if (s.advice.breakdown && !s.advice.breakdown->empty()) {
         menu.addSeparator();
-        addInfo(menu, QStringLiteral("What's using memory:"), InfoStyle::bold);
+        addInfo(menu, QCoreApplication::translate("MenuBuilder", "What's using memory:"),
+                InfoStyle::bold);
         addBoundedList(menu, *s.advice.breakdown, InfoStyle::secondary,
                        [](const QString& line) { return QStringLiteral("\u00B7 ") + line; });
     }
@@ -268,10 +278,12 @@ void fillFullMenu(QMenu& menu, const EngineSnapshot& s, const MenuState& state,
     addRefresh(menu, h);
     addSettings(menu, h);
     addCommand(menu,
-               state.launchAtLogin ? QStringLiteral("\u2713 Launch at Login")
-                                   : QStringLiteral("Launch at Login"),
+               state.launchAtLogin
+                   ? QCoreApplication::translate("MenuBuilder", "\u2713 Launch at Login")
+                   : QCoreApplication::translate("MenuBuilder", "Launch at Login"),
                h.toggleLaunchAtLogin);
-    addCommand(menu, QStringLiteral("Open project on GitHub"), h.openProjectPage);
+    addCommand(menu, QCoreApplication::translate("MenuBuilder", "Open project on GitHub"),
+               h.openProjectPage);
     menu.addSeparator();
     addAbout(menu, h);
     QAction* updater = addCommand(menu, state.updaterTitle, h.checkForUpdates);
@@ -284,7 +296,7 @@ void fillLoadingMenu(QMenu& menu, const MenuState& state, const MenuHandlers& h)
     addOpenDashboard(menu, h);
     addAutopilot(menu, state, h);
     menu.addSeparator();
-    addInfo(menu, QStringLiteral("Loading\u2026"));
+    addInfo(menu, QCoreApplication::translate("MenuBuilder", "Loading\u2026"));
     menu.addSeparator();
     addSettings(menu, h);
     addAbout(menu, h);
@@ -296,7 +308,8 @@ void fillMissingMenu(QMenu& menu, const QString& reason, const MenuState& state,
     addOpenDashboard(menu, h);
     addAutopilot(menu, state, h);
     menu.addSeparator();
-    addInfo(menu, QStringLiteral("tarnwick engine not found"), InfoStyle::bold);
+    addInfo(menu, QCoreApplication::translate("MenuBuilder", "tarnwick engine not found"),
+            InfoStyle::bold);
     // The reason may be an engine's whole error output; a menu line holds it on one line.
     addInfo(menu, reason.simplified());
     menu.addSeparator();

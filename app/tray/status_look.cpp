@@ -1,5 +1,7 @@
 #include "app/tray/status_look.h"
 
+#include <QCoreApplication>
+
 #include "core/dashboard/size_format.h"
 
 namespace tarnwick {
@@ -26,7 +28,7 @@ StatusLook statusLookFor(const EngineSnapshot& s, MenuBarDisplay display) {
 StatusLook missingEngineLook() {
     StatusLook look;
     look.kind = StatusLook::Kind::missing;
-    look.toolTip = QStringLiteral("tarnwick engine not found");
+    look.toolTip = QCoreApplication::translate("StatusLook", "tarnwick engine not found");
     return look;
 }
 

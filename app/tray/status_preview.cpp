@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         QStringLiteral("#panel { background: #2b2b2b; } QLabel { color: #eeeeee; }"));
     auto* row = new QHBoxLayout(&panel);
     row->setContentsMargins(8, 4, 8, 4);
-    auto* hint = new QLabel(QStringLiteral("Tray:"), &panel);
+    auto* hint = new QLabel(QCoreApplication::translate("StatusPreview", "Tray:"), &panel);
     auto* small = new QLabel(&panel);
     small->setPixmap(QPixmap::fromImage(tarnwick::renderStatusIcon(look, 24)));
     auto* large = new QLabel(&panel);

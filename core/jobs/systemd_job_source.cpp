@@ -48,7 +48,8 @@ SystemdJobSource::SystemdJobSource(Setup setup)
     : setup_(std::move(setup)),
       directories_(setup_.directories ? *setup_.directories
                                       : standardDirectories(setup_.machine.home)),
-      owners_(*setup_.machine.commands, findOnSearchPath("dpkg-query", setup_.searchPath)) {}
+      owners_(*setup_.machine.commands,
+              findSystemTool("dpkg-query", setup_.toolFolders, setup_.toolOwner)) {}
 
 std::vector<SystemdJobSource::Directory> SystemdJobSource::standardDirectories(
     const std::string& home) {
@@ -74,7 +75,7 @@ SystemdJobSource::Manager SystemdJobSource::managerOf(JobScope scope) {
 }
 
 std::optional<std::string> SystemdJobSource::tool(std::string_view name) const {
-    return findOnSearchPath(name, setup_.searchPath);
+    return findSystemTool(name, setup_.toolFolders, setup_.toolOwner);
 }
 
 std::vector<JobDefinition> SystemdJobSource::unitFiles() const {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/search_path.h"
 #include "jobs/job_source.h"
 #include "jobs/package_owners.h"
 #include "jobs/unit_state.h"
@@ -25,8 +26,10 @@ public:
 
     struct Setup {
         JobSourceSetup machine;
-        // Where systemctl, pkexec, journalctl and dpkg-query are looked up (the form of PATH).
-        std::string searchPath;
+        // Where systemctl, pkexec, journalctl and dpkg-query are looked up (the form of PATH),
+        // and the owner each must have: the system's own folders and root, never the user's PATH.
+        std::string toolFolders{kSystemToolFolders};
+        unsigned toolOwner = 0;
         std::string procRoot = "/proc";
         // Unit folders, earliest first; without them the standard folders.
         std::optional<std::vector<Directory>> directories;

@@ -200,6 +200,7 @@ class Desktop:
     def environment(self):
         env = {
             "PATH": self.bin + ":/usr/bin:/bin",
+            "PELLMARK_SYSTEM_TOOLS": self.bin + ":/usr/bin:/bin",
             "HOME": self.home,
             "XDG_CONFIG_HOME": self.config,
             "XDG_DATA_HOME": self.data,

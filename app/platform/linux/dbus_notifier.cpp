@@ -66,6 +66,14 @@ DBusNotifier::DBusNotifier(QDBusConnection connection, QString postedIdsFile, QO
                         SLOT(onNotificationClosed(uint, uint)));
 }
 
+QString DBusNotifier::markupEscaped(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return out;
+}
+
 bool DBusNotifier::isAvailable() const { return connection_.isConnected(); }
 
 void DBusNotifier::requestAuthorization(std::function<void(QString, bool)> done) {
@@ -96,8 +104,15 @@ void DBusNotifier::post(const QString& requestId, const QString& title, const QS
                     Q_EMIT deliveryFailed(requestId, reply.error().message());
                     return;
                 }
-                notify(requestId, title, body, buttons, urgency,
-                       reply.value().contains(QStringLiteral("actions")));
+                const QStringList capabilities = reply.value();
+                // A server that renders markup in bodies reads "<", ">" and "&" as markup: names
+                // of processes and profiles (anyone's text) are escaped, as the notification
+                // specification asks, so they always show as written.
+                const QString shown = capabilities.contains(QStringLiteral("body-markup"))
+                                          ? DBusNotifier::markupEscaped(body)
+                                          : body;
+                notify(requestId, title, shown, buttons, urgency,
+                       capabilities.contains(QStringLiteral("actions")));
             });
 }
 
@@ -106,7 +121,7 @@ void DBusNotifier::notify(const QString& requestId, const QString& title, const 
                           bool withActions) {
     QStringList actions;
     if (withActions) {
-        actions << QString::fromLatin1(kDefaultAction) << QStringLiteral("Open Pellmark");
+        actions << QString::fromLatin1(kDefaultAction) << tr("Open Pellmark");
         for (const auto& b : buttons) actions << b.identifier << b.title;
     }
     QVariantMap hints;

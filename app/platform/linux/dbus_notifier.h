@@ -23,6 +23,9 @@ public:
                           QObject* parent = nullptr);
 
     bool isAvailable() const override;
+
+    // `text` with "&", "<" and ">" written as entities, for a server that reads body markup.
+    static QString markupEscaped(const QString& text);
     void requestAuthorization(std::function<void(QString error, bool granted)> done) override;
     void post(const QString& requestId, const QString& title, const QString& body,
               const QList<NotificationButton>& buttons, NotificationUrgency urgency) override;

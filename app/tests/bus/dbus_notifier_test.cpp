@@ -40,6 +40,24 @@ TEST(DBusNotifier, WithoutTheActionsCapabilityNothingButTheTextIsPosted) {
     EXPECT_TRUE(server.received().front().actions.isEmpty());
 }
 
+// Process and profile names are anyone's text: a server that renders body markup gets them
+// escaped, so "<b>" shows as written and cannot make a link or hide the rest of the body.
+TEST(DBusNotifier, BodiesAreEscapedForServersThatRenderMarkup) {
+    const QString body = QStringLiteral("Quit <b>x</b> & <a href=\"http://e\">y</a>");
+    for (const bool markup : {false, true}) {
+        test::FakeNotificationServer server(/*withActions=*/true, markup);
+        DBusNotifier notifier(QDBusConnection::sessionBus());
+        notifier.post(QStringLiteral("r1"), QStringLiteral("T"), body, kFree,
+                      NotificationUrgency::normal);
+        ASSERT_TRUE(test::waitUntil([&] { return server.received().size() == 1; }));
+        EXPECT_EQ(
+            server.received().front().body,
+            markup ? QStringLiteral(
+                         "Quit &lt;b&gt;x&lt;/b&gt; &amp; &lt;a href=\"http://e\"&gt;y&lt;/a&gt;")
+                   : body);
+    }
+}
+
 TEST(DBusNotifier, AnswersNameTheirRequestAndUnknownIdsAreDropped) {
     test::FakeNotificationServer server;
     DBusNotifier notifier(QDBusConnection::sessionBus());

@@ -22,6 +22,7 @@
 #include "support/app_harness.h"
 #include "support/test_application.h"
 #include "testing/helper_processes.h"
+#include "testing/pid_reuse.h"
 
 namespace tarnwick {
 namespace {
@@ -221,6 +222,7 @@ TEST(MemoryPage, CloseOnASafeActionEndsItsHelpersAndRecordsIt) {
 
     EXPECT_TRUE(helpers.waitForTermRecord(first, 5));
     EXPECT_TRUE(helpers.waitForTermRecord(second, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return page.panel()->lastResult().has_value(); }));
     EXPECT_EQ(page.panel()->lastResult(),
               QStringLiteral("Google Chrome \u00B7 bot-3: 2 of 2 processes asked to quit"));
     ASSERT_FALSE(h.store().activityActions().empty());
@@ -278,6 +280,7 @@ TEST(ConsumerTable, UnfoldedRowsListRealProcessesAndEndThem) {
     answer(window, QStringLiteral("End process"));
     EXPECT_TRUE(helpers.waitForTermRecord(first, 5));
     EXPECT_TRUE(helpers.waitForTermRecord(second, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return page.panel()->lastResult().has_value(); }));
     EXPECT_EQ(page.panel()->lastResult(), QStringLiteral("Ended 2 processes in helper"));
     EXPECT_EQ(h.store().activityActions().front().label, "helper");
 }
@@ -298,20 +301,15 @@ TEST(ConsumerTable, AFoldDuringAFetchDropsItsAnswer) {
     };
     ConsumerTable table(h.store(), fetch, {});
     table.refresh();
-    std::vector<std::pair<QString, bool>> answers;
-    QObject::connect(&table, &ConsumerTable::fetchFinished,
-                     [&](const QString& id, bool applied) { answers.emplace_back(id, applied); });
     table.toggle("slow|");
     EXPECT_EQ(table.pendingFetches(), 1);
     table.toggle("slow|");
     release.set_value();
-    ASSERT_TRUE(test::waitUntil([&] { return !answers.empty(); }));
-    EXPECT_EQ(answers.front(), std::make_pair(QStringLiteral("slow|"), false));
+    ASSERT_TRUE(test::waitUntil([&] { return table.pendingFetches() == 0; }));
     EXPECT_FALSE(table.processRows().count("slow|")) << "the folded row's answer is dropped";
 
     table.toggle("slow|");
-    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }));
-    EXPECT_TRUE(answers.back().second);
+    ASSERT_TRUE(test::waitUntil([&] { return table.pendingFetches() == 0; }));
     ASSERT_EQ(table.processRows().at("slow|").size(), 1u);
     EXPECT_EQ(table.processRows().at("slow|").front().pid, 4242);
 }
@@ -366,6 +364,80 @@ TEST(ConsumerTable, StoppingAnIdleSessionActsAtOnceABusyOneAsksFirst) {
         return page.panel()->lastResult() == QStringLiteral("Stopped busy-one and 1 process");
     }));
     EXPECT_FALSE(testing::HelperProcesses::isRunning(busy));
+}
+
+// A confirmation acts on the processes as they were when its button was pressed: a pid that
+// ended while the sheet was open, and that another process took before the answer, is never
+// signalled, even though the refresh in between lists the newcomer under the same name.
+TEST(ConsumerTable, APidReusedWhileTheSheetIsOpenIsNeverSignalled) {
+    auto real = makeSignalSender();
+    struct Door {
+        const char* name;
+        std::function<nlohmann::json(Pid)> consumer;       // the row that lists the pid
+        std::function<QPushButton*(ConsumerRow&)> button;  // the one that opens the sheet
+        const char* answer;
+    };
+    auto visibleButton = [](ConsumerRow& row, const QString& text) -> QPushButton* {
+        for (auto* b : row.findChildren<QPushButton*>())
+            if (b->text() == text && b->isVisibleTo(&row)) return b;
+        return nullptr;
+    };
+    const std::vector<Door> doors = {
+        {"End process",
+         [](Pid pid) {
+             return nlohmann::json{
+                 {"name", "helper"}, {"kind", "app"}, {"mb", 20}, {"pids", {pid}}};
+         },
+         [&](ConsumerRow& row) { return visibleButton(row, QStringLiteral("End")); },
+         "End process"},
+        {"Stop session",
+         [](Pid pid) {
+             return nlohmann::json{{"name", "busy-one"}, {"kind", "agent_session"},
+                                   {"mb", 50},           {"pids", {pid}},
+                                   {"root_pid", pid},    {"detail", "claude \u00B7 busy"}};
+         },
+         [&](ConsumerRow& row) { return visibleButton(row, QStringLiteral("Stop")); },
+         "Stop session"},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.name);
+        testing::HelperProcesses first;
+        testing::HelperProcesses second;
+        const Pid pid = first.start({});
+        const auto listedStart = real->startTime(pid);
+        ASSERT_TRUE(listedStart);
+        test::AppHarness h;
+        h.signals().allow(pid);
+        auto serveListing = [&](StartTime start) {
+            test::Document d;
+            d.level("Ok", "Fine").starts({{pid, start}});
+            d.json()["consumers"].push_back(door.consumer(pid));
+            h.serve(d);
+        };
+        serveListing(*listedStart);
+        DashboardWindow& window = openDashboard(h);
+        MemoryPage& page = *window.memoryPage();
+        ASSERT_EQ(page.table()->rows().size(), 1u);
+        ConsumerRow& row = *page.table()->rows().front();
+        row.foldButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return door.button(row) != nullptr; }));
+        door.button(row)->click();
+        ASSERT_NE(sheetOf(window), nullptr);
+
+        if (!testing::retakePid(pid, second, {}, 1))
+            GTEST_SKIP() << "pid reuse cannot be forced here (needs root)";
+        const auto newcomerStart = real->startTime(pid);
+        ASSERT_TRUE(newcomerStart);
+        ASSERT_NE(*newcomerStart, *listedStart);
+        serveListing(*newcomerStart);
+        h.refreshAndWait();
+
+        answer(window, QString::fromLatin1(door.answer));
+        ASSERT_TRUE(test::waitUntil([&] { return page.panel()->lastResult().has_value(); }));
+        EXPECT_TRUE(second.settled(pid, 5)) << "the newcomer was signalled";
+        EXPECT_TRUE(second.termOrder().empty());
+        EXPECT_TRUE(testing::HelperProcesses::isRunning(pid));
+    }
 }
 
 }  // namespace

@@ -12,8 +12,11 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 }  // namespace
 
-FakeNotificationService::FakeNotificationService(bool withActions, QString connectionName)
-    : withActions_(withActions), connectionName_(std::move(connectionName)) {}
+FakeNotificationService::FakeNotificationService(bool withActions, bool withBodyMarkup,
+                                                 QString connectionName)
+    : withActions_(withActions),
+      withBodyMarkup_(withBodyMarkup),
+      connectionName_(std::move(connectionName)) {}
 
 std::vector<ReceivedNotification> FakeNotificationService::received() const {
     QMutexLocker lock(&mutex_);
@@ -23,6 +26,7 @@ std::vector<ReceivedNotification> FakeNotificationService::received() const {
 QStringList FakeNotificationService::GetCapabilities() {
     QStringList caps{QStringLiteral("body")};
     if (withActions_) caps << QStringLiteral("actions");
+    if (withBodyMarkup_) caps << QStringLiteral("body-markup");
     return caps;
 }
 
@@ -77,10 +81,10 @@ void FakeNotificationService::leave() {
     QDBusConnection::disconnectFromBus(connectionName_);
 }
 
-FakeNotificationServer::FakeNotificationServer(bool withActions) {
+FakeNotificationServer::FakeNotificationServer(bool withActions, bool withBodyMarkup) {
     const QString name =
         QStringLiteral("fake-notification-server-%1").arg(reinterpret_cast<quintptr>(this));
-    service_ = new FakeNotificationService(withActions, name);
+    service_ = new FakeNotificationService(withActions, withBodyMarkup, name);
     service_->moveToThread(&thread_);
     thread_.start();
     QMetaObject::invokeMethod(

@@ -27,8 +27,9 @@ class FakeNotificationService;
 // every Notify call and can send the signals a user's click makes a real server send.
 class FakeNotificationServer {
 public:
-    // Starts serving; `withActions` chooses whether "actions" is among the capabilities.
-    explicit FakeNotificationServer(bool withActions = true);
+    // Starts serving; `withActions` and `withBodyMarkup` choose whether "actions" and
+    // "body-markup" are among the capabilities.
+    explicit FakeNotificationServer(bool withActions = true, bool withBodyMarkup = false);
     ~FakeNotificationServer();
 
     bool isRegistered() const { return registered_; }

@@ -14,7 +14,7 @@ class FakeNotificationService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    FakeNotificationService(bool withActions, QString connectionName);
+    FakeNotificationService(bool withActions, bool withBodyMarkup, QString connectionName);
 
     std::vector<ReceivedNotification> received() const;
 
@@ -37,6 +37,7 @@ Q_SIGNALS:
 
 private:
     bool withActions_;
+    bool withBodyMarkup_;
     QString connectionName_;
     mutable QMutex mutex_;
     std::vector<ReceivedNotification> received_;

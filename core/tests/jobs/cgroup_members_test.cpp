@@ -177,7 +177,8 @@ TEST(CgroupMembers, FindsRealProcessesInAUnitsCgroupWithTheirMemoryAndZombies) {
     setup.machine = JobSourceSetup{
         makeCommandRunner(),
         std::make_shared<SystemJobProcesses>(ProcessTools::system(), ::getpid()), "/home/u", 0};
-    setup.searchPath = tools.searchPath();
+    setup.toolFolders = tools.searchPath();
+    setup.toolOwner = ::getuid();
     setup.directories = {{JobScope::system, units / "system"}};
     SystemdJobSource source(std::move(setup));
 

@@ -1,6 +1,7 @@
 // The systemd job source against stand-in systemctl, pkexec, journalctl and dpkg-query scripts
 // that record their arguments, with unit files in temporary folders.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,7 +37,8 @@ struct Machine {
     SystemdJobSource source(std::string procRoot = {}) {
         SystemdJobSource::Setup setup;
         setup.machine = JobSourceSetup{makeCommandRunner(), processes, "/home/u", 1000};
-        setup.searchPath = tools.searchPath();
+        setup.toolFolders = tools.searchPath();
+        setup.toolOwner = ::getuid();
         setup.procRoot = procRoot.empty() ? proc.path().string() : procRoot;
         setup.directories = directories();
         return SystemdJobSource(std::move(setup));
