@@ -7,6 +7,7 @@
 
 #include "advise/analyze.h"
 #include "classify/consumers.h"
+#include "collect/command_line.h"
 #include "collect/snapshot.h"
 #include "output/document.h"
 #include "platform/fake/fake_system_probe.h"
@@ -76,5 +77,21 @@ void BM_CheckToDocument(benchmark::State& state) {
 BENCHMARK(BM_CheckToDocument)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The cleaning of one command line: a normal browser's, and a hostile one of 1 MB and 2 MB of
+// profile arguments (any user may start such a process). The hostile ones must cost about what
+// the normal one does, not grow with the size.
+void BM_CleanCommandLine(benchmark::State& state) {
+    std::vector<std::string> argv = {"/opt/google/chrome/chrome", "--type=renderer",
+                                     "--user-data-dir=/home/u/.config/google-chrome",
+                                     "--lang=en-US", "--num-raster-threads=2"};
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    for (std::size_t at = 0, i = 0; at < bytes; ++i) {
+        argv.push_back("--user-data-dir=/tmp/profile-" + std::to_string(i));
+        at += argv.back().size();
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(tarnwick::clean_command_line(argv));
+}
+BENCHMARK(BM_CleanCommandLine)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

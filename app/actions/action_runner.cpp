@@ -13,6 +13,7 @@ namespace {
 // Endings wait for their processes to go (up to a few seconds each); two may run at once, and
 // more wait their turn rather than take threads the rest of the application needs.
 constexpr int kEndingThreads = 2;
+constexpr int kJobThreads = 2;
 
 void writeTrace(const std::shared_ptr<const ActionTrace>& trace, const EndTraceDetails& details,
                 const CallSite& caller) {
@@ -30,7 +31,11 @@ PidSet protectedSet(const ProcessTools& tools, Pid selfPid, const PidSet& kept) 
 }  // namespace
 
 ActionRunner::ActionRunner(TarnwickStore& store, Services services, QObject* parent)
-    : QObject(parent), store_(store), services_(std::move(services)), work_(kEndingThreads) {}
+    : QObject(parent),
+      store_(store),
+      services_(std::move(services)),
+      work_(kEndingThreads),
+      jobWork_(kJobThreads) {}
 
 void ActionRunner::perform(const EngineAction& action, bool force, Request request,
                            Done<std::vector<Pid>> done, const std::source_location& where) {
@@ -166,7 +171,7 @@ void ActionRunner::stopBackgroundJob(std::shared_ptr<JobSource> source, const Ba
                                      bool disable, Request request, Done<JobActionResult> done,
                                      const std::source_location& where) {
     const PidSet kept = store_.keptPids();
-    work_.run(
+    jobWork_.run(
         this,
         [source = std::move(source), trace = services_.trace, job, disable, kept,
          from = request.source, caller = CallSite::from(where)] {

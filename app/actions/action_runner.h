@@ -78,7 +78,9 @@ public:
 
     // Waits for the endings in flight; their outcomes arrive with the next turn of the event
     // loop. For tests and shutdown.
-    bool waitForDone(int msecs = -1) { return work_.waitForDone(msecs); }
+    bool waitForDone(int msecs = -1) {
+        return work_.waitForDone(msecs) && jobWork_.waitForDone(msecs);
+    }
 
 private:
     void record(const std::string& label, const Request& request, const std::vector<Pid>& ended,
@@ -87,6 +89,9 @@ private:
     TarnwickStore& store_;
     Services services_;
     BlockingWork work_;
+    // Stops of background jobs wait on the service manager (and on a password dialog): two slow
+    // ones must not hold up a Close.
+    BlockingWork jobWork_;
 };
 
 }  // namespace tarnwick

@@ -25,10 +25,20 @@ public:
         QtConcurrent::run(&pool_, std::move(work)).then(context, std::move(done));
     }
 
+    // Threads for work a window starts and may not live to see the end of (a scan of the
+    // background jobs, a journal, a change of a unit, a read of the process table): shared by
+    // the whole application and never waited for, so closing a window never waits on a slow
+    // tool. Every child a job starts has a time limit, so none holds a thread for ever.
+    static BlockingWork& shared() {
+        static auto* work = new BlockingWork(kSharedThreads);  // never destroyed: never waited for
+        return *work;
+    }
+
     // Waits for the work in flight (tests, shutdown); false when `msecs` passed first.
     bool waitForDone(int msecs = -1) { return pool_.waitForDone(msecs); }
 
 private:
+    static constexpr int kSharedThreads = 4;
     QThreadPool pool_;
 };
 

@@ -2,8 +2,9 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
+
+#include "app/actions/blocking_work.h"
 
 namespace tarnwick {
 
@@ -36,21 +37,15 @@ void BackgroundMonitor::refresh() {
     // Scans never overlap: a tick during a long scan is dropped.
     if (scanning_) return;
     scanning_ = true;
-    QPointer<BackgroundMonitor> guard(this);
-    QThreadPool::globalInstance()->start([guard, source = source_] {
-        JobScan scan = source->scan();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, scan = std::move(scan)]() mutable {
-                if (!guard) return;
-                guard->jobs_ = std::move(scan.jobs);
-                guard->note_ = std::move(scan.note);
-                guard->updatedAt_ = QDateTime::currentDateTime();
-                guard->scanning_ = false;
-                Q_EMIT guard->changed();
-            },
-            Qt::QueuedConnection);
-    });
+    BlockingWork::shared().run(
+        this, [source = source_] { return source->scan(); },
+        [this](const JobScan& scan) {
+            jobs_ = scan.jobs;
+            note_ = scan.note;
+            updatedAt_ = QDateTime::currentDateTime();
+            scanning_ = false;
+            Q_EMIT changed();
+        });
 }
 
 }  // namespace tarnwick

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "app/actions/action_runner.h"
+#include "app/actions/blocking_work.h"
 #include "app/background/background_monitor.h"
 #include "app/background/background_view.h"
 #include "app/background/job_log_window.h"
@@ -49,10 +49,12 @@ void BackgroundPage::stop(const BackgroundJob& job) {
                  if (!self) return;
                  const bool disable = choice == 1;
                  self->view_->setStatus(T::stopping(job));
+                 self->view_->setBusy(job.definition.label, true);
                  self->runner_.stopBackgroundJob(
                      self->source_, job, disable, {"dashboard", cause, {}},
                      [self, job](const JobActionResult& result) {
                          if (!self) return;
+                         self->view_->setBusy(job.definition.label, false);
                          self->view_->setStatus(T::stopped(job, result));
                          self->monitor_->refresh();
                      });
@@ -61,18 +63,14 @@ void BackgroundPage::stop(const BackgroundJob& job) {
 
 void BackgroundPage::setDisabled(const BackgroundJob& job, bool disabled) {
     if (source_->refusal(job)) return;
-    QPointer<BackgroundPage> self(this);
-    QThreadPool::globalInstance()->start([self, source = source_, job, disabled] {
-        JobActionResult result = source->setDisabled(job, disabled);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, job, disabled, result = std::move(result)] {
-                if (!self) return;
-                self->view_->setStatus(T::setDisabledDone(job, disabled, result));
-                self->monitor_->refresh();
-            },
-            Qt::QueuedConnection);
-    });
+    view_->setBusy(job.definition.label, true);
+    BlockingWork::shared().run(
+        this, [source = source_, job, disabled] { return source->setDisabled(job, disabled); },
+        [this, job, disabled](const JobActionResult& result) {
+            view_->setBusy(job.definition.label, false);
+            view_->setStatus(T::setDisabledDone(job, disabled, result));
+            monitor_->refresh();
+        });
 }
 
 void BackgroundPage::openLog(const BackgroundJob& job) {

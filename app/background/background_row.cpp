@@ -155,7 +155,7 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent)
     buttonRow->setSpacing(2);
     action_ = new QPushButton(qs(T::actionTitle(job_)), buttons);
     action_->setToolTip(qs(T::actionHelp(job_, facts_.refusal)));
-    action_->setEnabled(!facts_.refusal);
+    action_->setEnabled(!facts_.refusal && !facts_.busy);
     connect(action_, &QPushButton::clicked, this, [this] {
         if (job_.loaded) {
             Q_EMIT stopRequested(job_);

@@ -29,6 +29,7 @@ public:
         std::optional<std::string> refusal;
         bool logFileExists = false;  // the job's log file exists
         bool journal = false;        // the job source can show the journal instead
+        bool busy = false;           // a stop or a change of this job is running: wait for it
     };
 
     BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent = nullptr);

@@ -182,6 +182,11 @@ QString BackgroundView::emptyText() const {
     return empty_->isHidden() ? QString() : empty_->text();
 }
 
+void BackgroundView::setBusy(const std::string& label, bool busy) {
+    const bool changed = busy ? busy_.insert(label).second : busy_.erase(label) > 0;
+    if (changed) rebuild();
+}
+
 void BackgroundView::rebuild() {
     summary_->setText(qs(T::summary(monitor_.jobs())));
     note_->setText(monitor_.note() ? qs(*monitor_.note()) : QString());
@@ -199,6 +204,7 @@ void BackgroundView::rebuild() {
         facts.refusal = monitor_.source().refusal(job);
         if (auto log = job.definition.logPath()) facts.logFileExists = QFileInfo::exists(qs(*log));
         facts.journal = journal;
+        facts.busy = busy_.contains(job.definition.label);
         auto* row = new BackgroundRow(job, std::move(facts), rowsHost_);
         connect(row, &BackgroundRow::stopRequested, this, &BackgroundView::stopRequested);
         connect(row, &BackgroundRow::setDisabledRequested, this,

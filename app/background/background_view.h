@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     void setFilter(JobFilter filter);
     void setQuery(const QString& query);
     JobFilter filter() const { return filter_; }
+    // Whether an action on the job called `label` is running; its button waits meanwhile.
+    void setBusy(const std::string& label, bool busy);
 
     // The jobs that pass the filter and the query, in scan order.
     std::vector<BackgroundJob> shown() const;
@@ -60,6 +63,7 @@ private:
     JobFilter filter_ = JobFilter::running;
     QString query_;
     std::optional<std::string> status_;
+    std::set<std::string> busy_;
 
     QLabel* summary_ = nullptr;
     QButtonGroup* filters_ = nullptr;

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "app/actions/blocking_work.h"
 #include "app/qt_text.h"
 
 namespace tarnwick {
@@ -30,20 +30,14 @@ JobLogWindow::JobLogWindow(std::shared_ptr<JobSource> source, const BackgroundJo
     text_->setPlainText(tr("Reading the journal\u2026"));
     layout->addWidget(text_);
 
-    QPointer<JobLogWindow> guard(this);
-    QThreadPool::globalInstance()->start([guard, source = std::move(source), job] {
-        auto lines = source->journal(job);
-        QString text = lines ? qs(*lines) : tr("The journal cannot be read.");
-        if (lines && lines->empty()) text = tr("The journal has no lines for this job.");
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, text] {
-                if (!guard) return;
-                guard->text_->setPlainText(text);
-                guard->text_->moveCursor(QTextCursor::End);
-            },
-            Qt::QueuedConnection);
-    });
+    BlockingWork::shared().run(
+        this, [source = std::move(source), job] { return source->journal(job); },
+        [this](const std::optional<std::string>& lines) {
+            QString text = lines ? qs(*lines) : tr("The journal cannot be read.");
+            if (lines && lines->empty()) text = tr("The journal has no lines for this job.");
+            text_->setPlainText(text);
+            text_->moveCursor(QTextCursor::End);
+        });
 }
 
 QString JobLogWindow::text() const { return text_->toPlainText(); }

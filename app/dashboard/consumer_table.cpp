@@ -136,7 +136,7 @@ void ConsumerTable::fetch(const ConsumerGroup& group) {
             if (c.kind == ConsumerKind::keptProfile) kept.insert(c.pids.begin(), c.pids.end());
     }
     ++pending_;
-    work_.run(
+    BlockingWork::shared().run(
         this, [fetch = fetch_, pids = group.pids, kept] { return fetch(pids, kept); },
         [this, id = group.id, kept](const ProcessFetchResult& result) {
             --pending_;

@@ -78,9 +78,6 @@ private:
     std::map<std::string, ConsumerRow*> rowsById_;
     std::vector<ConsumerRow*> order_;
     QPushButton* showAllButton_ = nullptr;
-    // Reads of the process table, off the main thread; declared last so that it waits for the
-    // reads in flight before anything they answer to is gone.
-    BlockingWork work_{2};
 };
 
 }  // namespace tarnwick

@@ -173,7 +173,7 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, std::string
     }
     const fs::path folderOrHere = folder.empty() ? fs::path(".") : folder;
 
-    mode_t mode = 0644;
+    mode_t mode = kNewFileMode;
     if (struct stat st{}; ::stat(target->c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return target->string() + " is a directory";
         if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
@@ -217,15 +217,22 @@ std::optional<std::string> appendWholeLine(const fs::path& path, std::string_vie
     // Read access only to look at the last byte. O_NONBLOCK: a named pipe at the path is
     // refused below instead of waiting for a peer.
     OwnedFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                      0644));
+                      kNewFileMode));
     if (fd.get() < 0) return "cannot open " + path.string() + ": " + errnoText();
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return "cannot inspect " + path.string() + ": " + errnoText();
     if (!S_ISREG(st.st_mode)) return path.string() + " is " + fileTypeWords(st.st_mode);
     // Writers in this and other processes take turns, so the size read below stays the end of
     // the file until this line is written (or cut back off).
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return "cannot lock " + path.string() + ": " + errnoText();
+    // A holder that never lets go (any process that can open the file) costs a bounded wait and
+    // a failed write, never a thread.
+    const auto giveUpAt = std::chrono::steady_clock::now() + kAppendLockWait;
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return "cannot lock " + path.string() + ": " + errnoText();
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return "cannot lock " + path.string() + ": another process holds it";
+        ::usleep(5000);
     }
     if (::fstat(fd.get(), &st) != 0) return "cannot inspect " + path.string() + ": " + errnoText();
     const off_t before = st.st_size;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -45,18 +46,25 @@ FileRead readRegularFile(const std::filesystem::path& path,
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
                                          std::size_t maxBytes = kDefaultReadCapBytes);
 
+// The permissions a file gets when this program creates it: what it writes (settings, the
+// stall ledger, the trace, the history) is the user's own business.
+inline constexpr unsigned kNewFileMode = 0600;
+// How long an append waits for another writer's lock before it gives up.
+inline constexpr std::chrono::milliseconds kAppendLockWait{2000};
+
 // Writes the whole file through a temporary file in the same folder and a rename, so readers
 // see the old contents or the new ones, never a mix; the folder is synced after the rename so
 // the new name survives a power cut. Creates the folder when it is missing. A file that exists
-// keeps its permissions (a new one gets 0644); a symbolic link is written through, to the file
-// it points at, and stays a link. A temporary file of this name left behind by a crash (older
+// keeps its permissions (a new one gets kNewFileMode); a symbolic link is written through, to the
+// file it points at, and stays a link. A temporary file of this name left behind by a crash (older
 // than a minute) is removed. Returns an error text on failure; the old file is then left as it
 // was.
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
                                                std::string_view contents);
 
-// Appends `line` (which should end with a line feed) to a regular file, creating it (0644) and
-// not its folder: in one write, under an exclusive lock, so that concurrent writers never
+// Appends `line` (which should end with a line feed) to a regular file, creating it and
+// not its folder (a new file gets kNewFileMode): in one write, under an exclusive lock waited for
+// at most kAppendLockWait, so that concurrent writers never
 // interleave. A write that comes up short is cut back off, so the file never keeps half a line;
 // a file whose last line was left unfinished (a crash, a full disk) gets a line feed first, so
 // the new line is never glued to it. Returns an error text on failure.

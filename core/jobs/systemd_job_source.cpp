@@ -100,18 +100,30 @@ std::vector<JobDefinition> SystemdJobSource::unitFiles() const {
 
     std::vector<JobDefinition> out;
     std::map<Manager, std::set<std::string>> seenFiles;  // an alias link lists its unit once
-    for (const auto& [name, found] : services) {
+    for (const auto& [linkName, found] : services) {
         const Manager manager = managerOf(found.scope);
-        // Only a regular file is read (links followed): a unit masked by a link to /dev/null, or
-        // a named pipe in a unit's place, is skipped without waiting.
-        auto text = readWholeFile(found.path);
-        if (!text) continue;
+        const auto& names = index[manager];
+        // An alias is a link to another unit's file ("dbus-org.freedesktop.timesync1.service" to
+        // "systemd-timesyncd.service"): the unit is listed once, under its own name and file, so
+        // that its origin (the package that ships it) is judged on the real file.
+        std::string name = linkName;
+        std::string path = found.path;
         std::error_code ec;
         const auto real = std::filesystem::canonical(found.path, ec);
-        if (!ec && !seenFiles[manager].insert(real.string()).second) continue;
+        if (!ec && real.filename().string() != linkName &&
+            real.filename().string().ends_with(".service")) {
+            name = real.filename().string();
+            const auto own = names.find(name);
+            path = own != names.end() ? own->second.path : real.string();
+        }
+        // Only a regular file is read (links followed): a unit masked by a link to /dev/null, or
+        // a named pipe in a unit's place, is skipped without waiting.
+        auto text = readWholeFile(path);
+        if (!text) continue;
+        const auto file = std::filesystem::canonical(path, ec);
+        if (!ec && !seenFiles[manager].insert(file.string()).second) continue;
 
         UnitCompanions companions;
-        const auto& names = index[manager];
         const std::string base = serviceStem(name);
         if (auto it = names.find(base + ".timer"); it != names.end()) {
             companions.timerText = readWholeFile(it->second.path);
@@ -123,7 +135,7 @@ std::vector<JobDefinition> SystemdJobSource::unitFiles() const {
         if (auto it = names.find(base + ".socket"); it != names.end()) {
             companions.socketText = readWholeFile(it->second.path);
         }
-        if (auto job = jobFromServiceUnit(*text, name, found.path, found.scope, companions)) {
+        if (auto job = jobFromServiceUnit(*text, name, path, found.scope, companions)) {
             out.push_back(std::move(*job));
         }
     }
@@ -286,6 +298,10 @@ std::optional<std::string> SystemdJobSource::refusal(const BackgroundJob& job) c
     return std::nullopt;
 }
 
+std::string SystemdJobSource::timedOutText(const std::string& verb) {
+    return "systemctl " + verb + " did not finish in time and was ended";
+}
+
 std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
                                                        const std::vector<std::string>& verbs,
                                                        const std::string& name) {
@@ -296,9 +312,11 @@ std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
         if (!systemctlPath) return failed;
         std::vector<std::string> arguments{"--user"};
         arguments.insert(arguments.end(), verbs.begin(), verbs.end());
+        arguments.push_back("--");  // the name is checked already; this says so to systemctl too
         arguments.push_back(name);
         const CommandResult result = setup_.machine.commands->run(*systemctlPath, arguments);
         if (result.started && result.exitStatus == 0) return std::nullopt;
+        if (result.timedOut) return timedOutText(verbs.front());
         return failed;
     }
     // pkexec asks for the password itself; the application never sees it. It is given the
@@ -307,9 +325,12 @@ std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
     if (!pkexecPath || !systemctlPath) return std::string(kCannotAskText);
     std::vector<std::string> arguments{*systemctlPath};
     arguments.insert(arguments.end(), verbs.begin(), verbs.end());
+    arguments.push_back("--");
     arguments.push_back(name);
     const CommandResult result = setup_.machine.commands->run(*pkexecPath, arguments);
     if (!result.started) return std::string(kCannotAskText);
+    // The password dialog left open, or a stop that never finished: the command was ended.
+    if (result.timedOut) return timedOutText(verbs.front());
     if (result.exitStatus == 0) return std::nullopt;
     // pkexec: 126 when the authentication dialog was dismissed, 127 when not authorized;
     // anything else is systemctl's own failure.
@@ -362,7 +383,7 @@ std::optional<std::string> SystemdJobSource::journal(const BackgroundJob& job) {
     if (!journalctlPath) return std::nullopt;
     std::vector<std::string> arguments;
     if (managerOf(job.definition.scope) == Manager::user) arguments.emplace_back("--user");
-    arguments.insert(arguments.end(), {"-u", job.definition.label, "-n",
+    arguments.insert(arguments.end(), {"--unit=" + job.definition.label, "-n",
                                        std::to_string(kJournalLines), "--no-pager"});
     const CommandResult result = setup_.machine.commands->run(*journalctlPath, arguments);
     if (!result.started) return std::nullopt;

@@ -58,6 +58,8 @@ public:
     // the same manager hides one of the same name later; templates, files that are not readable
     // regular files and units without ExecStart= are left out.
     std::vector<JobDefinition> unitFiles() const;
+    // "systemctl stop did not finish in time and was ended".
+    static std::string timedOutText(const std::string& verb);
     // "Part of the operating system, managed by systemd".
     static std::string operatingSystemText();
     // "Linux refused administrator rights".

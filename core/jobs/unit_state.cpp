@@ -1,5 +1,7 @@
 #include "jobs/unit_state.h"
 
+#include <limits>
+
 #include "common/text_pieces.h"
 
 namespace tarnwick {
@@ -80,7 +82,9 @@ UnitState UnitState::fromProperties(const std::map<std::string, std::string>& pr
         if (auto pid = parseInt32(*mainPid); pid && *pid > 0) unit.state.pid = *pid;
     }
     if (auto* restarts = propertyOf(properties, "NRestarts")) {
-        if (auto n = parseInt64(*restarts); n && *n >= 0) unit.state.runs = *n + 1;
+        // Runs are restarts plus the first start; a count at the top of the range stays there.
+        if (auto n = parseInt64(*restarts); n && *n >= 0)
+            unit.state.runs = *n < std::numeric_limits<std::int64_t>::max() ? *n + 1 : *n;
     }
     unit.state.lastExit = lastExit(properties);
     if (auto* group = propertyOf(properties, "ControlGroup")) unit.controlGroup = *group;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,16 @@ struct CommandResult {
     std::string output;    // standard output, as bytes
     std::string
         errorOutput;  // standard error, as bytes ("codesign -dvv" and "osascript" answer there)
+    bool timedOut = false;   // it ran past the time limit and was killed, with its process group
+    bool truncated = false;  // it printed past the output limit and was killed
+};
+
+// How long a tool may run and how much it may print (on each stream) before it is killed with
+// everything it started: a hung systemctl, an abandoned password dialog or a tool that prints
+// without end must never hold a worker thread or the application's memory.
+struct CommandLimits {
+    std::chrono::milliseconds timeout = std::chrono::minutes(2);
+    std::size_t maxOutputBytes = 16u << 20;
 };
 
 // Starts outside tools by absolute path ("/bin/ps", "/bin/launchctl", "/usr/bin/codesign",
@@ -27,6 +39,6 @@ public:
 };
 
 // The command runner of this operating system.
-std::unique_ptr<CommandRunner> makeCommandRunner();
+std::unique_ptr<CommandRunner> makeCommandRunner(CommandLimits limits = {});
 
 }  // namespace tarnwick

@@ -73,10 +73,11 @@ TEST(AgentSessions, UnusableFilesAreSkippedOneByOne) {
     dir.write("500.json", R"({"name":"good"})");
     std::filesystem::create_directory(dir.path() / "501.json");  // a directory
     dir.write("502.json", "");                                   // empty
-    dir.write("503.json", "{not json");                          // malformed
-    dir.write("601.json", "[1, 2]");                             // JSON, but not a session
-    dir.write("4242.json", R"({"name":"gone"})");                // not running
-    dir.write("899.json", R"({"name":"my own shell"})");         // the engine's ancestor
+    // Malformed, and three gigabytes that take no room: never read.
+    std::filesystem::resize_file(dir.write("503.json", "{not json"), 3ull << 30);
+    dir.write("601.json", "[1, 2]");                      // JSON, but not a session
+    dir.write("4242.json", R"({"name":"gone"})");         // not running
+    dir.write("899.json", R"({"name":"my own shell"})");  // the engine's ancestor
     dir.write("900.json", R"({"name":"the engine itself"})");
     dir.write("700.json", R"({"name":"a service"})");  // a service
     dir.write("1.json", R"({"name":"init"})");

@@ -96,5 +96,20 @@ TEST(CommandLine, EnormousArgumentVectorsStayLinear) {
     EXPECT_TRUE(cmd.ends_with("..."));
 }
 
+// Any user may start a process with a megabyte of profile arguments: the cleaned line stays the
+// head of the line plus a few carried arguments, so every engine run stays cheap.
+TEST(CommandLine, HostileProfileArgumentsCarryOnlyAFew) {
+    std::vector<std::string> argv = {"/opt/chrome"};
+    for (int i = 0; i < 60000; ++i) argv.push_back("--user-data-dir=/tmp/p" + std::to_string(i));
+    const std::string cmd = clean_command_line(argv);
+    EXPECT_TRUE(cmd.starts_with("/opt/chrome --user-data-dir=/tmp/p0 "));
+    EXPECT_LT(cmd.size(), 200u + 4 * 32);
+    std::vector<std::string> giant = {"/opt/chrome",
+                                      "--user-data-dir=/" + std::string(1 << 20, 'a'),
+                                      "--user-data-dir=/tmp/real"};
+    const std::string carried = clean_command_line(giant);
+    EXPECT_TRUE(carried.ends_with("... --user-data-dir=/tmp/real")) << carried.substr(0, 80);
+}
+
 }  // namespace
 }  // namespace tarnwick

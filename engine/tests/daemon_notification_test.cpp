@@ -83,5 +83,10 @@ TEST(DaemonNotification, QuotesInTheHeadlineNeverReachTheScriptUnescaped) {
         "sound name \"Basso\"");
 }
 
+TEST(DaemonNotification, ControlCharactersFromProcessesAreNeutralised) {
+    const Notification n = notification_for(advice(Level::Warn, "H", {"Quit \x1b[2Jx\ty"}, {}));
+    EXPECT_EQ(n.body, "H \xC2\xB7 Quit \xEF\xBF\xBD[2Jx\xEF\xBF\xBDy");
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "platform/detached_launcher.h"
 #include "platform/notifier.h"
 #include "testing/eventually.h"
+#include "testing/helper_processes.h"
 
 namespace tarnwick {
 namespace {
@@ -89,6 +92,24 @@ TEST(DetachedLauncher, HungChildrenAreCappedThenKilledAndReaped) {
     // With the hung ones gone, launching works again.
     EXPECT_TRUE(launcher.launch({"true"}).value());
     EXPECT_TRUE(eventually([&] { return launcher.running() == 0; }));
+}
+
+// A hung notifier is ended with everything it started, not only its own process.
+TEST(DetachedLauncher, AHungChildIsEndedWithItsProcessGroup) {
+    FakeToolDir tools;
+    const auto record = tools.file("helper.pid");
+    tools.add_script("hang", "sleep 1000 &\necho $! > " + record.string() + ".tmp\nmv " +
+                                 record.string() + ".tmp " + record.string() + "\nwait\n");
+    DetachedLauncher launcher(DetachedLimits{1, milliseconds(300)});
+    ASSERT_TRUE(launcher.launch({"hang"}).value());
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }));
+    std::ifstream in(record);
+    int helper = 0;
+    in >> helper;
+    ASSERT_GT(helper, 1);
+    EXPECT_TRUE(eventually([&] { return launcher.running() == 0; }));
+    EXPECT_TRUE(eventually([&] { return !HelperProcesses::isRunning(helper); }))
+        << "what the notifier started still runs";
 }
 
 }  // namespace

@@ -124,6 +124,20 @@ TEST(PageinsRate, TheFileKeepsTheReadingPrivately) {
     linked.keep({1, 1});
     EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "pageins"));
 
+    // What another user could have put in a shared runtime folder is not a reading of ours: a
+    // FIFO (which must not hold the run), a file others may write, a folder others may write.
+    std::filesystem::remove(folder + "/pageins");
+    ASSERT_EQ(::mkfifo((folder + "/pageins").c_str(), 0600), 0);
+    EXPECT_EQ(file.recall(), std::nullopt);
+    std::filesystem::remove(folder + "/pageins");
+    dir.write("tarnwick/pageins", "7 9000\n", std::filesystem::perms(0622));
+    EXPECT_EQ(file.recall(), std::nullopt);
+    ::chmod((folder + "/pageins").c_str(), 0600);
+    EXPECT_EQ(file.recall(), (PageinsReading{7, 9'000}));
+    ::chmod(folder.c_str(), 0777);
+    EXPECT_EQ(file.recall(), std::nullopt);
+    ::chmod(folder.c_str(), 0700);
+
     PageinsFile nowhere("");
     nowhere.keep({1, 1});
     EXPECT_EQ(nowhere.recall(), std::nullopt);

@@ -55,5 +55,26 @@ TEST(TextReport, DetailEdgeLines) {
     EXPECT_EQ(text_report(advice), "[WARN] H\n\nDo this:\n  1. [quit] L (~5 MB)\n       \n");
 }
 
+// Names come from processes, and a process may call itself anything: no escape sequence, bell,
+// carriage return or line feed of theirs reaches the terminal or the notification as such.
+TEST(TextReport, TextFromProcessesCannotDriveTheTerminal) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    AdviceAction quit;
+    quit.label = "Quit \x1b[2Jevil\a";
+    quit.reclaim_mb = 1;
+    quit.detail = "fine\nline \x1b]0;title\x07";
+    const Advice advice{Level::Warn,
+                        "H\rX",
+                        {"r\x7f"},
+                        {quit},
+                        {"b\xC2\x9B"
+                         "1m \xC2\xB7 ok"}};
+    EXPECT_EQ(text_report(advice),
+              "[WARN] H" + fffd + "X\n" + "\n  - r" + fffd + "\n" +
+                  "\nWhat's using memory:\n  \xC2\xB7 b" + fffd + "1m \xC2\xB7 ok\n" +
+                  "\nDo this:\n  1. [quit] Quit " + fffd + "[2Jevil" + fffd + " (~1 MB)\n" +
+                  "       fine\n       line " + fffd + "]0;title" + fffd + "\n");
+}
+
 }  // namespace
 }  // namespace tarnwick

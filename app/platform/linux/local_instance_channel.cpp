@@ -1,8 +1,13 @@
 #include "app/platform/linux/local_instance_channel.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
@@ -16,9 +21,28 @@ constexpr int kConnectTimeoutMs = 1000;
 }  // namespace
 
 std::unique_ptr<InstanceChannel> makePlatformInstanceChannel(QObject* parent) {
+    // The user's runtime folder; without one a folder of the user's own cache, never a folder
+    // other users share (/tmp), where anyone could plant a lock that names a copy "already
+    // running".
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                 QStringLiteral("/pellmark");
+    }
     return std::make_unique<LocalInstanceChannel>(folder, parent);
+}
+
+bool LocalInstanceChannel::makePrivateFolder(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (path.isEmpty()) return false;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid())
+        return false;
+    if ((info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) return false;
+    return true;
 }
 
 LocalInstanceChannel::LocalInstanceChannel(QString folder, QObject* parent)
@@ -35,8 +59,11 @@ LocalInstanceChannel::~LocalInstanceChannel() {
 }
 
 std::vector<pid_t> LocalInstanceChannel::runningCopies() {
-    if (!claimed_ && holder_ == 0) {
-        QDir().mkpath(folder_);
+    if (!claimed_ && holder_ == 0 && !unguarded_) {
+        // A folder that is not this user's alone could hold anyone's lock: no copy is looked
+        // for there, and this one runs on its own.
+        unguarded_ = !makePrivateFolder(folder_);
+        if (unguarded_) return {::getpid()};
         if (lock_.tryLock(0)) {
             claimed_ = true;
             listen();
@@ -48,7 +75,7 @@ std::vector<pid_t> LocalInstanceChannel::runningCopies() {
     }
     std::vector<pid_t> pids;
     if (holder_ > 0) pids.push_back(holder_);
-    if (claimed_) pids.push_back(::getpid());
+    if (claimed_ || unguarded_) pids.push_back(::getpid());
     return pids;
 }
 

@@ -20,12 +20,17 @@ public:
     std::vector<pid_t> runningCopies() override;
     bool activate(pid_t pid) override;
 
+    // Creates `folder` with mode 0700 or finds it this user's own (a folder, not a link, owned
+    // by this user; its mode is tightened to 0700 when it is looser): true when it may be used.
+    static bool makePrivateFolder(const QString& folder);
+
 private:
     void listen();
 
     QString folder_;
     QLockFile lock_;
     bool claimed_ = false;
+    bool unguarded_ = false;  // the folder is not this user's alone: no lock, no listening
     pid_t holder_ = 0;
     std::unique_ptr<QLocalServer> server_;
 };

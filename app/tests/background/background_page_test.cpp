@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 #include <atomic>
 #include <condition_variable>
@@ -37,6 +38,18 @@ public:
     bool journalKept = false;
 
     void hold() { held_ = true; }
+    // Stops and changes wait until released (a stop that takes 45 s, a password dialog left open).
+    void holdActions() {
+        std::lock_guard guard(mutex_);
+        actionsHeld_ = true;
+    }
+    void releaseActions() {
+        {
+            std::lock_guard guard(mutex_);
+            actionsHeld_ = false;
+        }
+        wake_.notify_all();
+    }
     void release() {
         {
             std::lock_guard guard(mutex_);
@@ -56,14 +69,20 @@ public:
         return std::nullopt;
     }
     JobActionResult stop(const BackgroundJob& job, bool disable, const PidSet&) override {
-        std::lock_guard guard(mutex_);
+        std::unique_lock lock(mutex_);
         stops.emplace_back(job.definition.label, disable);
+        wake_.wait(lock, [this] { return !actionsHeld_; });
         return answer;
     }
     JobActionResult setDisabled(const BackgroundJob& job, bool disabled) override {
-        std::lock_guard guard(mutex_);
+        std::unique_lock lock(mutex_);
         setDisableds.emplace_back(job.definition.label, disabled);
+        wake_.wait(lock, [this] { return !actionsHeld_; });
         return answer;
+    }
+    std::size_t stopCount() {
+        std::lock_guard guard(mutex_);
+        return stops.size();
     }
     bool keepsJournal() const override { return journalKept; }
     std::optional<std::string> journal(const BackgroundJob& job) override {
@@ -74,6 +93,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool held_ = false;
+    bool actionsHeld_ = false;
 };
 
 BackgroundJob job(std::string label, std::optional<Pid> pid, bool loaded, double mb = 0,
@@ -311,6 +331,36 @@ TEST_F(PageTest, StopAsksFirstThenStopsReportsAndRescans) {
         EXPECT_TRUE(waitUntil([&] { return source->scans > scansBefore; }));
     }
     EXPECT_GE(refreshes, 3);
+}
+
+// Two stops that take long hold neither the threads Qt paints with (its global pool) nor the
+// button of another job; the button of a job being stopped waits until its stop is done.
+TEST_F(PageTest, SlowStopsHoldOnlyTheirOwnButtons) {
+    source->jobs = {job("a.service", 10, true), job("b.service", 11, true),
+                    job("c.service", 12, true)};
+    source->holdActions();
+    auto p = page(0);
+    p->show();
+    ASSERT_TRUE(waitUntil([&] { return p->view().rows().size() == 3; }));
+    auto button = [&](const std::string& label) -> QPushButton* {
+        for (auto* row : p->view().rows())
+            if (row->job().definition.label == label) return row->actionButton();
+        return nullptr;
+    };
+    p->stop(source->jobs[0]);
+    p->stop(source->jobs[1]);
+    ASSERT_TRUE(waitUntil([&] { return source->stopCount() == 2; }));
+    EXPECT_FALSE(button("a.service")->isEnabled());
+    EXPECT_FALSE(button("b.service")->isEnabled());
+    EXPECT_TRUE(button("c.service")->isEnabled());
+    std::atomic<bool> ran = false;
+    QThreadPool::globalInstance()->start([&] { ran = true; });
+    EXPECT_TRUE(waitUntil([&] { return ran.load(); })) << "Qt's own threads are held";
+
+    source->releaseActions();
+    ASSERT_TRUE(waitUntil([&] { return button("a.service") && button("a.service")->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return button("b.service") && button("b.service")->isEnabled(); }));
+    runner->waitForDone();
 }
 
 TEST_F(PageTest, EnableAndDisableActAtOnceAndRefusedJobsAreLeftAlone) {

@@ -82,8 +82,8 @@ def stop_and_disable_a_user_unit(args):
             eventually(lambda: desk.find(window, role="label", contains="Stopped sync-agent"),
                        what="the status line after the stop")
             acted = [c for c in desk.tool_calls("systemctl")[before:] if "show" not in c]
-            assert acted == [["--user", "stop", "sync-agent.service"],
-                             ["--user", "disable", "sync-agent.service"]], acted
+            assert acted == [["--user", "stop", "--", "sync-agent.service"],
+                             ["--user", "disable", "--", "sync-agent.service"]], acted
     finally:
         for helper in helpers:
             helper.kill()

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/command_runner.h"
 
@@ -36,14 +38,22 @@ private:
 // output and error, default signal dispositions and an empty signal mask whatever the calling
 // thread has set.
 // Reads both pipes to their ends together, so a child that fills one while we wait on the
-// other cannot block.
-void drain(Fd& out, std::string& outText, Fd& err, std::string& errText) {
+// other cannot block. Stops early, saying why, when the deadline passes or a stream passes
+// `maxBytes`.
+enum class Drained { ended, timedOut, truncated };
+Drained drain(Fd& out, std::string& outText, Fd& err, std::string& errText,
+              std::chrono::steady_clock::time_point deadline, std::size_t maxBytes) {
     char buffer[65536];
     pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
     std::string* texts[2] = {&outText, &errText};
     Fd* owners[2] = {&out, &err};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Drained::timedOut;
+        const int ready =
+            ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 60000)));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -51,17 +61,33 @@ void drain(Fd& out, std::string& outText, Fd& err, std::string& errText) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
-                texts[i]->append(buffer, static_cast<size_t>(n));
+                const std::size_t room = maxBytes - std::min(maxBytes, texts[i]->size());
+                texts[i]->append(buffer, std::min(room, static_cast<size_t>(n)));
+                if (static_cast<size_t>(n) > room) return Drained::truncated;
             } else if (n == 0 || errno != EINTR) {
                 owners[i]->reset();
                 fds[i].fd = -1;
             }
         }
     }
+    return Drained::ended;
+}
+
+// Waits for the child until the deadline; true when it was reaped, with its status.
+bool reap(pid_t child, int& status, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const pid_t waited = ::waitpid(child, &status, WNOHANG);
+        if (waited == child) return true;
+        if (waited < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::usleep(2000);
+    }
 }
 
 class SpawnRunner final : public CommandRunner {
 public:
+    explicit SpawnRunner(CommandLimits limits) : limits_(limits) {}
+
     CommandResult run(const std::string& path, const std::vector<std::string>& arguments) override {
         CommandResult result;
         if (path.empty() || path.front() != '/') return result;
@@ -88,7 +114,11 @@ public:
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attributes, &all);
         posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // A process group of its own, so that a tool past its limits is killed with whatever it
+        // started.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
         std::vector<char*> argv;
         argv.reserve(arguments.size() + 2);
@@ -105,20 +135,33 @@ public:
         errWrite.reset();
         if (spawnError != 0) return result;
         result.started = true;
-        drain(outRead, result.output, errRead, result.errorOutput);
-
+        const auto deadline = std::chrono::steady_clock::now() + limits_.timeout;
+        const Drained drained = drain(outRead, result.output, errRead, result.errorOutput, deadline,
+                                      limits_.maxOutputBytes);
         int status = 0;
-        pid_t waited;
-        do {
-            waited = ::waitpid(child, &status, 0);
-        } while (waited < 0 && errno == EINTR);
-        if (waited == child && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+        // A tool that closed its output may still run: it gets the rest of its time to exit.
+        bool reaped = drained == Drained::ended && reap(child, status, deadline);
+        if (!reaped) {
+            ::kill(-child, SIGKILL);
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            result.timedOut = drained != Drained::truncated;
+            result.truncated = drained == Drained::truncated;
+            return result;
+        }
+        if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
         return result;
     }
+
+private:
+    CommandLimits limits_;
 };
 
 }  // namespace
 
-std::unique_ptr<CommandRunner> makeCommandRunner() { return std::make_unique<SpawnRunner>(); }
+std::unique_ptr<CommandRunner> makeCommandRunner(CommandLimits limits) {
+    return std::make_unique<SpawnRunner>(limits);
+}
 
 }  // namespace tarnwick

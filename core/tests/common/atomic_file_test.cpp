@@ -1,7 +1,9 @@
 #include "common/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,9 +78,9 @@ TEST(AtomicWriter, KeepsPermissionsAndWritesThroughLinks) {
     EXPECT_EQ(readWholeFile(file), "new");
     EXPECT_EQ(modeOf(file), 0600u);
 
-    // A new file is readable by others, as before.
+    // A new file is the user's alone.
     ASSERT_EQ(writeFileAtomically(folder.path() / "data" / "fresh.json", "x"), std::nullopt);
-    EXPECT_EQ(modeOf(folder.path() / "data" / "fresh.json"), 0644u);
+    EXPECT_EQ(modeOf(folder.path() / "data" / "fresh.json"), 0600u);
 
     // Relative and absolute links, a chain of them, and a link to a file not there yet: the
     // links stay links, the files they end at get the bytes.
@@ -171,7 +173,7 @@ TEST(LineAppender, WritesWholeLinesOrNone) {
     TempFolder folder;
     const fs::path file = folder.path() / "action-trace.jsonl";
     ASSERT_EQ(appendWholeLine(file, "{\"a\":1}\n"), std::nullopt);
-    EXPECT_EQ(modeOf(file), 0644u);
+    EXPECT_EQ(modeOf(file), 0600u);
 
     // The disk takes only 5 bytes of the next line: nothing of it stays.
     const auto error = appendUnderSizeLimit(file, "{\"b\":2,\"long\":\"xxxxxxxxxx\"}\n", 13);
@@ -189,6 +191,22 @@ TEST(LineAppender, WritesWholeLinesOrNone) {
     const auto pipeError = appendWholeLine(folder.path() / "pipe.jsonl", "x\n");
     ASSERT_NE(pipeError, std::nullopt);
     EXPECT_NE(appendWholeLine(folder.path() / "missing" / "x.jsonl", "x\n"), std::nullopt);
+}
+
+// Anyone who can open the file can hold its lock for ever: an append waits a bounded time, then
+// fails and says why, and the file is left as it was.
+TEST(LineAppender, ALockHeldForEverCostsABoundedWait) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "action-trace.jsonl";
+    ASSERT_EQ(appendWholeLine(file, "first\n"), std::nullopt);
+    const int holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(appendWholeLine(file, "second\n"),
+              "cannot lock " + file.string() + ": another process holds it");
+    ::close(holder);
+    EXPECT_EQ(readWholeFile(file), "first\n");
+    EXPECT_EQ(appendWholeLine(file, "second\n"), std::nullopt);
 }
 
 TEST(LineAppender, ConcurrentWritersNeverInterleave) {

@@ -1,8 +1,8 @@
 // The systemd job source against stand-in systemctl, pkexec, journalctl and dpkg-query scripts
 // that record their arguments, with unit files in temporary folders.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -34,9 +34,9 @@ struct Machine {
                 {JobScope::system, units / "etc-system"},
                 {JobScope::system, units / "lib-system"}};
     }
-    SystemdJobSource source(std::string procRoot = {}) {
+    SystemdJobSource source(std::string procRoot = {}, CommandLimits limits = {}) {
         SystemdJobSource::Setup setup;
-        setup.machine = JobSourceSetup{makeCommandRunner(), processes, "/home/u", 1000};
+        setup.machine = JobSourceSetup{makeCommandRunner(limits), processes, "/home/u", 1000};
         setup.toolFolders = tools.searchPath();
         setup.toolOwner = ::getuid();
         setup.procRoot = procRoot.empty() ? proc.path().string() : procRoot;
@@ -97,13 +97,22 @@ TEST(SystemdJobSource, ListsUnitFilesFolderByFolderWithEarlierFoldersHidingLater
     ASSERT_EQ(::mkfifo((m.units / "home/sync.path").c_str(), 0644), 0);
     std::filesystem::create_symlink(m.units / "etc-system/ssh.service",
                                     m.units.path() / "etc-system" / "sshd.service");
+    // An alias earlier in the folders than the unit it names lists that unit, under its name and
+    // with its file, once.
+    m.units.write("lib-system/systemd-timesyncd.service",
+                  "[Service]\nExecStart=/lib/systemd/systemd-timesyncd\n");
+    std::filesystem::create_symlink(
+        m.units / "lib-system/systemd-timesyncd.service",
+        m.units.path() / "etc-system" / "dbus-org.freedesktop.timesync1.service");
 
-    const auto plists = m.source().unitFiles();
+    auto plists = m.source().unitFiles();
     std::vector<std::string> labels;
     for (const auto& p : plists) labels.push_back(p.label);
-    EXPECT_EQ(labels,
-              (std::vector<std::string>{"sync.service", "pipewire.service", "ssh.service"}));
-    ASSERT_EQ(plists.size(), 3u);
+    EXPECT_EQ(labels, (std::vector<std::string>{"sync.service", "pipewire.service",
+                                                "systemd-timesyncd.service", "ssh.service"}));
+    ASSERT_EQ(plists.size(), 4u);
+    EXPECT_EQ(plists[2].definitionPath, m.units / "lib-system/systemd-timesyncd.service");
+    plists.erase(plists.begin() + 2);
     EXPECT_EQ(plists[0].scope, JobScope::user);
     EXPECT_EQ(plists[0].program, "/home/u/bin/sync");
     EXPECT_EQ(plists[0].triggers(), std::vector<std::string>{"Every 1 h"});
@@ -265,49 +274,50 @@ TEST(SystemdJobSource, StopsAndDisablesThroughTheRightManager) {
          JobScope::user,
          false,
          0,
-         {"systemctl --user stop sync.service"},
+         {"systemctl --user stop -- sync.service"},
          {{}, false, std::nullopt}},
         {"user stop and disable",
          JobScope::user,
          true,
          0,
-         {"systemctl --user stop sync.service", "systemctl --user disable sync.service"},
+         {"systemctl --user stop -- sync.service", "systemctl --user disable -- sync.service"},
          {{}, true, std::nullopt}},
         {"all-user agent",
          JobScope::allUsers,
          true,
          0,
-         {"systemctl --user stop sync.service", "systemctl --user disable sync.service"},
+         {"systemctl --user stop -- sync.service", "systemctl --user disable -- sync.service"},
          {{}, true, std::nullopt}},
         {"system stop",
          JobScope::system,
          false,
          0,
-         {"pkexec SYSTEMCTL stop sync.service", "systemctl stop sync.service"},
+         {"pkexec SYSTEMCTL stop -- sync.service", "systemctl stop -- sync.service"},
          {{}, false, std::nullopt}},
         {"system stop and disable, one prompt",
          JobScope::system,
          true,
          0,
-         {"pkexec SYSTEMCTL disable --now sync.service", "systemctl disable --now sync.service"},
+         {"pkexec SYSTEMCTL disable --now -- sync.service",
+          "systemctl disable --now -- sync.service"},
          {{}, true, std::nullopt}},
         {"prompt dismissed",
          JobScope::system,
          true,
          126,
-         {"pkexec SYSTEMCTL disable --now sync.service"},
+         {"pkexec SYSTEMCTL disable --now -- sync.service"},
          {{}, false, "Cancelled"}},
         {"not authorized",
          JobScope::system,
          false,
          127,
-         {"pkexec SYSTEMCTL stop sync.service"},
+         {"pkexec SYSTEMCTL stop -- sync.service"},
          {{}, false, "Linux refused administrator rights"}},
         {"systemctl itself failed",
          JobScope::system,
          false,
          5,
-         {"pkexec SYSTEMCTL stop sync.service"},
+         {"pkexec SYSTEMCTL stop -- sync.service"},
          {{}, false, "systemctl stop failed"}},
     };
     for (const Row& row : rows) {
@@ -330,6 +340,21 @@ TEST(SystemdJobSource, StopsAndDisablesThroughTheRightManager) {
     }
 }
 
+// A stop that never finishes, or a password dialog left open, is ended at the runner's time limit
+// and said so: the worker it ran on is free again.
+TEST(SystemdJobSource, AStopPastItsTimeLimitIsEndedAndSaidSo) {
+    for (const JobScope scope : {JobScope::user, JobScope::system}) {
+        Machine m;
+        m.tools.add("systemctl", "exec sleep 600");
+        m.tools.add("pkexec", "exec sleep 600");
+        CommandLimits limits;
+        limits.timeout = std::chrono::milliseconds(200);
+        auto source = m.source({}, limits);
+        const auto result = source.stop(unitJob("sync.service", scope), false, {});
+        EXPECT_EQ(result.error, "systemctl stop did not finish in time and was ended");
+    }
+}
+
 TEST(SystemdJobSource, EnablesAndDisables) {
     struct Row {
         const char* what;
@@ -346,35 +371,35 @@ TEST(SystemdJobSource, EnablesAndDisables) {
          false,
          true,
          0,
-         {"systemctl --user disable a.service"},
+         {"systemctl --user disable -- a.service"},
          {{}, true, std::nullopt}},
         {"enable",
          JobScope::allUsers,
          true,
          false,
          0,
-         {"systemctl --user enable a.service"},
+         {"systemctl --user enable -- a.service"},
          {{}, false, std::nullopt}},
         {"disable fails",
          JobScope::user,
          false,
          true,
          1,
-         {"systemctl --user disable a.service"},
+         {"systemctl --user disable -- a.service"},
          {{}, false, "systemctl disable failed"}},
         {"system enable",
          JobScope::system,
          true,
          false,
          0,
-         {"pkexec SYSTEMCTL enable a.service", "systemctl enable a.service"},
+         {"pkexec SYSTEMCTL enable -- a.service", "systemctl enable -- a.service"},
          {{}, false, std::nullopt}},
         {"system cancelled",
          JobScope::system,
          true,
          false,
          126,
-         {"pkexec SYSTEMCTL enable a.service"},
+         {"pkexec SYSTEMCTL enable -- a.service"},
          {{}, true, "Cancelled"}},
     };
     for (const Row& row : rows) {
@@ -422,7 +447,7 @@ TEST(SystemdJobSource, RefusesBeforeAnyCommandRuns) {
         EXPECT_EQ(source.journal(row.job).has_value(), row.refusal == osText);
     }
     std::vector<std::string> journalOnly;
-    journalOnly.push_back("journalctl -u dbus.service -n 200 --no-pager");
+    journalOnly.push_back("journalctl --unit=dbus.service -n 200 --no-pager");
     EXPECT_EQ(m.tools.calls(), journalOnly);
 }
 
@@ -440,12 +465,12 @@ TEST(SystemdJobSource, ReadsTheJournalOfAUnit) {
     auto source = m.source();
     EXPECT_TRUE(source.keepsJournal());
     EXPECT_EQ(source.journal(unitJob("a.service", JobScope::user)),
-              "journal --user -u a.service -n 200 --no-pager\n");
+              "journal --user --unit=a.service -n 200 --no-pager\n");
     EXPECT_EQ(source.journal(unitJob("b.service", JobScope::system)),
-              "journal -u b.service -n 200 --no-pager\n");
+              "journal --unit=b.service -n 200 --no-pager\n");
     EXPECT_EQ(m.tools.calls(),
-              (std::vector<std::string>{"journalctl --user -u a.service -n 200 --no-pager",
-                                        "journalctl -u b.service -n 200 --no-pager"}));
+              (std::vector<std::string>{"journalctl --user --unit=a.service -n 200 --no-pager",
+                                        "journalctl --unit=b.service -n 200 --no-pager"}));
     Machine bare;
     EXPECT_FALSE(bare.source().keepsJournal());
     EXPECT_EQ(bare.source().journal(unitJob("a.service", JobScope::user)), std::nullopt);

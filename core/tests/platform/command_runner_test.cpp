@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/command_runner.h"
+#include "testing/eventually.h"
+#include "testing/helper_processes.h"
 #include "testing/temp_folder.h"
 
 namespace tarnwick {
@@ -53,6 +56,42 @@ TEST(CommandRunner, ReadsLargeOutputOnBothStreamsWhole) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output.size(), 300000u);
     EXPECT_EQ(result.errorOutput.size(), 301000u);
+}
+
+// A tool past its limits is killed with everything it started, and the caller is told which
+// limit it met: a hung systemctl or an abandoned password dialog never holds a worker for ever,
+// and a tool that prints without end never fills the application's memory.
+TEST(CommandRunner, AToolPastItsLimitsIsKilledWithWhatItStarted) {
+    struct Row {
+        const char* name;
+        std::string script;  // prints the pid of a process it started, first
+        bool timedOut;
+        bool truncated;
+    };
+    const std::vector<Row> rows = {
+        {"it never ends", "sleep 600 & echo $!; wait", true, false},
+        {"it closes its output and keeps running", "sleep 600 & echo $!; exec >&- 2>&-; wait", true,
+         false},
+        {"it prints without end", "sleep 600 & echo $!; exec yes", false, true},
+    };
+    CommandLimits limits;
+    limits.timeout = std::chrono::milliseconds(300);
+    limits.maxOutputBytes = 1u << 20;
+    auto runner = makeCommandRunner(limits);
+    for (const auto& row : rows) {
+        const auto result = runner->run("/bin/sh", {"-c", row.script});
+        EXPECT_TRUE(result.started) << row.name;
+        EXPECT_EQ(result.exitStatus, -1) << row.name;
+        EXPECT_EQ(result.timedOut, row.timedOut) << row.name;
+        EXPECT_EQ(result.truncated, row.truncated) << row.name;
+        EXPECT_LE(result.output.size(), limits.maxOutputBytes) << row.name;
+        const int started = std::atoi(result.output.c_str());
+        ASSERT_GT(started, 1) << row.name;
+        EXPECT_TRUE(testing::eventually([&] {
+            return !testing::HelperProcesses::isRunning(started);
+        })) << row.name
+            << ": what the tool started is still running";
+    }
 }
 
 }  // namespace

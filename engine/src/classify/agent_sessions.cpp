@@ -44,15 +44,23 @@ std::vector<SessionFile> list_session_files(const std::string& folder) {
     return out;
 }
 
+constexpr std::uintmax_t kSessionFileMaxBytes = 64 * 1024;
+
 std::optional<nlohmann::json> read_session(const fs::path& path) {
     std::error_code ec;
     // Only a regular file: a directory or a FIFO under that name must not block or fail the run.
+    // A session file is a few hundred bytes: a larger one (a sparse file of gigabytes) is not
+    // read at all.
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > kSessionFileMaxBytes) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string text(kSessionFileMaxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kSessionFileMaxBytes) return std::nullopt;  // it grew meanwhile
+    auto doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     return doc;
 }

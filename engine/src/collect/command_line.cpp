@@ -119,11 +119,26 @@ std::string cap_command_line(std::string text) {
     return capped;
 }
 
+namespace {
+
+// How much of the joined arguments is normalised and searched for credentials: the kept text is
+// at most 200 scalar values, so a credential that starts past this point is never shown.
+constexpr std::size_t kNormalizedMaxBytes = 64 * 1024;
+// The profile and headless arguments carried past the cut, and the longest one carried.
+constexpr std::size_t kCarriedMaxArguments = 4;
+constexpr std::size_t kCarriedMaxBytes = 16 + 4096;
+
+}  // namespace
+
 std::string clean_command_line(const std::vector<std::string>& argv) {
     if (argv.empty()) return {};
     // Joining with spaces and then normalising is the same as appending each argument's words.
+    // Every step is bounded, whatever a process puts on its command line (any user may start one
+    // with a megabyte of arguments): only the head of the line is normalised, far more than the
+    // kept text needs, and only a few profile and headless arguments are carried past the cut.
     std::string normalized;
     for (const auto& arg : argv) {
+        if (normalized.size() >= kNormalizedMaxBytes) break;
         if (is_valid_utf8(arg)) {
             append_words(normalized, arg);
         } else {
@@ -131,13 +146,18 @@ std::string clean_command_line(const std::vector<std::string>& argv) {
         }
     }
     std::string cmd = cap_command_line(redact_credentials(normalized));
+    std::size_t carried = 0;
     for (const auto& raw : argv) {
-        // The prefixes are ASCII, so testing the raw bytes gives the same answer.
+        if (carried == kCarriedMaxArguments) break;
+        // The prefixes are ASCII, so testing the raw bytes gives the same answer. A longer
+        // argument names no folder (paths end at 4096 bytes).
         if (!raw.starts_with("--user-data-dir=") && !raw.starts_with("--headless")) continue;
+        if (raw.size() > kCarriedMaxBytes) continue;
         const std::string arg = to_valid_utf8(raw);
         if (cmd.find(arg) == std::string::npos) {
             cmd.push_back(' ');
             cmd.append(arg);
+            ++carried;
         }
     }
     return cmd;

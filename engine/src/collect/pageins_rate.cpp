@@ -23,7 +23,8 @@ bool private_folder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
@@ -54,8 +55,18 @@ std::optional<PageinsReading> parse_pageins_reading(std::string_view text) {
 std::optional<PageinsReading> PageinsFile::recall() {
     if (folder_.empty()) return std::nullopt;
     const std::string path = folder_ + "/pageins";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The runtime folder may be shared: only a regular file of this user's, that nobody else
+    // may write, in a folder of this user's alone, is a reading of ours. O_NONBLOCK: another
+    // user's FIFO under this name must never hold the run.
+    if (!private_folder(folder_)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
     char buf[128];
     const ssize_t n = ::read(fd, buf, sizeof buf);
     ::close(fd);

@@ -53,7 +53,7 @@ void drain(const std::shared_ptr<Drain>& d) {
 
 // A killed child is still reaped at once, so that it never lingers as a zombie.
 void kill_and_reap(pid_t pid) {
-    ::kill(pid, SIGKILL);
+    end_child_group(pid);
     reap_child(pid);
 }
 

@@ -1,5 +1,7 @@
 #include "output/daemon_notification.h"
 
+#include "common/text.h"
+
 namespace tarnwick {
 
 namespace {
@@ -48,8 +50,10 @@ Notification notification_for(const Advice& advice) {
     } else if (!advice.breakdown.empty()) {
         body += kSeparator + advice.breakdown.front();
     }
+    // Lines of the headline are joined first; then nothing that came from a process can act as
+    // a control character in the notification.
     return Notification{advice.level, without_quotes(notification_title(advice.level)),
-                        on_one_line(without_quotes(std::move(body)))};
+                        printable(on_one_line(without_quotes(std::move(body))))};
 }
 
 }  // namespace tarnwick

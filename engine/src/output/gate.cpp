@@ -4,6 +4,7 @@
 
 #include "advise/analyze.h"
 #include "advise/level.h"
+#include "common/text.h"
 
 namespace tarnwick {
 
@@ -25,7 +26,7 @@ int gate_status(const Snapshot& s, const Advice& advice, const Thresholds& t) {
 
 std::string gate_line(Level level, int status, const std::string& headline) {
     return std::string("tarnwick ") + level_name(level) + " (gate " + std::to_string(status) +
-           "): " + headline + "\n";
+           "): " + printable(headline) + "\n";
 }
 
 Result<GateVerdict> run_gate(const SnapshotSource& take, const Thresholds& t,

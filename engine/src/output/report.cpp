@@ -1,6 +1,7 @@
 #include "output/report.h"
 
 #include "advise/level.h"
+#include "common/text.h"
 
 namespace tarnwick {
 
@@ -14,7 +15,7 @@ void append_detail(std::string& out, const std::string& detail) {
         std::string line =
             detail.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        out += "       " + line + "\n";
+        out += "       " + printable(line) + "\n";
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
@@ -23,23 +24,23 @@ void append_detail(std::string& out, const std::string& detail) {
 }  // namespace
 
 std::string text_report(const Advice& advice) {
-    std::string out =
-        std::string("[") + level_report_name(advice.level) + "] " + advice.headline + "\n";
+    std::string out = std::string("[") + level_report_name(advice.level) + "] " +
+                      printable(advice.headline) + "\n";
     if (!advice.reasons.empty()) {
         out += "\n";
-        for (const auto& r : advice.reasons) out += "  - " + r + "\n";
+        for (const auto& r : advice.reasons) out += "  - " + printable(r) + "\n";
     }
     if (!advice.breakdown.empty()) {
         out += "\nWhat's using memory:\n";
-        for (const auto& line : advice.breakdown) out += "  \xC2\xB7 " + line + "\n";
+        for (const auto& line : advice.breakdown) out += "  \xC2\xB7 " + printable(line) + "\n";
     }
     if (!advice.actions.empty()) {
         out += "\nDo this:\n";
         std::size_t number = 1;
         for (const auto& a : advice.actions) {
             out += "  " + std::to_string(number++) + ". [" +
-                   (a.kind == ActionKind::Guide ? "guide" : "quit") + "] " + a.label + " (~" +
-                   std::to_string(a.reclaim_mb) + " MB)\n";
+                   (a.kind == ActionKind::Guide ? "guide" : "quit") + "] " + printable(a.label) +
+                   " (~" + std::to_string(a.reclaim_mb) + " MB)\n";
             if (a.detail) append_detail(out, *a.detail);
         }
     }

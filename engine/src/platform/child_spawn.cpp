@@ -46,7 +46,10 @@ public:
         sigemptyset(&none);
         if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &pipe_only);
         if (rc == 0) rc = posix_spawnattr_setsigmask(&attr_, &none);
-        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        // A process group of its own, so that a child past its time is ended with whatever it
+        // started (notify-send's helpers, a tool's own children).
+        if (rc == 0) rc = posix_spawnattr_setpgroup(&attr_, 0);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP;
 #ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
         // WORKAROUND: macOS has no pipe2, so a pipe is marked close-on-exec a moment after it
         // opens; closing every descriptor not named above keeps one opened meanwhile by another
@@ -102,6 +105,12 @@ bool open_cloexec_pipe(int fds[2]) {
     }
     return true;
 #endif
+}
+
+void end_child_group(pid_t pid) {
+    if (pid <= 1) return;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
 }
 
 int reap_child(pid_t pid) {

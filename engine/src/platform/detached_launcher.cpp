@@ -25,7 +25,7 @@ void wait_for_child(pid_t pid, std::chrono::milliseconds kill_after) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) return;
         if (Clock::now() - started >= kill_after) {
-            ::kill(pid, SIGKILL);
+            end_child_group(pid);
             reap_child(pid);
             return;
         }
@@ -57,7 +57,7 @@ Result<bool> DetachedLauncher::launch(const std::vector<std::string>& argv) {
             running->fetch_sub(1);
         }).detach();
     } catch (const std::system_error& e) {
-        ::kill(pid.value(), SIGKILL);
+        end_child_group(pid.value());
         reap_child(pid.value());
         running_->fetch_sub(1);
         return Error{"could not create the thread that waits for " + argv.front(), {e.what()}};
