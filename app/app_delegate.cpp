@@ -22,9 +22,26 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     defaults_ = std::make_unique<UserDefaults>(*services_.settings);
     defaults_->onSaveFailed = [this](const QString& problem) { reportSettingsProblem(problem); };
+    defaults_->onSetAside = [this](const UnreadableSettings& unreadable) {
+        log(unreadable.logLine());
+        tellAboutSettings(unreadable.notice());
+    };
     settings_ = std::make_unique<AppSettings>(*defaults_);
     store_ = std::make_unique<TarnwickStore>(TarnwickStore::Services{
         services_.tools.signals, services_.log, services_.clock, services_.ledgerFile});
+    *services_.traceFailed = [self = QPointer<AppDelegate>(this)](const std::string& problem) {
+        // From the worker that wrote: the telling happens on the main thread.
+        QMetaObject::invokeMethod(qApp, [self, text = QString::fromStdString(problem)] {
+            if (!self) return;
+            self->reportFileProblem(
+                tr("Pellmark could not write its record of what it ended (%1).").arg(text));
+        });
+    };
+    connect(store_.get(), &TarnwickStore::saveFailed, this, [this](const QString& problem) {
+        reportFileProblem(tr("Pellmark could not save its record of stalls and actions (%1). It "
+                             "keeps counting until it quits.")
+                              .arg(problem));
+    });
     runner_ = std::make_unique<ActionRunner>(
         *store_, ActionRunner::Services{services_.tools, services_.trace, services_.selfPid});
     engine_ = std::make_unique<EngineClient>(services_.engine);
@@ -282,6 +299,11 @@ void AppDelegate::reportSettingsProblem(const QString& problem) {
     log(QStringLiteral("[tarnwick] ") + problem);
     tellAboutSettings(QStringLiteral("Pellmark ") + problem +
                       tr(". Changed settings last only until Pellmark quits."));
+}
+
+void AppDelegate::reportFileProblem(const QString& body) {
+    log(QStringLiteral("[tarnwick] ") + body);
+    tellAboutSettings(body);
 }
 
 void AppDelegate::tellAboutSettings(const QString& body) {

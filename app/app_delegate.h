@@ -53,6 +53,10 @@ struct AppServices {
     Pid selfPid = 0;     // this application, never ended
     std::filesystem::path ledgerFile;  // empty: the ledger lives in memory only
     std::shared_ptr<const ActionTrace> trace;
+    // Where the trace says (once, from any thread) that it could not write a line; the delegate
+    // tells the user. Filled by the delegate; a trace made with systemServices() calls it.
+    std::shared_ptr<std::function<void(const std::string& problem)>> traceFailed =
+        std::make_shared<std::function<void(const std::string&)>>();
     // The idle-tab cleanup's reach into the browsers, how it opens saved addresses, and its
     // archive.
     std::shared_ptr<AppleScriptRunner> appleScript;
@@ -144,6 +148,8 @@ private:
     void log(const QString& line);
     // A settings file that cannot be saved: logged, and said once in a notification.
     void reportSettingsProblem(const QString& problem);
+    // Logs and tells once (a notification) that one of this program's files could not be written.
+    void reportFileProblem(const QString& body);
     void tellAboutSettings(const QString& body);
     bool tabSweeperEnabled() const;
 

@@ -49,7 +49,11 @@ AppServices systemServices(QSettings& settings) {
     s.engine.resourcesFolders =
         EngineClient::resourcesFoldersBeside(QCoreApplication::applicationDirPath().toStdString());
     if (const auto traceFile = ActionTrace::defaultFile()) {
-        s.trace = std::make_shared<ActionTrace>(*traceFile, s.log);
+        s.trace = std::make_shared<ActionTrace>(
+            *traceFile, s.log, [] { return WallClock::now(); },
+            [relay = s.traceFailed](const std::string& problem) {
+                if (*relay) (*relay)(problem);
+            });
     }
     s.tools = ProcessTools::system();
     s.selfPid = static_cast<Pid>(::getpid());

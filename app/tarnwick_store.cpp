@@ -58,6 +58,9 @@ TarnwickStore::TarnwickStore(Services services, QObject* parent)
     const WallTime now = services_.clock->now();
     ledgerSummary_ = ledger_.value().summary(now, kSummaryDays);
     activityActions_ = newestFirst(ledger_.value().actions);
+    ledger_.onSaveFailed = [this](const std::string& problem) {
+        Q_EMIT saveFailed(QString::fromStdString(problem));
+    };
 }
 
 TarnwickStore::~TarnwickStore() = default;

@@ -86,6 +86,8 @@ Q_SIGNALS:
     void historyChanged();
     void ledgerChanged();
     void hoveredPidsChanged();
+    // The stall ledger could not be saved (said once): what went wrong, naming the file.
+    void saveFailed(const QString& problem);
 
 private:
     Services services_;

@@ -97,11 +97,39 @@ QVariant decode(const Json& j) {
     return {};
 }
 
+// Whether no array or object in `bytes` nests deeper than `limit` (brackets inside strings do
+// not count). Settings nest two levels; a file nested thousands deep is no settings file, and
+// reading it would exhaust the stack.
+bool nestsWithin(const QByteArray& bytes, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool readJsonSettings(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty()) return true;  // a new, empty file
+    if (!nestsWithin(bytes, kMaxSettingsDepth)) return false;
     const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
                                   /*allow_exceptions=*/false);
     if (!root.is_object()) return false;

@@ -12,6 +12,9 @@ namespace tarnwick {
 QSettings::Format jsonSettingsFormat();
 
 // The same encoding as free functions, for tests.
+// How deep arrays and objects may nest in a settings file that is read.
+inline constexpr int kMaxSettingsDepth = 32;
+
 bool readJsonSettings(QIODevice& device, QSettings::SettingsMap& map);
 bool writeJsonSettings(QIODevice& device, const QSettings::SettingsMap& map);
 

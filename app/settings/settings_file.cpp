@@ -1,6 +1,7 @@
 #include "app/settings/settings_file.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -43,12 +44,20 @@ QString UnreadableSettings::logLine() const {
     QString line = QStringLiteral("[tarnwick] could not read the settings file: ") + why;
     if (!keptAs.isEmpty()) {
         return line + QStringLiteral("; kept it as ") + keptAs +
-               QStringLiteral(" and started from the default settings");
+               (whileRunning ? QStringLiteral(" and saved the settings in use anew")
+                             : QStringLiteral(" and started from the default settings"));
     }
     return line + QStringLiteral("; could not move it aside (") + moveError + QStringLiteral(")");
 }
 
 QString UnreadableSettings::notice() const {
+    if (!keptAs.isEmpty() && whileRunning) {
+        return QCoreApplication::translate(
+                   "SettingsFile",
+                   "Pellmark's settings file was changed into something it cannot read. It was "
+                   "kept as %1 and your settings were saved anew.")
+            .arg(QFileInfo(keptAs).fileName());
+    }
     if (!keptAs.isEmpty()) {
         return QStringLiteral(
                    "Pellmark could not read its settings file and started with the default "

@@ -17,6 +17,9 @@ struct UnreadableSettings {
     QString why;        // what is wrong with it
     QString keptAs;     // where it is now; empty when it could not be moved
     QString moveError;  // why it could not be moved
+    // Found at a save while running (not at start-up): the settings held in memory are kept and
+    // saved anew, not the defaults.
+    bool whileRunning = false;
 
     // The system log's line, with the paths and the reason.
     QString logLine() const;

@@ -93,6 +93,21 @@ void UserDefaults::write(const QString& key, const QVariant& value) {
 }
 
 void UserDefaults::flush() {
+    // QSettings reads the file again at every save when it changed on disk, and would keep only
+    // what changed here from an unreadable one (or wait for ever on a named pipe): the file is
+    // read carefully first, and one that cannot be read is set aside with everything this copy
+    // holds written anew.
+    const QString path = settings_.fileName();
+    QSettings::SettingsMap held;
+    for (const QString& key : settings_.allKeys()) held.insert(key, settings_.value(key));
+    if (auto unreadable = setAsideUnreadableSettings(path, QDateTime::currentDateTimeUtc())) {
+        unreadable->whileRunning = true;
+        if (onSetAside) onSetAside(*unreadable);
+        // Not moved aside: writing now would replace it; the settings stay in memory.
+        if (unreadable->keptAs.isEmpty()) return;
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            settings_.setValue(it.key(), it.value());
+    }
     settings_.sync();
     if (settings_.status() != QSettings::AccessError || saveFailureTold_) return;
     saveFailureTold_ = true;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/settings/settings_file.h"
 #include "core/common/reference_date.h"
 
 namespace tarnwick {
@@ -45,6 +46,10 @@ public:
     // Told once, with a sentence naming the file, when a save fails (the file or its folder
     // cannot be written); QSettings keeps the first error, so later failures are the same one.
     std::function<void(const QString& problem)> onSaveFailed;
+    // Told when the file on disk turned unreadable while running (a hand edit cut short, a file
+    // of another writer, a named pipe): it was set aside as at start-up, and every setting this
+    // copy holds is saved anew; nothing is lost.
+    std::function<void(const UnreadableSettings& unreadable)> onSetAside;
 
 private:
     void write(const QString& key, const QVariant& value);

@@ -30,8 +30,11 @@ CallSite CallSite::from(const std::source_location& where) {
 std::string CallSite::text() const { return file + ":" + std::to_string(line) + " " + function; }
 
 ActionTrace::ActionTrace(std::filesystem::path file, std::shared_ptr<SystemLog> log,
-                         std::function<WallTime()> clock)
-    : file_(std::move(file)), log_(std::move(log)), clock_(std::move(clock)) {}
+                         std::function<WallTime()> clock, FailureNotice onWriteFailed)
+    : file_(std::move(file)),
+      log_(std::move(log)),
+      clock_(std::move(clock)),
+      onWriteFailed_(std::move(onWriteFailed)) {}
 
 std::optional<std::filesystem::path> ActionTrace::defaultFile(
     const EnvironmentLookup& environment) {
@@ -110,6 +113,7 @@ std::optional<std::string> ActionTrace::record(std::string_view event,
     std::filesystem::create_directories(file_.parent_path(), ignored);
     if (auto error = appendWholeLine(file_, *text + "\n")) {
         if (log_) log_->write("general", "[tarnwick] could not write the action trace: " + *error);
+        if (onWriteFailed_ && !failureTold_.exchange(true)) onWriteFailed_(*error);
         return std::nullopt;
     }
     return text;

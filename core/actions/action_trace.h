@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,9 +34,14 @@ struct CallSite {
 // off). Safe to use from any thread: every line is one locked append (`appendWholeLine`).
 class ActionTrace {
 public:
+    // Called once, on whatever thread wrote, the first time a line cannot be written (the file or
+    // its folder cannot be written, the disk is full, another process holds its lock).
+    using FailureNotice = std::function<void(const std::string& problem)>;
+
     ActionTrace(
         std::filesystem::path file, std::shared_ptr<SystemLog> log,
-        std::function<WallTime()> clock = [] { return WallClock::now(); });
+        std::function<WallTime()> clock = [] { return WallClock::now(); },
+        FailureNotice onWriteFailed = {});
 
     // Application Support + "/Tarn Wick/action-trace.jsonl"; nullopt without a home folder.
     static std::optional<std::filesystem::path> defaultFile(
@@ -70,6 +76,8 @@ private:
     std::filesystem::path file_;
     std::shared_ptr<SystemLog> log_;
     std::function<WallTime()> clock_;
+    FailureNotice onWriteFailed_;
+    mutable std::atomic<bool> failureTold_{false};
 };
 
 }  // namespace tarnwick

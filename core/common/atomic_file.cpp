@@ -176,7 +176,10 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, std::string
     mode_t mode = kNewFileMode;
     if (struct stat st{}; ::stat(target->c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return target->string() + " is a directory";
-        if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+        // A device or a named pipe (reached directly or through a link) is never replaced by a
+        // regular file: as root that could be /dev/null itself.
+        if (!S_ISREG(st.st_mode)) return target->string() + " is " + fileTypeWords(st.st_mode);
+        mode = st.st_mode & 07777;
     }
     removeStaleTemporaries(folderOrHere, target->filename().string());
 

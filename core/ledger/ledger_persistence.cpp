@@ -1,5 +1,7 @@
 #include "ledger/ledger_persistence.h"
 
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +118,7 @@ void LedgerPersistence::save() {
     if (!canPersist_) return;
     if (auto error = writeFileAtomically(fileURL_, encodeLedger(value_))) {
         log_->write(kLogCategory, "[tarnwick] could not save stall ledger: " + *error);
+        if (onSaveFailed && !std::exchange(saveFailureTold_, true)) onSaveFailed(*error);
     }
 }
 

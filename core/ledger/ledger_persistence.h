@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ public:
     // A failed refresh: forgets when the current healthy run began.
     void markUnknown();
 
+    // Called once, the first time the ledger cannot be saved, with what went wrong.
+    std::function<void(const std::string& problem)> onSaveFailed;
+
     const StallLedger& value() const { return value_; }
     const std::filesystem::path& fileURL() const { return fileURL_; }
     bool canPersist() const { return canPersist_; }
@@ -55,6 +59,7 @@ private:
     SystemLog* log_;
     StallLedger value_;
     bool canPersist_ = true;
+    bool saveFailureTold_ = false;
 };
 
 }  // namespace tarnwick

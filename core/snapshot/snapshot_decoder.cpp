@@ -109,8 +109,13 @@ EngineSnapshot readSnapshot(const Json& doc) {
 
 }  // namespace
 
+// A snapshot of a busy machine holds tens of thousands of values and nests five deep; the
+// engine's output is capped in bytes (16 MiB), which alone would let a document of millions of
+// empty items through.
+constexpr strict_json::Budget kSnapshotBudget{32, 400'000};
+
 Decoded<EngineSnapshot> decodeSnapshot(std::string_view text) {
-    return decodeWith<EngineSnapshot>(text, readSnapshot);
+    return decodeWith<EngineSnapshot>(text, readSnapshot, kSnapshotBudget);
 }
 
 }  // namespace tarnwick

@@ -94,7 +94,71 @@ std::vector<std::int32_t> asPidList(const Json& value, std::string_view path) {
     return listOf(value, path, asInt32);
 }
 
-Json parse(std::string_view text) {
+namespace {
+
+// Counts values and depth as the document is read, and stops it at the first value past the
+// budget.
+struct BudgetCounter : nlohmann::json_sax<Json> {
+    explicit BudgetCounter(Budget limits) : limits(limits) {}
+    Budget limits;
+    int depth = 0;
+    std::size_t values = 0;
+    std::string exceeded;
+
+    bool count() {
+        if (++values <= limits.values) return true;
+        exceeded = "holds more than " + std::to_string(limits.values) + " values";
+        return false;
+    }
+    bool open() {
+        if (++depth > limits.depth) {
+            exceeded = "nested deeper than " + std::to_string(limits.depth);
+            return false;
+        }
+        return count();
+    }
+    bool null() override { return count(); }
+    bool boolean(bool) override { return count(); }
+    bool number_integer(number_integer_t) override { return count(); }
+    bool number_unsigned(number_unsigned_t) override { return count(); }
+    bool number_float(number_float_t, const string_t&) override { return count(); }
+    bool string(string_t&) override { return count(); }
+    bool binary(binary_t&) override { return count(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override {
+        --depth;
+        return true;
+    }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override {
+        --depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
+}  // namespace
+
+Json parse(std::string_view text, std::optional<Budget> budget) {
+    if (!budget) {
+        try {
+            return Json::parse(text.begin(), text.end());
+        } catch (const Json::exception& e) {
+            throw DecodeError(std::string("not valid JSON: ") + e.what());
+        }
+    }
+    // A memory budget: a document may be valid and still hold millions of empty items or nest
+    // thousands deep (the engine's output is capped in bytes, not in items). It is counted first
+    // without building anything (a parse callback that discards would cost the square of the
+    // items); only a document within the budget is built. A malformed one is read again below
+    // only to say what is wrong with it.
+    BudgetCounter counter(*budget);
+    Json::sax_parse(text.begin(), text.end(), &counter, Json::input_format_t::json,
+                    /*strict=*/true);
+    if (!counter.exceeded.empty()) throw DecodeError(counter.exceeded);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {

@@ -50,8 +50,16 @@ std::int32_t asInt32(const Json& value, std::string_view path);
 // An array of process ids.
 std::vector<std::int32_t> asPidList(const Json& value, std::string_view path);
 
+// What a document from outside may hold: arrays and objects nested at most `depth` deep, and at
+// most `values` values in all.
+struct Budget {
+    int depth;
+    std::size_t values;
+};
+
 // Parses a whole document; throws DecodeError on malformed JSON or trailing bytes.
-Json parse(std::string_view text);
+// With a budget, reading stops at the first value past it, before the model is built.
+Json parse(std::string_view text, std::optional<Budget> budget = std::nullopt);
 
 // The value under a required key, read by `read` (asString, asDouble, a record reader...).
 template <class Read>
@@ -82,9 +90,10 @@ auto listOf(const Json& value, std::string_view path, Read read)
 
 // Parses `text` and reads the document with `read`; a DecodeError becomes the failure text.
 template <class T, class Read>
-Decoded<T> decodeWith(std::string_view text, Read read) {
+Decoded<T> decodeWith(std::string_view text, Read read,
+                      std::optional<Budget> budget = std::nullopt) {
     try {
-        return Decoded<T>::success(read(parse(text)));
+        return Decoded<T>::success(read(parse(text, budget)));
     } catch (const DecodeError& e) {
         return Decoded<T>::failure(e.what());
     }

@@ -1,5 +1,7 @@
 #include "app/platform/linux/xdg_autostart.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,12 +24,30 @@ QString XdgAutostart::entryPath() const {
 }
 
 bool XdgAutostart::isEnabled() const {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    // Asked at every refresh of the menu: the entry is read again only when it changed. Only a
+    // small regular file counts (read without waiting): a named pipe, a link to /dev/null or a
+    // file of gigabytes in its place is no entry, so launching at login is off.
+    const QByteArray path = QFile::encodeName(entryPath());
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        seen_.reset();
+        return false;
+    }
+    const Seen now{info.st_dev,         info.st_ino,          info.st_size,
+                   info.st_mtim.tv_sec, info.st_mtim.tv_nsec, false};
+    if (seen_ && seen_->sameFile(now)) return seen_->enabled;
+    seen_ = now;
+    seen_->enabled = readEnabled(path.toStdString());
+    return seen_->enabled;
+}
+
+bool XdgAutostart::readEnabled(const std::string& path) {
+    const FileRead read = readRegularFile(path, kMaxEntryBytes);
+    if (!read) return false;
     bool inEntry = false;
     bool enabled = true;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QString& raw : QString::fromUtf8(*read.bytes).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inEntry = line == QLatin1String("[Desktop Entry]");
             continue;

@@ -1,9 +1,12 @@
 #include "app/platform/linux/xdg_autostart.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace tarnwick {
 namespace {
@@ -48,6 +51,47 @@ TEST(XdgAutostart, AHiddenOrSwitchedOffEntryIsNotEnabled) {
         f.close();
         EXPECT_EQ(item.isEnabled(), enabled) << text.constData();
     }
+}
+
+// Whatever stands in the entry's place is read without waiting and within a small bound: a
+// named pipe, a link to /dev/null or a huge file is no entry (launch at login is off), and an
+// entry changed by hand is read again.
+TEST(XdgAutostart, OnlyASmallRegularFileIsAnEntry) {
+    struct Row {
+        const char* what;
+        std::function<void(const QString& path)> place;
+    };
+    const std::vector<Row> rows = {
+        {"a named pipe",
+         [](const QString& path) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         }},
+        {"a link to /dev/null",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path)); }},
+        {"a sparse file of two gigabytes",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[Desktop Entry]\nExec=x\n");
+             ASSERT_TRUE(f.resize(2ll << 30));
+         }},
+    };
+    for (const auto& row : rows) {
+        QTemporaryDir home;
+        XdgAutostart item(home.path(), QStringLiteral("/x"));
+        QDir().mkpath(home.filePath(QStringLiteral("autostart")));
+        row.place(item.entryPath());
+        EXPECT_FALSE(item.isEnabled()) << row.what;
+    }
+    QTemporaryDir home;
+    XdgAutostart item(home.path(), QStringLiteral("/x"));
+    ASSERT_EQ(item.setEnabled(true), std::nullopt);
+    EXPECT_TRUE(item.isEnabled());
+    QFile f(item.entryPath());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("Hidden=true\n");
+    f.close();
+    EXPECT_FALSE(item.isEnabled()) << "an entry changed by hand is read again";
 }
 
 TEST(XdgAutostart, ExecValueQuotesWhatAShellOrTheLauncherWouldInterpret) {

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -212,6 +214,57 @@ TEST(UserDefaults, AnUnchangedValueIsNotWrittenAgain) {
         EXPECT_NE(fileIdentity(temp.path()), reread) << row.name << ": a change is written";
         temp.nextRun();
         EXPECT_TRUE(temp.defaults().contains(key)) << row.name;
+    }
+}
+
+// The file may change under a running copy (a hand edit, another writer, something planted in
+// its place). A save reads it carefully first: whatever it became, nothing this copy holds is
+// lost, the save never waits for ever, the old file is kept aside and the user is told once.
+TEST(UserDefaults, AFileThatTurnedUnreadableWhileRunningLosesNothing) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& path)> spoil;
+    };
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    const std::vector<Row> rows = {
+        {"a hand edit with a trailing comma",
+         [&](const QString& path) { write(path, "{\"first\": true, \"kept\": [\"Work\"],}\n"); }},
+        {"a file cut short", [&](const QString& path) { write(path, "{\"first\": tr"); }},
+        {"nested thirty thousand levels deep",
+         [&](const QString& path) {
+             write(path, "{\"a\":" + QByteArray(30000, '[') + QByteArray(30000, ']') + "}");
+         }},
+        {"a named pipe in its place",
+         [&](const QString& path) {
+             QFile::remove(path);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempSettings temp;
+        std::vector<UnreadableSettings> told;
+        temp.defaults().onSetAside = [&](const UnreadableSettings& u) { told.push_back(u); };
+        temp.defaults().setBool(QStringLiteral("first"), false);
+        temp.defaults().setStringList(QStringLiteral("kept"),
+                                      {QStringLiteral("Work"), QStringLiteral("Home")});
+        row.spoil(temp.path());
+
+        temp.defaults().setBool(QStringLiteral("later"), true);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told.front().whileRunning);
+        EXPECT_FALSE(told.front().keptAs.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(told.front().keptAs)) << "the spoiled file is kept aside";
+
+        temp.nextRun();
+        EXPECT_EQ(temp.defaults().boolValue(QStringLiteral("first")), false);
+        EXPECT_EQ(temp.defaults().stringList(QStringLiteral("kept")),
+                  (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
+        EXPECT_EQ(temp.defaults().boolValue(QStringLiteral("later")), true);
     }
 }
 

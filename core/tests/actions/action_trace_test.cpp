@@ -51,10 +51,18 @@ TEST(ActionTrace, DropsLinesItCannotWrite) {
     EXPECT_TRUE(log->lines().empty());
     EXPECT_FALSE(std::filesystem::exists(home.path() / "action-trace.jsonl"));
 
-    // The file's place is taken by a folder: the line is dropped, nothing throws.
+    // The file's place is taken by a folder: the line is dropped, nothing throws, and the first
+    // failure only is told.
     std::filesystem::create_directories(home.path() / "blocked.jsonl");
-    ActionTrace blocked(home.path() / "blocked.jsonl", nullptr, [] { return kAt; });
-    EXPECT_EQ(blocked.record("end", nlohmann::json::object(), CallSite{"a", 1, "f"}), std::nullopt);
+    std::vector<std::string> told;
+    ActionTrace blocked(
+        home.path() / "blocked.jsonl", nullptr, [] { return kAt; },
+        [&](const std::string& problem) { told.push_back(problem); });
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(blocked.record("end", nlohmann::json::object(), CallSite{"a", 1, "f"}),
+                  std::nullopt);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told.front().find("blocked.jsonl"), std::string::npos) << told.front();
 }
 
 TEST(ActionTrace, CallSiteFromSourceLocation) {

@@ -139,6 +139,18 @@ TEST(AtomicWriter, RemovesTemporariesACrashLeftAndRefusesADirectory) {
 
     // A folder on the way that is a plain file.
     EXPECT_NE(writeFileAtomically(folder.path() / "ledger.json" / "x.json", "x"), std::nullopt);
+
+    // A named pipe, directly or through a link (as a link to /dev/null would be), stays what it
+    // is: the write is refused, never replaces the node with a regular file.
+    const fs::path pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, folder.path() / "linked.json");
+    for (const fs::path& path : {pipe, folder.path() / "linked.json"}) {
+        const auto refused = writeFileAtomically(path, "x");
+        ASSERT_NE(refused, std::nullopt) << path;
+        EXPECT_TRUE(refused->ends_with("pipe is a named pipe")) << *refused;
+        EXPECT_TRUE(fs::is_fifo(pipe)) << path;
+    }
 }
 
 // Appends `line` in a child process that may write at most `limitBytes` bytes to any file, so the

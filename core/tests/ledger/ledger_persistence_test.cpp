@@ -239,6 +239,8 @@ TEST_F(LedgerFolder, AFailedSaveKeepsTheChangeInMemory) {
     // The folder cannot be made: a plain file stands where it should be.
     std::ofstream(root_ / "Tarn Wick") << "in the way";
     LedgerPersistence ledger(file_, log_);
+    std::vector<std::string> told;
+    ledger.onSaveFailed = [&](const std::string& problem) { told.push_back(problem); };
     EXPECT_TRUE(ledger.canPersist());
     ledger.ingest("Warn", kReading, kNow);
     EXPECT_TRUE(ledger.value().active);
@@ -249,6 +251,7 @@ TEST_F(LedgerFolder, AFailedSaveKeepsTheChangeInMemory) {
     // Saving stays switched on: the next change is tried again.
     ledger.recordAction(kNow + 1s, "Quit Slack", "menu", {977}, 640, kReading, {});
     EXPECT_EQ(log_.lines().size(), 2u);
+    EXPECT_EQ(told.size(), 1u) << "the user is told once, the log every time";
 }
 
 TEST_F(LedgerFolder, EmptyLocationKeepsTheLedgerInMemory) {

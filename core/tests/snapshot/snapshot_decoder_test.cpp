@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_file.h"
@@ -213,6 +215,38 @@ TEST(SnapshotDecoder, RejectsTextThatIsNoSnapshot) {
         EXPECT_FALSE(decoded) << name;
         EXPECT_FALSE(decoded.error.empty()) << name;
     }
+}
+
+// The engine's output is capped in bytes; a valid document within that cap may still hold
+// millions of empty items or nest thousands deep. Either is refused while it is read, before a
+// model of it is built, and says why; a full document of a busy machine is well inside.
+TEST(SnapshotDecoder, ADocumentPastItsBudgetIsRefusedWhileItIsRead) {
+    auto withKey = [](const std::string& key, const std::string& value) {
+        std::string text = fullDocument().dump();
+        text.pop_back();
+        return text + ",\"" + key + "\":" + value + "}";
+    };
+    std::string empties = "[";
+    for (int i = 0; i < 500'000; ++i) empties += i ? ",{}" : "{}";
+    empties += "]";
+    const std::vector<std::tuple<const char*, std::string, std::string>> rows = {
+        {"half a million empty items", withKey("extra", empties), "holds more than 400000 values"},
+        {"nested forty deep", withKey("extra", std::string(40, '[') + std::string(40, ']')),
+         "nested deeper than 32"},
+    };
+    for (const auto& [name, text, why] : rows) {
+        auto decoded = decodeSnapshot(text);
+        EXPECT_FALSE(decoded) << name;
+        EXPECT_NE(decoded.error.find(why), std::string::npos) << name << ": " << decoded.error;
+    }
+    nlohmann::json busy = fullDocument();
+    for (int i = 0; i < 2000; ++i) {
+        busy["consumers"].push_back({{"name", "app " + std::to_string(i)},
+                                     {"kind", "app"},
+                                     {"mb", 10},
+                                     {"pids", nlohmann::json::array({i + 10, i + 20'000})}});
+    }
+    EXPECT_TRUE(decodeSnapshot(busy.dump())) << "two thousand groups fit";
 }
 
 TEST(SnapshotDecoder, DuplicateConsumersAndKeysStayDefined) {
