@@ -17,6 +17,7 @@
 #include "jobs/job_plist.h"
 #include "jobs/systemd_job_source.h"
 #include "platform/fake/fake_command_runner.h"
+#include "testing/stat_text.h"
 
 namespace tarnwick {
 namespace {
@@ -99,7 +100,7 @@ struct Machine {
                               "1:name=systemd:" + cgroupOf(user, name) +
                                   "\n0::" + cgroupOf(user, name) + "\n");
                         write(root / "proc" / std::to_string(pid) / "stat",
-                              std::to_string(pid) + " (daemon) S 1 1 1 0 -1");
+                              testing::statText({.pid = pid, .comm = "daemon"}));
                     }
                 }
             }
@@ -108,7 +109,7 @@ struct Machine {
             write(root / "proc" / std::to_string(pid) / "cgroup",
                   "1:name=systemd:/user.slice/session-2.scope\n0::/user.slice/session-2.scope\n");
             write(root / "proc" / std::to_string(pid) / "stat",
-                  std::to_string(pid) + " (shell) S 1 1 1 0 -1");
+                  testing::statText({.pid = pid, .comm = "shell"}));
         }
         for (const char* tool : {"systemctl", "dpkg-query"}) {
             write(root / "bin" / tool, "#!/bin/sh\n");

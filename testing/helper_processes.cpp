@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pellmark/proc_files.h"
 #include "testing/eventually.h"
 #include "testing/spawn_vectors.h"
 
@@ -33,17 +34,10 @@ std::vector<std::pair<std::int32_t, std::int32_t>> readReadyLines(
     return out;
 }
 
-std::string readWhole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Whether the NUL-separated environment `env` holds exactly `entry`.
-bool environmentHolds(const std::string& env, const std::string& entry) {
+bool environmentHolds(std::string_view env, std::string_view entry) {
     std::size_t pos = 0;
-    while ((pos = env.find(entry, pos)) != std::string::npos) {
+    while ((pos = env.find(entry, pos)) != std::string_view::npos) {
         const bool starts = pos == 0 || env[pos - 1] == '\0';
         const std::size_t end = pos + entry.size();
         if (starts && (end == env.size() || env[end] == '\0')) return true;
@@ -217,25 +211,17 @@ bool HelperProcesses::settled(std::int32_t pid, double seconds) const {
 }
 
 bool HelperProcesses::isRunning(std::int32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    if (stat.empty()) return false;
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' &&
-           stat[close + 2] != 'X';
+    const auto stat = procfs::ProcRoot().stat(pid);
+    return stat && !procfs::isFinished(stat->state);
 }
 
 std::vector<std::int32_t> HelperProcesses::carryingToken() const {
     std::vector<std::int32_t> out;
     const std::string entry = std::string(kTokenName) + "=" + token_;
-    std::error_code ec;
-    for (const auto& dirEntry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = dirEntry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (environmentHolds(readWhole(dirEntry.path() / "environ"), entry))
-            out.push_back(static_cast<std::int32_t>(std::stol(name)));
-    }
+    procfs::FileBuffer buffer;
+    procfs::ProcRoot().eachFile("environ", buffer, [&](std::int32_t pid, std::string_view env) {
+        if (environmentHolds(env, entry)) out.push_back(pid);
+    });
     return out;
 }
 

@@ -1,11 +1,13 @@
 #include "testing/pid_reuse.h"
 
 #include <signal.h>
-#include <sys/times.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <fstream>
 
+#include "pellmark/proc_files.h"
 #include "testing/eventually.h"
 
 namespace tarnwick::testing {
@@ -20,23 +22,39 @@ bool setLastPid(std::int32_t pid) {
     return static_cast<bool>(out);
 }
 
-// Waits for the next tick of the clock start times count in, so that the newcomer's start time
-// differs from the listed process's even when both start within one tick.
-bool nextClockTick() {
-    struct tms unused {};
-    const clock_t before = ::times(&unused);
-    return eventually([&] { return ::times(&unused) != before; }, std::chrono::seconds(2),
-                      std::chrono::milliseconds(1));
+// The clock /proc/PID/stat counts start times in: the boot clock (CLOCK_BOOTTIME) in clock
+// ticks, as the kernel converts it.
+std::optional<std::uint64_t> bootTicksNow() {
+    timespec now{};
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (hz <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(now.tv_sec) * static_cast<std::uint64_t>(hz) +
+           static_cast<std::uint64_t>(now.tv_nsec) /
+               (1'000'000'000ULL / static_cast<std::uint64_t>(hz));
+}
+
+// Waits until a process started from now on gets a start time after `start`, so that the
+// newcomer's differs from the listed process's. (A tick of times() is no such promise: it
+// counts jiffies, whose boundaries are not the boot clock's.)
+bool pastStartTick(std::uint64_t start) {
+    return eventually(
+               [&] {
+                   const auto now = bootTicksNow();
+                   return !now || *now > start;
+               },
+               std::chrono::seconds(2), std::chrono::milliseconds(1)) &&
+           bootTicksNow().has_value();
 }
 
 }  // namespace
 
 bool retakePid(std::int32_t pid, HelperProcesses& second, const HelperProcesses::Settings& settings,
                std::size_t members) {
+    const auto listed = procfs::ProcRoot().stat(pid);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!nextClockTick()) return false;
+    if (!listed || !pastStartTick(listed->startTicks)) return false;
     for (int attempt = 0; attempt < 40; ++attempt) {
         if (!setLastPid(pid - 1)) return false;
         if (second.start(settings, members) == pid) return true;

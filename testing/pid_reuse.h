@@ -20,11 +20,12 @@ struct ReusedPid {
 // When the process `pid` started (the kernel's clock ticks since boot), as the suite reads it.
 using StartTimeReader = std::function<std::optional<std::uint64_t>(std::int32_t pid)>;
 
-// Starts a helper in `first`, reads its start time, kills and reaps it, waits for the clock to
-// tick, then starts helpers in `second` (with `settings`, `members` processes each) until one
-// takes the same pid. nullopt when that cannot be forced here.
-// Kills and reaps the running helper `pid` (a child of this process), waits for the clock to
-// tick, then starts helpers in `second` until one takes the same pid: true when one did.
+// Starts a helper in `first`, reads its start time, kills and reaps it, waits until a new process
+// would start in a later clock tick, then starts helpers in `second` (with `settings`, `members`
+// processes each) until one takes the same pid. nullopt when that cannot be forced here. Kills and
+// reaps the running helper `pid` (a child of this process), waits until a new process would start
+// in a later clock tick than it did, then starts helpers in `second` until one takes the same pid:
+// true when one did.
 bool retakePid(std::int32_t pid, HelperProcesses& second, const HelperProcesses::Settings& settings,
                std::size_t members);
 

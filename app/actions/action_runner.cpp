@@ -23,7 +23,7 @@ void writeTrace(const std::shared_ptr<const ActionTrace>& trace, const EndTraceD
 // Never signalled, whoever asks: pid 1, this application with its ancestors, the service
 // manager's own processes, and the kept profiles `kept`. Read afresh for every ending.
 PidSet protectedSet(const ProcessTools& tools, Pid selfPid, const PidSet& kept) {
-    PidSet out = ProcessTree::systemProtectedPids(*tools.commands, selfPid);
+    PidSet out = ProcessTree::systemProtectedPids(tools, selfPid);
     out.insert(kept.begin(), kept.end());
     return out;
 }
@@ -60,6 +60,7 @@ void ActionRunner::perform(const EngineAction& action, bool force, Request reque
                         .force = force,
                         .requested = action.pids,
                         .signaled = outcome.signalled,
+                        .denied = outcome.refused,
                         .gone = outcome.gone},
                        caller);
             return outcome;
@@ -148,16 +149,17 @@ void ActionRunner::stopAgentSession(const EngineConsumer& session, Request reque
         [tools = services_.tools, selfPid = services_.selfPid, trace = services_.trace, session,
          label, kept, starts = request.starts, source = request.source,
          caller = CallSite::from(where)] {
-            auto ended =
+            auto outcome =
                 SessionStopper::stop(tools, session.pids, *session.root_pid, selfPid, starts, kept);
             writeTrace(trace,
                        {.path = "stopAgentSession",
                         .source = source,
                         .label = label,
                         .requested = session.pids,
-                        .signaled = ended},
+                        .signaled = outcome.ended,
+                        .denied = outcome.refused},
                        caller);
-            return ended;
+            return outcome.ended;
         },
         [this, label, mb = session.mb, request,
          done = std::move(done)](const std::vector<Pid>& ended) {

@@ -11,13 +11,13 @@ constexpr std::size_t kHeaviestTabLimit = 3;
 ProcessFetch systemProcessFetch(ProcessTools tools, Pid selfPid) {
     return [tools = std::move(tools), selfPid](const std::vector<Pid>& pids, const PidSet& kept) {
         ProcessFetchResult out;
-        out.protectedPids = ProcessTree::systemProtectedPids(*tools.commands, selfPid);
+        out.protectedPids = ProcessTree::systemProtectedPids(tools, selfPid);
         out.protectedPids.insert(kept.begin(), kept.end());
-        out.rows = ProcessTree::fetch(*tools.commands, *tools.facts, pids);
+        out.rows = ProcessTree::fetch(*tools.table, *tools.facts, pids);
         std::vector<Pid> rowPids;
         rowPids.reserve(out.rows.size());
         for (const auto& r : out.rows) rowPids.push_back(r.pid);
-        const auto arguments = ProcessTree::arguments(*tools.commands, rowPids);
+        const auto arguments = ProcessTree::arguments(*tools.table, rowPids);
         out.tabs =
             ProcessTree::heaviestTabs(out.rows, arguments, out.protectedPids, kHeaviestTabLimit);
         return out;

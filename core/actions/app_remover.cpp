@@ -55,9 +55,25 @@ Plan plan(const std::vector<Pid>& pids, const ParentMap& parents, const LaunchdJ
 
 Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const StartTimes& listed,
               const PidSet& kept, Pid selfPid) {
-    auto parents = ProcessTree::processParents(*tools.commands);
-    PidSet protectedSet = ProcessTree::protectedPids(selfPid, parents, {});
+    // One read of the table gives each process's parent and, where the table tells it, its
+    // start time: a descendant is identified by what that same read saw, so a child that ends
+    // and whose pid is taken while the plan is made is never mistaken for the newcomer.
+    const ProcessListing listing = tools.table->listing();
+    const ParentMap parents = ProcessTree::parentsOf(listing);
+    const ServiceJobMap services = tools.services->jobs();
+    // Where booting a job out does not end it (systemd), its processes are not the remover's
+    // to kill: they are protected like the service manager's own.
+    PidSet protectedSet = ProcessTree::protectedPids(
+        selfPid, parents,
+        tools.services->bootoutEndsJobs() ? PidSet{} : ProcessTree::servicePids(services));
     protectedSet.insert(kept.begin(), kept.end());
+
+    // The start time of `pid` as the listing saw it, else as it is now.
+    const auto startOf = [&](Pid pid) -> std::optional<StartTime> {
+        if (auto it = listing.find(pid); it != listing.end() && it->second.start)
+            return it->second.start;
+        return tools.signals->startTime(pid);
+    };
 
     // A requested pid counts only while it is the listed process: a reused pid's tree is
     // somebody else's.
@@ -66,16 +82,19 @@ Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const Sta
     for (auto pid : pids) {
         if (!isSignallable(pid)) continue;
         auto it = listed.find(pid);
-        if (it != listed.end() && tools.signals->startTime(pid) == it->second) {
+        if (it != listed.end() && startOf(pid) == it->second) {
             roots.push_back(pid);
         } else {
             gone.insert(pid);
         }
     }
-    auto planned = plan(roots, parents, ProcessTree::launchdJobs(*tools.commands), protectedSet);
+    auto planned = plan(roots, parents, services, protectedSet);
 
-    // The descendants are identified as they are found; the roots as they were listed.
-    StartTimes starts = tools.signals->startTimes(planned.kill);
+    // The descendants are identified as the listing found them; the roots as they were listed.
+    StartTimes starts;
+    for (auto pid : planned.kill) {
+        if (auto start = startOf(pid)) starts.emplace(pid, *start);
+    }
     for (auto pid : roots) {
         if (auto it = listed.find(pid); it != listed.end()) starts[pid] = it->second;
     }
@@ -98,7 +117,7 @@ Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const Sta
     const double start = tools.clock->nowSeconds();
     while (!remaining.empty() && tools.clock->nowSeconds() - start < kWaitSeconds) {
         tools.clock->sleepSeconds(kPollSeconds);
-        auto states = ProcessTree::processStates(*tools.commands);
+        auto states = ProcessTree::processStates(*tools.table);
         std::erase_if(remaining, [&](Pid pid) {
             return !ProcessTree::isAlive(states, pid) ||
                    tools.signals->startTime(pid) != starts.at(pid);

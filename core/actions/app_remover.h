@@ -36,13 +36,17 @@ inline constexpr double kWaitSeconds = 2.0;
 inline constexpr double kPollSeconds = 0.05;
 
 // The plan for `pids` and their descendants. Pids below 2 are never planned.
+// `launchdJobs` are the service manager's jobs; labels beginning with "com.apple." are the
+// system's own and left alone, the others are booted out.
 Plan plan(const std::vector<Pid>& pids, const ParentMap& parents, const LaunchdJobMap& launchdJobs,
           const PidSet& protectedPids);
 
 // Freezes and kills `pids` and their descendants, sparing pid 1, `selfPid` with its ancestors
 // and the `kept` pids; boots out their launchd jobs; waits up to 2 s for them to go. Blocks.
-// Only the processes `listed` recorded are taken, with the descendants they have now: a
-// requested pid that ended or was taken by another process is left alone with its tree.
+// Where booting out does not end a job (systemd), the service manager's processes are spared
+// too. Only the processes `listed` recorded are taken, with the descendants they have now, each
+// identified by the same read of the table that found it below its parent: a requested pid that
+// ended or was taken by another process is left alone with its tree.
 Result remove(const ProcessTools& tools, const std::vector<Pid>& pids, const StartTimes& listed,
               const PidSet& kept, Pid selfPid);
 

@@ -12,8 +12,11 @@ ActionOutcome signalAction(SignalSender& signals, const std::vector<Pid>& pids, 
     ActionOutcome outcome;
     PidSet seen;
     for (auto pid : pids) {
-        if (!isSignallable(pid) || protectedPids.contains(pid) || !seen.insert(pid).second)
+        if (!seen.insert(pid).second) continue;
+        if (!isSignallable(pid) || protectedPids.contains(pid)) {
+            outcome.refused.push_back(pid);
             continue;
+        }
         const int error =
             signals.send(pid, listed, force ? ProcessSignal::kill : ProcessSignal::terminate);
         if (error == 0) {

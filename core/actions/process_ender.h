@@ -18,6 +18,7 @@ namespace ProcessEnder {
 struct ActionOutcome {
     std::vector<Pid> signalled;  // in request order
     std::vector<Pid> gone;       // already ended or replaced by another process: not signalled
+    std::vector<Pid> refused;    // protected, or below 2: never signalled (each once, in order)
     friend bool operator==(const ActionOutcome&, const ActionOutcome&) = default;
 };
 

@@ -43,18 +43,30 @@ std::vector<Pid> terminationOrder(const PidSet& candidates, Pid rootPid, const P
     return order;
 }
 
-std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid,
-                      Pid selfPid, const StartTimes& listed, const PidSet& kept) {
-    auto parents = ProcessTree::processParents(*tools.commands);
-    PidSet protectedSet =
-        ProcessTree::protectedPids(selfPid, parents, ProcessTree::launchdPids(*tools.commands));
+Outcome stop(const ProcessTools& tools, const std::vector<Pid>& pids, Pid rootPid, Pid selfPid,
+             const StartTimes& listed, const PidSet& kept) {
+    auto parents = ProcessTree::processParents(*tools.table);
+    PidSet protectedSet = ProcessTree::protectedPids(
+        selfPid, parents, ProcessTree::servicePids(tools.services->jobs()));
     protectedSet.insert(kept.begin(), kept.end());
 
     PidSet candidates;
+    PidSet refused;
     for (auto pid : pids) {
-        if (isSignallable(pid) && !protectedSet.contains(pid)) candidates.insert(pid);
+        if (isSignallable(pid) && !protectedSet.contains(pid)) {
+            candidates.insert(pid);
+        } else {
+            refused.insert(pid);
+        }
     }
-    if (!candidates.contains(rootPid)) return {};
+    Outcome outcome;
+    if (!candidates.contains(rootPid)) {
+        // A root that is refused (or not in the session) leaves the whole session alone.
+        if (refused.contains(rootPid)) refused.insert(candidates.begin(), candidates.end());
+        outcome.refused.assign(refused.begin(), refused.end());
+        return outcome;
+    }
+    outcome.refused.assign(refused.begin(), refused.end());
 
     std::vector<Pid> signalled;
     for (auto pid : terminationOrder(candidates, rootPid, parents)) {
@@ -72,21 +84,32 @@ std::vector<Pid> stop(const ProcessTools& tools, const std::vector<Pid>& pids, P
     };
     const double deadline = tools.clock->nowSeconds() + kWaitSeconds;
     while (tools.clock->nowSeconds() < deadline) {
-        if (!anyAlive(ProcessTree::processStates(*tools.commands))) break;
+        if (!anyAlive(ProcessTree::processStates(*tools.table))) break;
         tools.clock->sleepSeconds(kPollSeconds);
     }
 
-    auto states = ProcessTree::processStates(*tools.commands);
+    auto states = ProcessTree::processStates(*tools.table);
+    std::vector<Pid> killed;
     for (auto pid : signalled) {
-        if (alive(states, pid)) tools.signals->send(pid, listed, ProcessSignal::kill);
+        if (alive(states, pid) && tools.signals->send(pid, listed, ProcessSignal::kill) == 0)
+            killed.push_back(pid);
     }
 
-    states = ProcessTree::processStates(*tools.commands);
-    std::vector<Pid> ended;
-    for (auto pid : signalled) {
-        if (!alive(states, pid)) ended.push_back(pid);
+    // SIGKILL takes effect a moment after it is sent (the process must be scheduled to die), and
+    // a table read straight from the kernel can be quicker than that: give the killed processes a
+    // short while to go before they are counted.
+    const double killDeadline = tools.clock->nowSeconds() + kKillWaitSeconds;
+    for (;;) {
+        states = ProcessTree::processStates(*tools.table);
+        const bool anyKilledAlive =
+            std::any_of(killed.begin(), killed.end(), [&](Pid pid) { return alive(states, pid); });
+        if (!anyKilledAlive || tools.clock->nowSeconds() >= killDeadline) break;
+        tools.clock->sleepSeconds(kPollSeconds);
     }
-    return ended;
+    for (auto pid : signalled) {
+        if (!alive(states, pid)) outcome.ended.push_back(pid);
+    }
+    return outcome;
 }
 
 }  // namespace tarnwick::SessionStopper

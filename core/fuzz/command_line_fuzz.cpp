@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const std::string cmd = clean_command_line(argv);
-    if (!is_valid_utf8(cmd)) std::abort();
+    if (!isValidUtf8(cmd)) std::abort();
     // The head of the line (200 scalar values, "...") and at most four carried arguments, each
     // at most 4112 bytes before invalid bytes become U+FFFD (three bytes each).
     if (cmd.size() > 200 * 4 + 3 + 4 * (3 * (16 + 4096) + 1)) std::abort();

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "common/atomic_file.h"
-#include "common/utf8.h"
 #include "jobs/background_actions.h"
 #include "jobs/background_join.h"
 #include "jobs/job_plist.h"
 #include "jobs/launchctl_text.h"
 #include "jobs/plist_shape.h"
+#include "pellmark/utf8.h"
 #include "process/process_tree.h"
 
 namespace tarnwick {

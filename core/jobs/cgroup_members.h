@@ -4,7 +4,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/pid.h"
@@ -19,15 +18,10 @@ struct CgroupProcess {
     friend bool operator==(const CgroupProcess&, const CgroupProcess&) = default;
 };
 
-// The control-group paths a /proc/PID/cgroup text gives for service tracking: the unified
-// hierarchy's "0::" line and the "name=systemd" line of a hybrid system, in file order.
-std::vector<std::string> serviceCgroupPaths(std::string_view cgroupText);
-
-// The state letter of "/proc/PID/stat" text; nullopt when it is not one.
-std::optional<char> stateLetterFromStat(std::string_view statText);
-
-// One pass over `procRoot` ("/proc"): every process whose cgroup (either line above) is one of
-// `wanted`, grouped by that cgroup, pids ascending. Unreadable processes are skipped.
+// One pass over `procRoot` ("/proc"): every process whose cgroup on a hierarchy the service
+// manager tracks processes by (the unified "0::" line, or "name=systemd" on a v1 or hybrid
+// system; see pellmark/cgroup_lines.h) is one of `wanted`, grouped by that cgroup, pids
+// ascending. Unreadable processes are skipped.
 std::map<std::string, std::vector<CgroupProcess>> readCgroupMembers(
     const std::string& procRoot, const std::set<std::string>& wanted);
 

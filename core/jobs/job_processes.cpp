@@ -47,12 +47,12 @@ SystemJobProcesses::SystemJobProcesses(ProcessTools tools, Pid selfPid)
     tools_.commands = std::make_shared<SafeLabelCommands>(tools_.commands);
 }
 
-ParentMap SystemJobProcesses::parents() { return ProcessTree::processParents(*tools_.commands); }
+ParentMap SystemJobProcesses::parents() { return ProcessTree::processParents(*tools_.table); }
 
-StateMap SystemJobProcesses::states() { return ProcessTree::processStates(*tools_.commands); }
+StateMap SystemJobProcesses::states() { return ProcessTree::processStates(*tools_.table); }
 
 std::vector<ProcessRow> SystemJobProcesses::rows(const std::vector<Pid>& pids) {
-    return ProcessTree::fetch(*tools_.commands, *tools_.facts, pids);
+    return ProcessTree::fetch(*tools_.table, *tools_.facts, pids);
 }
 
 std::vector<Pid> SystemJobProcesses::removeTree(Pid pid, const PidSet& kept) {

@@ -27,8 +27,8 @@ public:
     virtual std::vector<Pid> removeTree(Pid pid, const PidSet& kept) = 0;
 };
 
-// The live system, through `ps`, the process facts and the app remover. No launchctl command it
-// runs names a label that is not safe.
+// The live system, through the process table, the process facts and the app remover. No launchctl
+// command it runs names a label that is not safe.
 class SystemJobProcesses : public JobProcesses {
 public:
     SystemJobProcesses(ProcessTools tools, Pid selfPid);

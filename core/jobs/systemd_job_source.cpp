@@ -7,10 +7,10 @@
 #include "common/atomic_file.h"
 #include "common/platform_words.h"
 #include "common/search_path.h"
-#include "common/utf8.h"
 #include "jobs/cgroup_members.h"
 #include "jobs/unit_file.h"
 #include "jobs/unit_name.h"
+#include "pellmark/utf8.h"
 
 namespace tarnwick {
 namespace {

@@ -6,14 +6,15 @@
 
 namespace tarnwick {
 
-// One process as `ps` lists it, with memory and CPU. Identified by its pid.
+// One process as the process table lists it, in ps's columns, with memory and CPU. Identified by
+// its pid.
 struct ProcessRow {
     Pid pid = 0;
     Pid ppid = 0;
     double rssMB = 0;  // resident size in MiB, or the physical footprint once `fetch` could read it
     double cpu = 0;    // the %cpu column as printed
     std::string elapsed;  // the etime column exactly as printed; never parsed
-    std::string command;  // the comm column, inner spaces kept
+    std::string command;  // the comm column, inner spaces kept (the kernel's short name on Linux)
     std::string name;     // the text after the last "/" of `command`
 
     Pid id() const { return pid; }

@@ -3,8 +3,13 @@
 namespace tarnwick {
 
 ProcessTools ProcessTools::system() {
-    return ProcessTools{makeCommandRunner(), makeSignalSender(), makeProcessFacts(),
-                        makeMonotonicClock()};
+    std::shared_ptr<CommandRunner> commands = makeCommandRunner();
+    return ProcessTools{commands,
+                        makeSignalSender(),
+                        makeProcessFacts(),
+                        makeMonotonicClock(),
+                        makeProcessTable(commands),
+                        makeServiceProcesses(commands)};
 }
 
 }  // namespace tarnwick

@@ -2,38 +2,9 @@
 
 #include <string>
 
-#include "common/utf8.h"
+#include "pellmark/utf8.h"
 
 namespace tarnwick::ProcessTree {
-namespace {
-
-std::string joinPids(const std::vector<Pid>& pids) {
-    std::string joined;
-    for (auto pid : pids) {
-        if (!joined.empty()) joined += ',';
-        joined += std::to_string(pid);
-    }
-    return joined;
-}
-
-// The pids ps can be asked about: it refuses the whole request over one pid below 1.
-std::vector<Pid> askablePids(const std::vector<Pid>& pids) {
-    std::vector<Pid> out;
-    for (auto pid : pids) {
-        if (pid >= 1) out.push_back(pid);
-    }
-    return out;
-}
-
-// Output of a tool that exited 0, decoded leniently (invalid sequences replaced).
-std::optional<std::string> runLenient(CommandRunner& runner, const std::string& path,
-                                      const std::vector<std::string>& arguments) {
-    auto result = runner.run(path, arguments);
-    if (!result.started || result.exitStatus != 0) return std::nullopt;
-    return replacingInvalidUtf8(result.output);
-}
-
-}  // namespace
 
 std::optional<std::string> run(CommandRunner& runner, const std::string& path,
                                const std::vector<std::string>& arguments) {
@@ -43,15 +14,23 @@ std::optional<std::string> run(CommandRunner& runner, const std::string& path,
     return std::move(result.output);
 }
 
-ParentMap processParents(CommandRunner& runner) {
-    auto text = run(runner, kPsPath, {"-Ao", "pid=,ppid="});
-    return text ? parseParents(*text) : ParentMap{};
+std::optional<std::string> runLenient(CommandRunner& runner, const std::string& path,
+                                      const std::vector<std::string>& arguments) {
+    auto result = runner.run(path, arguments);
+    if (!result.started || result.exitStatus != 0) return std::nullopt;
+    return replacingInvalidUtf8(result.output);
 }
 
-StateMap processStates(CommandRunner& runner) {
-    auto text = run(runner, kPsPath, {"-Ao", "pid=,stat="});
-    return text ? parseStates(*text) : StateMap{};
+ParentMap parentsOf(const ProcessListing& listing) {
+    ParentMap parents;
+    for (const auto& [pid, listed] : listing)
+        parents.emplace_hint(parents.end(), pid, listed.parent);
+    return parents;
 }
+
+ParentMap processParents(ProcessTable& table) { return parentsOf(table.listing()); }
+
+StateMap processStates(ProcessTable& table) { return table.states(); }
 
 bool isAlive(const StateMap& states, Pid pid) {
     auto it = states.find(pid);
@@ -63,18 +42,22 @@ LaunchdJobMap launchdJobs(CommandRunner& runner) {
     return text ? parseLaunchdJobs(*text) : LaunchdJobMap{};
 }
 
-PidSet launchdPidsOf(const LaunchdJobMap& jobs) {
-    PidSet pids;
+LaunchdJobMap launchdServiceJobs(const LaunchdJobMap& jobs) {
+    LaunchdJobMap services;
     for (const auto& [pid, label] : jobs) {
-        if (!label.starts_with("application.")) pids.insert(pid);
+        if (!label.starts_with("application.")) services.emplace_hint(services.end(), pid, label);
     }
+    return services;
+}
+
+PidSet servicePids(const ServiceJobMap& jobs) {
+    PidSet pids;
+    for (const auto& [pid, label] : jobs) pids.insert(pids.end(), pid);
     return pids;
 }
 
-PidSet launchdPids(CommandRunner& runner) { return launchdPidsOf(launchdJobs(runner)); }
-
-PidSet protectedPids(Pid selfPid, const ParentMap& parents, const PidSet& launchd) {
-    PidSet result = launchd;
+PidSet protectedPids(Pid selfPid, const ParentMap& parents, const PidSet& services) {
+    PidSet result = services;
     result.insert(1);
     Pid current = selfPid;
     for (;;) {
@@ -88,8 +71,9 @@ PidSet protectedPids(Pid selfPid, const ParentMap& parents, const PidSet& launch
     return result;
 }
 
-PidSet systemProtectedPids(CommandRunner& runner, Pid selfPid) {
-    return protectedPids(selfPid, processParents(runner), launchdPids(runner));
+PidSet systemProtectedPids(const ProcessTools& tools, Pid selfPid) {
+    return protectedPids(selfPid, processParents(*tools.table),
+                         servicePids(tools.services->jobs()));
 }
 
 std::optional<int> end(SignalSender& signals, Pid pid, bool force, const PidSet& protectedSet,
@@ -106,25 +90,29 @@ std::optional<double> footprintMB(const ProcessFacts& facts, Pid pid) {
     return static_cast<double>(*bytes) / 1048576.0;
 }
 
-std::vector<ProcessRow> fetch(CommandRunner& runner, const ProcessFacts& facts,
+std::vector<Pid> askablePids(const std::vector<Pid>& pids) {
+    std::vector<Pid> out;
+    for (auto pid : pids) {
+        if (pid >= 1) out.push_back(pid);
+    }
+    return out;
+}
+
+std::vector<ProcessRow> fetch(ProcessTable& table, const ProcessFacts& facts,
                               const std::vector<Pid>& pids) {
     auto askable = askablePids(pids);
     if (askable.empty()) return {};
-    auto text = runLenient(runner, kPsPath,
-                           {"-o", "pid=,ppid=,rss=,%cpu=,etime=,comm=", "-p", joinPids(askable)});
-    if (!text) return {};
-    auto rows = parse(*text);
+    auto rows = table.rows(askable);
     for (auto& row : rows) {
         if (auto mb = footprintMB(facts, row.pid)) row.rssMB = *mb;
     }
     return rows;
 }
 
-ArgumentMap arguments(CommandRunner& runner, const std::vector<Pid>& pids) {
+ArgumentMap arguments(ProcessTable& table, const std::vector<Pid>& pids) {
     auto askable = askablePids(pids);
     if (askable.empty()) return {};
-    auto text = runLenient(runner, kPsPath, {"-ww", "-o", "pid=,args=", "-p", joinPids(askable)});
-    return text ? parseArguments(*text) : ArgumentMap{};
+    return table.arguments(askable);
 }
 
 }  // namespace tarnwick::ProcessTree

@@ -10,19 +10,20 @@
 #include "platform/command_runner.h"
 #include "platform/pid.h"
 #include "platform/process_facts.h"
+#include "platform/process_table.h"
+#include "platform/service_processes.h"
 #include "platform/signal_sender.h"
 #include "process/process_row.h"
+#include "process/process_tools.h"
 
 namespace tarnwick {
 
-using ParentMap = std::map<Pid, Pid>;              // pid -> parent pid
-using StateMap = std::map<Pid, std::string>;       // pid -> ps stat text ("S", "Ss", "R+", "Z")
-using LaunchdJobMap = std::map<Pid, std::string>;  // pid -> launchd label
-using ArgumentMap = std::map<Pid, std::string>;    // pid -> full argument string
+using LaunchdJobMap = ServiceJobMap;  // pid -> launchd label
 
-// The application's own view of the live process table, from /bin/ps and /bin/launchctl.
-// Stateless; every call that takes a CommandRunner starts fresh child processes and blocks
-// while they run. Where a tool is missing or fails, the result is empty.
+// The application's own view of the live process table, through the process table and the
+// service processes of this system (/proc on Linux; ps and launchctl on macOS), and the parsers
+// of the macOS tools' text. Stateless; every call that reads the table blocks while it reads.
+// Where the table or a tool cannot be read, the result is empty.
 namespace ProcessTree {
 
 inline constexpr const char* kPsPath = "/bin/ps";
@@ -31,30 +32,37 @@ inline constexpr const char* kLaunchctlPath = "/bin/launchctl";
 // Standard output of the tool when it started, exited 0 and printed valid UTF-8; else nullopt.
 std::optional<std::string> run(CommandRunner& runner, const std::string& path,
                                const std::vector<std::string>& arguments);
+// The same, decoded leniently: invalid sequences replaced.
+std::optional<std::string> runLenient(CommandRunner& runner, const std::string& path,
+                                      const std::vector<std::string>& arguments);
 
-// pid -> parent pid of every process ("ps -Ao pid=,ppid=").
-ParentMap processParents(CommandRunner& runner);
+// pid -> parent pid of every process.
+ParentMap processParents(ProcessTable& table);
+ParentMap parentsOf(const ProcessListing& listing);
+// Lines of "ps -Ao pid=,ppid=".
 ParentMap parseParents(std::string_view text);
 
-// pid -> state of every process ("ps -Ao pid=,stat="); a state starting with "Z" is a zombie.
-StateMap processStates(CommandRunner& runner);
+// pid -> state of every process; a state starting with "Z" is a zombie.
+StateMap processStates(ProcessTable& table);
+// Lines of "ps -Ao pid=,stat=".
 StateMap parseStates(std::string_view text);
 // Whether `pid` is listed in `states` with a state other than a zombie's.
 bool isAlive(const StateMap& states, Pid pid);
 
-// pid -> label of every running launchd job ("launchctl list").
+// pid -> label of every running launchd job ("launchctl list"), application instances included.
 LaunchdJobMap launchdJobs(CommandRunner& runner);
 LaunchdJobMap parseLaunchdJobs(std::string_view text);
+// The jobs that are not application instances ("application." labels).
+LaunchdJobMap launchdServiceJobs(const LaunchdJobMap& jobs);
 
-// The pids of running launchd jobs that are not application instances ("application." labels).
-PidSet launchdPids(CommandRunner& runner);
-PidSet launchdPidsOf(const LaunchdJobMap& jobs);
+// The pids the service manager runs as its own jobs (ServiceProcesses::jobs).
+PidSet servicePids(const ServiceJobMap& jobs);
 
-// Pids that must never be signalled: 1, the given launchd pids, and `selfPid` with its
+// Pids that must never be signalled: 1, the given service pids, and `selfPid` with its
 // ancestors up to (not including) pid 1.
-PidSet protectedPids(Pid selfPid, const ParentMap& parents, const PidSet& launchd);
-// protectedPids for `selfPid`, the live parent map and the live launchd pids.
-PidSet systemProtectedPids(CommandRunner& runner, Pid selfPid);
+PidSet protectedPids(Pid selfPid, const ParentMap& parents, const PidSet& services);
+// protectedPids for `selfPid`, the live parent map and the service manager's live processes.
+PidSet systemProtectedPids(const ProcessTools& tools, Pid selfPid);
 
 // Sends SIGTERM (SIGKILL with `force`) to `pid` if it is still the process `listed` recorded.
 // nullopt on success; 1 (EPERM) without signalling for pids below 2 and protected pids; ESRCH
@@ -66,16 +74,20 @@ std::optional<int> end(SignalSender& signals, Pid pid, bool force, const PidSet&
 std::optional<double> footprintMB(const ProcessFacts& facts, Pid pid);
 
 // Rows for the given pids, with the footprint in place of the resident size where readable.
-// An empty list starts nothing. Negative pids are left out of the request: one of them would
-// make ps reject the whole list.
-std::vector<ProcessRow> fetch(CommandRunner& runner, const ProcessFacts& facts,
+// An empty list reads nothing. Pids below 1 are left out of the request (one of them would make
+// ps reject the whole list).
+std::vector<ProcessRow> fetch(ProcessTable& table, const ProcessFacts& facts,
                               const std::vector<Pid>& pids);
 // Rows of "ps -o pid=,ppid=,rss=,%cpu=,etime=,comm=" output; lines that do not qualify are dropped.
 std::vector<ProcessRow> parse(std::string_view text);
 
-// pid -> full command line of the given pids ("ps -ww -o pid=,args=").
-ArgumentMap arguments(CommandRunner& runner, const std::vector<Pid>& pids);
+// pid -> full command line of the given pids (pids below 1 are left out).
+ArgumentMap arguments(ProcessTable& table, const std::vector<Pid>& pids);
+// Lines of "ps -ww -o pid=,args=".
 ArgumentMap parseArguments(std::string_view text);
+
+// The pids that can be asked about: 1 and above, in the order given.
+std::vector<Pid> askablePids(const std::vector<Pid>& pids);
 
 // The browser renderer processes (not extension processes) with the most memory, at most `limit`.
 std::vector<ProcessRow> heaviestTabs(const std::vector<ProcessRow>& rows,

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace tarnwick::ps_text {
 
@@ -38,6 +39,30 @@ std::optional<double> parseDecimal(std::string_view token) {
     if (ec != std::errc{} || end != token.data() + token.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::string elapsedText(std::uint64_t seconds) {
+    const std::uint64_t ss = seconds % 60;
+    const std::uint64_t mm = seconds / 60 % 60;
+    const std::uint64_t hh = seconds / 3600 % 24;
+    const std::uint64_t dd = seconds / 86400;
+    const auto u = [](std::uint64_t n) { return static_cast<unsigned long long>(n); };
+    char text[64];
+    if (dd > 0) {
+        std::snprintf(text, sizeof text, "%llu-%02llu:%02llu:%02llu", u(dd), u(hh), u(mm), u(ss));
+    } else if (hh > 0) {
+        std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu", u(hh), u(mm), u(ss));
+    } else {
+        std::snprintf(text, sizeof text, "%02llu:%02llu", u(mm), u(ss));
+    }
+    return text;
+}
+
+double cpuPercent(std::uint64_t cpuTicks, std::uint64_t elapsedSeconds,
+                  std::uint64_t ticksPerSecond) {
+    if (elapsedSeconds == 0 || ticksPerSecond == 0) return 0;
+    const std::uint64_t perMille = cpuTicks * 1000 / ticksPerSecond / elapsedSeconds;
+    return static_cast<double>(perMille) / 10.0;
 }
 
 }  // namespace tarnwick::ps_text

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +19,15 @@ std::string_view nextToken(std::string_view line, std::size_t& pos);
 
 // A finite decimal floating-point number with an optional sign, nothing else.
 std::optional<double> parseDecimal(std::string_view token);
+
+// The etime column as ps prints it for a process `seconds` old: "mm:ss", "hh:mm:ss" from an hour
+// on, "d-hh:mm:ss" from a day on.
+std::string elapsedText(std::uint64_t seconds);
+
+// The %cpu column as ps computes it: CPU time over the time since the process started, in
+// percent, cut to tenths; 0 for a process younger than a second. Over 100 for a process busy on
+// more than one CPU.
+double cpuPercent(std::uint64_t cpuTicks, std::uint64_t elapsedSeconds,
+                  std::uint64_t ticksPerSecond);
 
 }  // namespace tarnwick::ps_text

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "common/utf8.h"
+#include "pellmark/utf8.h"
 #include "snapshot/snapshot_decoder.h"
 
 namespace tarnwick {

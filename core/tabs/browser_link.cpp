@@ -67,8 +67,7 @@ std::vector<BrowserLink::MainProcess> BrowserLink::mainProcesses(const std::stri
 std::vector<BrowserLink::MainProcess> BrowserLink::mainProcesses(const std::string& executable,
                                                                  const ProcessTools& tools) {
     std::vector<Pid> pids;
-    for (const auto& [pid, parent] : ProcessTree::processParents(*tools.commands))
-        pids.push_back(pid);
+    for (const auto& [pid, parent] : ProcessTree::processParents(*tools.table)) pids.push_back(pid);
     return mainProcesses(executable, pids, *tools.facts);
 }
 

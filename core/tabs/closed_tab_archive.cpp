@@ -1,5 +1,10 @@
 #include "tabs/closed_tab_archive.h"
 
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_file.h"
@@ -77,9 +82,36 @@ std::vector<ClosedBrowserTab> ClosedTabArchive::decode(std::string_view text) {
 }
 
 std::vector<ClosedBrowserTab> ClosedTabArchive::load(const std::filesystem::path& path) {
-    auto text = readWholeFile(path, kMaxFileBytes);
-    if (!text) return {};
-    return decode(*text);
+    const FileRead read = readRegularFile(path, kMaxFileBytes);
+    if (read.problem == FileReadProblem::missing) return {};
+    if (read) {
+        const auto document = nlohmann::json::parse(*read.bytes, nullptr, false);
+        if (!document.is_discarded() && document.is_array()) return decode(*read.bytes);
+    }
+    // Not an archive of ours (cut short, too large, something else in its place): the next save
+    // would replace it, so it is moved aside first and nothing in it is lost.
+    setAside(path);
+    return {};
+}
+
+std::optional<std::filesystem::path> ClosedTabArchive::setAside(const std::filesystem::path& path) {
+    struct stat info {};
+    // A device or a link to one is left where it is: only what could hold entries moves.
+    if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return std::nullopt;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    for (int n = 0; n < 100; ++n) {
+        std::filesystem::path aside = path;
+        aside.replace_filename(path.stem().string() + ".unreadable-" + std::to_string(seconds) +
+                               (n ? "-" + std::to_string(n) : "") + path.extension().string());
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+        if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ClosedTabArchive::save(const std::filesystem::path& path,

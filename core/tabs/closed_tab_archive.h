@@ -45,8 +45,12 @@ public:
     static std::vector<ClosedBrowserTab> decode(std::string_view text);
 
     // The file's entries; the empty list when it is missing, no regular file, larger than
-    // kMaxFileBytes, unreadable or not an array.
+    // kMaxFileBytes, unreadable or not an array. A file or folder there that is not an archive is
+    // first moved aside (setAside), so that the next save never overwrites what it held.
     static std::vector<ClosedBrowserTab> load(const std::filesystem::path& path);
+    // Renames a regular file or folder at `path` to "<name>.unreadable-<seconds>[-N].json" beside
+    // it; the new path, or nullopt when nothing was moved.
+    static std::optional<std::filesystem::path> setAside(const std::filesystem::path& path);
     // Writes the whole list atomically, creating the folder; the error text on failure.
     static std::optional<std::string> save(const std::filesystem::path& path,
                                            const std::vector<ClosedBrowserTab>& entries);

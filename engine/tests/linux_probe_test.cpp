@@ -4,6 +4,7 @@
 
 #include "platform/linux/linux_memory.h"
 #include "platform/linux/linux_processes.h"
+#include "testing/stat_text.h"
 #include "testing/temp_folder.h"
 
 #include <unistd.h>
@@ -95,30 +96,8 @@ TEST(LinuxMemory, ReadsAFixtureTree) {
     EXPECT_FALSE(none.pageins.has_value());
 }
 
-TEST(LinuxProcesses, StatLines) {
-    const auto st = parse_proc_stat(
-        "1234 (my (odd) name) S 99 1234 1234 0 -1 4194560 500 0 0 0 250 150 0 0 20 0 1 0 8000 "
-        "12345678 321 "
-        "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 1 0 0 0 0 0\n");
-    ASSERT_TRUE(st.has_value());
-    EXPECT_EQ(st->comm, "my (odd) name");
-    EXPECT_EQ(st->ppid, 99);
-    EXPECT_EQ(st->cpu_ticks, 400u);
-    EXPECT_EQ(st->start_ticks, 8000u);
-    EXPECT_EQ(st->rss_pages, 321u);
-    EXPECT_FALSE(parse_proc_stat("1234 (truncated) S 99 1 1").has_value());
-    EXPECT_FALSE(parse_proc_stat("").has_value());
-    EXPECT_FALSE(
-        parse_proc_stat("12 (x) S abc 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 1 1 1").has_value());
-}
-
 TEST(LinuxProcesses, FootprintSources) {
-    EXPECT_EQ(parse_status_footprint(
-                  "Name:\tx\nVmRSS:\t  900 kB\nRssAnon:\t  600 kB\nVmSwap:\t  100 kB\n"),
-              std::optional<std::uint64_t>(700ull << 10));
-    EXPECT_EQ(parse_status_footprint("RssAnon: 600 kB\n"),
-              std::optional<std::uint64_t>(600ull << 10));
-    EXPECT_EQ(parse_status_footprint("Name:\tkthreadd\nThreads: 1\n"), std::nullopt);
+    // The status footprint is read by the shared reader (procfs/tests/proc_status_test.cpp).
     EXPECT_EQ(parse_statm_anon("5000 900 300 10 0 700 0\n", 4096),
               std::optional<std::uint64_t>(600ull * 4096));
     EXPECT_EQ(parse_statm_anon("0 0 0 0 0 0 0\n", 4096), std::optional<std::uint64_t>(0));
@@ -152,7 +131,7 @@ TEST(LinuxProcesses, ArgumentVectors) {
     EXPECT_EQ(reused, (V{"x", "y"}));
 }
 
-TEST(LinuxProcesses, NamesAndServices) {
+TEST(LinuxProcesses, Names) {
     using V = std::vector<std::string>;
     EXPECT_EQ(widened_name("pellmark-long-p", V{"/usr/bin/pellmark-long-process"}),
               "pellmark-long-process");
@@ -164,15 +143,6 @@ TEST(LinuxProcesses, NamesAndServices) {
               "firefox");
     EXPECT_EQ(exe_name("kthreadd", V{}), "kthreadd");
     EXPECT_EQ(exe_name("x", V{"/odd/"}), "x");
-
-    EXPECT_TRUE(cgroup_is_service("0::/system.slice/cron.service\n"));
-    EXPECT_TRUE(cgroup_is_service(
-        "12:cpu:/\n1:name=systemd:/user.slice/user-1000.slice/user@1000.service/app.slice/"
-        "dbus.service\n0::/\n"));
-    EXPECT_FALSE(cgroup_is_service("0::/user.slice/user-1000.slice/session-2.scope\n"));
-    EXPECT_FALSE(
-        cgroup_is_service("4:memory:/system.slice/cron.service\n0::/\n"));  // a controller's path
-    EXPECT_FALSE(cgroup_is_service("garbage"));
 }
 
 // A /proc-shaped fixture: pid 1, a user service manager with an adopted service and an adopted
@@ -181,9 +151,12 @@ TEST(LinuxProcesses, ReadsAFixtureTree) {
     testing::TempFolder root;
     const auto stat = [](int pid, const std::string& comm, int ppid, int utime, int start,
                          int rss) {
-        return std::to_string(pid) + " (" + comm + ") S " + std::to_string(ppid) +
-               " 0 0 0 -1 0 0 0 0 0 " + std::to_string(utime) + " 0 0 0 20 0 1 0 " +
-               std::to_string(start) + " 1000 " + std::to_string(rss) + " 0\n";
+        return testing::statText({.pid = pid,
+                                  .comm = comm,
+                                  .ppid = ppid,
+                                  .utimeTicks = static_cast<std::uint64_t>(utime),
+                                  .startTicks = static_cast<std::uint64_t>(start),
+                                  .rssPages = rss});
     };
     const long hz = ::sysconf(_SC_CLK_TCK);
     root.write("proc/uptime", "1000.50 10.00\n");
@@ -223,7 +196,7 @@ TEST(LinuxProcesses, ReadsAFixtureTree) {
     const long page = ::sysconf(_SC_PAGESIZE);
 
     EXPECT_TRUE(seen[300].adopted);
-    EXPECT_FALSE(seen[300].in_launchd);  // init.scope
+    EXPECT_TRUE(seen[300].in_launchd);  // the user's manager, in its init.scope
     EXPECT_TRUE(seen[410].adopted);
     EXPECT_TRUE(seen[410].in_launchd);
     EXPECT_EQ(seen[410].memory_bytes, static_cast<std::uint64_t>(256 * page));

@@ -38,14 +38,17 @@ struct EngineRun {
     std::string calls;  // browsers the fake osascript was asked about
 };
 
-EngineRun run_engine(const std::vector<std::string>& flags) {
+// The engine sees only the helper `browser` of all the processes on this machine (a browser the
+// developer runs would otherwise be read too), with healthy memory figures, so that the level
+// rests on the load alone.
+EngineRun run_engine(const std::vector<std::string>& namespace_prefix, std::int32_t browser,
+                     const std::vector<std::string>& flags) {
     FakeToolDir tools;
     const auto calls = tools.file("calls");
     tools.add_script("osascript", fake_osascript(calls));
     std::vector<std::string> command = {TARNWICK_BINARY, "--json"};
     command.insert(command.end(), flags.begin(), flags.end());
-    // Healthy memory figures where the machine allows, so that the level rests on the load alone.
-    if (can_fake_proc_files()) command = with_proc_figures(tools.path(), ProcFigures{}, command);
+    command = with_process_table(namespace_prefix, tools.path(), ProcFigures{}, {browser}, command);
     const std::string program = command.front();
     command.erase(command.begin());
     const testing::ProgramRun ran = testing::runProgram(program, command);
@@ -64,19 +67,32 @@ nlohmann::json action_starting(const nlohmann::json& document, const std::string
     return nullptr;
 }
 
+// A process table of the test's own making, or the reason there can be none here.
+std::vector<std::string> isolated_or_why(std::string& why) {
+    auto prefix = private_mount_namespace();
+    if (prefix.empty()) {
+        why =
+            "no private mount namespace here to show the engine a process table of its own "
+            "(root, or user namespaces, are needed)";
+    }
+    return prefix;
+}
+
 TEST(TabReaderBinary, TabsOfARunningBrowserReachTheAdvice) {
+    std::string why;
+    const auto isolated = isolated_or_why(why);
+    if (isolated.empty()) GTEST_SKIP() << why;
     testing::HelperProcesses helpers;
-    ASSERT_EQ(
-        helpers.startAs("Google Chrome", {"Google Chrome"}, {{"ALLOC_MB", "400"}}).ready.size(),
-        1u);
+    const auto chrome = helpers.startAs("Google Chrome", {"Google Chrome"}, {{"ALLOC_MB", "400"}});
+    ASSERT_EQ(chrome.ready.size(), 1u);
 
     ScopedEnv inherited("TARNWICK_READ_TABS", std::nullopt);
-    const EngineRun plain = run_engine({});
+    const EngineRun plain = run_engine(isolated, chrome.pid(), {});
     EXPECT_EQ(plain.calls, "") << "tabs are read only when asked for";
     EXPECT_TRUE(
         action_starting(plain.document, "Close heavy Google Chrome tabs (45 open").is_null());
 
-    const EngineRun with_tabs = run_engine({"--tabs"});
+    const EngineRun with_tabs = run_engine(isolated, chrome.pid(), {"--tabs"});
     EXPECT_EQ(with_tabs.calls, "Google Chrome\n");
     const auto guide =
         action_starting(with_tabs.document, "Close heavy Google Chrome tabs (45 open, ~");
@@ -92,16 +108,18 @@ TEST(TabReaderBinary, TabsOfARunningBrowserReachTheAdvice) {
 }
 
 TEST(TabReaderBinary, AnInheritedVariableCountsOnlyWhenItIsExactlyOne) {
+    std::string why;
+    const auto isolated = isolated_or_why(why);
+    if (isolated.empty()) GTEST_SKIP() << why;
     testing::HelperProcesses helpers;
-    ASSERT_EQ(
-        helpers.startAs("Google Chrome", {"Google Chrome"}, {{"ALLOC_MB", "400"}}).ready.size(),
-        1u);
+    const auto chrome = helpers.startAs("Google Chrome", {"Google Chrome"}, {{"ALLOC_MB", "400"}});
+    ASSERT_EQ(chrome.ready.size(), 1u);
     {
         ScopedEnv flag("TARNWICK_READ_TABS", "true");
-        EXPECT_EQ(run_engine({}).calls, "");
+        EXPECT_EQ(run_engine(isolated, chrome.pid(), {}).calls, "");
     }
     ScopedEnv flag("TARNWICK_READ_TABS", "1");
-    EXPECT_EQ(run_engine({}).calls, "Google Chrome\n");
+    EXPECT_EQ(run_engine(isolated, chrome.pid(), {}).calls, "Google Chrome\n");
 }
 
 }  // namespace

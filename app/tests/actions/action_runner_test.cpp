@@ -49,10 +49,7 @@ protected:
     // Runs one ending and waits for its outcome on the main thread.
     template <class Outcome, class Start>
     Outcome await(Start start) {
-        std::optional<Outcome> got;
-        start([&](const Outcome& outcome) { got = outcome; });
-        EXPECT_TRUE(test::waitUntil([&] { return got.has_value(); })) << "no outcome arrived";
-        return got.value_or(Outcome{});
+        return test::awaitOutcome<Outcome>(start);
     }
 
     std::vector<Pid> perform(const EngineAction& action, bool force, const std::string& source) {
@@ -158,12 +155,7 @@ TEST_F(RunnerTest, EachPathTracesAndRecordsTheSourceItWasGiven) {
     test::Document doc;
     doc.level("Warn", "Tight").consumer("A", "app", 10, {a}).consumer("B", "app", 10, {b});
     doc.consumer("C", "app", 10, {c});
-    doc.json()["consumers"].push_back({{"name", "session"},
-                                       {"kind", "agent_session"},
-                                       {"mb", 40},
-                                       {"pids", {d}},
-                                       {"root_pid", d},
-                                       {"detail", "claude \u00B7 idle"}});
+    doc.session("session", {d}, d);
     store->ingest(decode(doc));
     const EngineConsumer session = store->snapshot()->consumers->back();
 
@@ -248,12 +240,7 @@ TEST_F(RunnerTest, AnEndingThatWaitsNeverHoldsTheMainThread) {
     const Pid root = helpers.start({{"IGNORE_TERM", "1"}});
     signals->allow(root);
     test::Document doc;
-    doc.json()["consumers"].push_back({{"name", "stubborn"},
-                                       {"kind", "agent_session"},
-                                       {"mb", 40},
-                                       {"pids", {root}},
-                                       {"root_pid", root},
-                                       {"detail", "claude \u00B7 idle"}});
+    doc.session("stubborn", {root}, root);
     store->ingest(decode(doc));
     std::optional<std::vector<Pid>> ended;
     bool timerFiredFirst = false;

@@ -89,6 +89,16 @@ Document& Document::consumer(const std::string& name, const std::string& kind, d
     return *this;
 }
 
+Document& Document::session(const std::string& name, std::vector<Pid> pids, Pid root) {
+    json_["consumers"].push_back({{"name", name},
+                                  {"kind", "agent_session"},
+                                  {"mb", 40},
+                                  {"pids", std::move(pids)},
+                                  {"root_pid", root},
+                                  {"detail", "claude \u00B7 idle"}});
+    return *this;
+}
+
 Document& Document::starts(const StartTimes& starts) {
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [pid, start] : starts) object[std::to_string(pid)] = start;

@@ -26,6 +26,8 @@ public:
                      std::optional<std::string> detail = std::nullopt);
     Document& consumer(const std::string& name, const std::string& kind, double mb,
                        std::vector<Pid> pids, std::optional<std::string> profile = std::nullopt);
+    // An agent session consumer (kind "agent_session") of 40 MB rooted at `root`, idle.
+    Document& session(const std::string& name, std::vector<Pid> pids, Pid root);
     // The start times the engine read while sampling ("process_starts"); without this call the
     // document carries none, as an older engine's did.
     Document& starts(const StartTimes& starts);

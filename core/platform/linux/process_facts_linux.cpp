@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#include "common/utf8.h"
+#include "pellmark/proc_status.h"
+#include "pellmark/utf8.h"
 
 namespace tarnwick {
 namespace {
@@ -27,20 +27,6 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
     return bytes;
-}
-
-// The number of kB in a status line's value ("    1234 kB"); nullopt when it is not one.
-std::optional<std::uint64_t> kilobytes(std::string_view value) {
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-    std::uint64_t n = 0;
-    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec != std::errc{} || end == value.data()) return std::nullopt;
-    if (std::string_view(end, static_cast<std::size_t>(value.data() + value.size() - end)) !=
-        " kB") {
-        return std::nullopt;
-    }
-    return n;
 }
 
 }  // namespace
@@ -73,7 +59,7 @@ std::optional<std::uint64_t> LinuxProcessFacts::footprintBytes(Pid pid) const {
     if (pid < 1) return std::nullopt;
     auto status = readSmallFile(entry(pid, "status"));
     if (!status) return std::nullopt;
-    return footprintFromStatus(*status);
+    return procfs::footprintFromStatus(*status);
 }
 
 Pid LinuxProcessFacts::responsiblePid(Pid pid) const { return pid; }
@@ -94,29 +80,6 @@ std::optional<std::vector<std::string>> parseCmdline(std::string_view bytes) {
         start = nul + 1;
     }
     return args;
-}
-
-std::optional<std::uint64_t> footprintFromStatus(std::string_view status) {
-    std::optional<std::uint64_t> anon;
-    std::uint64_t swapKB = 0;
-    std::size_t pos = 0;
-    while (pos < status.size()) {
-        auto eol = status.find('\n', pos);
-        if (eol == std::string_view::npos) eol = status.size();
-        auto line = status.substr(pos, eol - pos);
-        pos = eol + 1;
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        auto key = line.substr(0, colon);
-        auto value = line.substr(colon + 1);
-        if (key == "RssAnon") {
-            anon = kilobytes(value);
-        } else if (key == "VmSwap") {
-            swapKB = kilobytes(value).value_or(0);
-        }
-    }
-    if (!anon) return std::nullopt;
-    return (*anon + swapKB) * 1024;
 }
 
 std::unique_ptr<ProcessFacts> makeProcessFacts() { return std::make_unique<LinuxProcessFacts>(); }

@@ -35,7 +35,4 @@ private:
 // threads and zombies have an empty file).
 std::optional<std::vector<std::string>> parseCmdline(std::string_view bytes);
 
-// RssAnon + VmSwap (VmSwap 0 when absent) of a status file, in bytes; nullopt without RssAnon.
-std::optional<std::uint64_t> footprintFromStatus(std::string_view status);
-
 }  // namespace tarnwick

@@ -4,46 +4,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
+#include "pellmark/proc_files.h"
 #include "platform/signal_sender.h"
 
 namespace tarnwick {
 namespace {
 
-// Field 22 of /proc/PID/stat. The name in field 2 may hold spaces and parentheses, so the
-// fields are counted from the last ')'.
+// Field 22 of /proc/PID/stat, read by the shared /proc reader.
 std::optional<StartTime> readProcStartTime(Pid pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    char buffer[1024];
-    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (n <= 0) return std::nullopt;
-    std::string_view text(buffer, static_cast<std::size_t>(n));
-    auto close = text.rfind(')');
-    if (close == std::string_view::npos) return std::nullopt;
-    text.remove_prefix(close + 1);
-    // After ')': " S ppid ..." — field 3 is the first, field 22 the twentieth.
-    int field = 2;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        if (i >= text.size()) break;
-        ++field;
-        std::size_t end = text.find(' ', i);
-        if (end == std::string_view::npos) end = text.size();
-        if (field == 22) {
-            std::string digits(text.substr(i, end - i));
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-                return std::nullopt;
-            return std::strtoull(digits.c_str(), nullptr, 10);
-        }
-        i = end;
-    }
-    return std::nullopt;
+    procfs::FileBuffer buffer;
+    if (!buffer.read("/proc/" + std::to_string(pid) + "/stat")) return std::nullopt;
+    const auto stat = procfs::parseStat(buffer.text());
+    if (!stat) return std::nullopt;
+    return stat->startTicks;
 }
 
 int signalNumber(ProcessSignal signal) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "actions/app_remover.h"
 #include "tests/support/fake_process_table.h"
 
@@ -96,7 +98,7 @@ protected:
         table.add(701, 700);
         table.add(702, 700);
         table.add(703, 701);
-        table.addLaunchdJob(702, "org.example.helper");
+        table.addServiceJob(702, "org.example.helper");
         table.deadBecomeZombies = true;
     }
     testing::FakeProcessTable table;
@@ -153,6 +155,45 @@ TEST_F(AppRemoverRemove, UnreachablePidsAreSkippedAndNothingEndedStillReturns) {
         AppRemover::remove(empty.tools(), {4242}, FakeSignalSender::listed({4242}), {}, 500);
     EXPECT_TRUE(lone.ended.empty()) << "4242 does not exist";
     EXPECT_EQ(lone.skipped, (std::vector<Pid>{4242}));
+}
+
+// A child that ends while the plan is made, its pid taken by an unrelated process: the kill
+// names the child as the listing found it, so the newcomer gets nothing.
+TEST_F(AppRemoverRemove, ADescendantIsTheProcessTheListingFound) {
+    table.afterListing = [&] {
+        table.afterListing = nullptr;
+        table.signals.setStartTime(703, 99);  // 703 is someone else's now
+    };
+    auto result =
+        AppRemover::remove(table.tools(), {700}, FakeSignalSender::listed({700}), {}, 500);
+    const auto stopped = table.signals.pidsSent(ProcessSignal::stop);
+    const auto killed = table.signals.pidsSent(ProcessSignal::kill);
+    EXPECT_EQ(std::count(stopped.begin(), stopped.end(), 703), 0);
+    EXPECT_EQ(std::count(killed.begin(), killed.end(), 703), 0);
+    EXPECT_TRUE(table.alive(703)) << "the newcomer runs on";
+    EXPECT_EQ(result.ended, (std::vector<Pid>{700, 701, 702}));
+    EXPECT_EQ(result.skipped, (std::vector<Pid>{703}));
+}
+
+// Where booting a job out does not end it (systemd), the remover leaves the service manager's
+// processes alone with everything below them, and boots nothing out.
+TEST_F(AppRemoverRemove, OnSystemdLeavesServiceProcessesAlone) {
+    table.services.bootoutEnds = false;
+    table.add(704, 702);
+    auto result =
+        AppRemover::remove(table.tools(), {700}, FakeSignalSender::listed({700}), {}, 500);
+    EXPECT_EQ(result.ended, (std::vector<Pid>{700, 701, 703}));
+    EXPECT_EQ(result.skipped, (std::vector<Pid>{702}));
+    EXPECT_TRUE(result.bootedOut.empty());
+    EXPECT_TRUE(table.alive(702));
+    EXPECT_TRUE(table.alive(704));
+    EXPECT_TRUE(table.runner.calls().empty()) << "no launchctl";
+
+    auto refused =
+        AppRemover::remove(table.tools(), {702}, FakeSignalSender::listed({702}), {}, 500);
+    EXPECT_TRUE(refused.ended.empty());
+    EXPECT_EQ(refused.skipped, (std::vector<Pid>{702}));
+    EXPECT_EQ(table.signals.pidsSent(ProcessSignal::stop), (std::vector<Pid>{700, 701, 703}));
 }
 
 }  // namespace

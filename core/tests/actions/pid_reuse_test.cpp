@@ -49,7 +49,8 @@ TEST(PidReuse, NoEndingPathSignalsTheProcessThatTookAListedPid) {
          {},
          1,
          [](Pid pid, const StartTimes& listed) {
-             return SessionStopper::stop(ProcessTools::system(), {pid}, pid, ::getpid(), listed);
+             return SessionStopper::stop(ProcessTools::system(), {pid}, pid, ::getpid(), listed)
+                 .ended;
          }},
         {"the app remover, on a two-process tree",
          {{"DEPTH", "1"}},

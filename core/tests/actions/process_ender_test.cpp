@@ -16,16 +16,18 @@ TEST(ProcessEnder, SignalActionSparesLowKeptAndRepeatedPids) {
         bool force;
         std::vector<Pid> expected;
         ProcessSignal signal;
+        std::vector<Pid> refused = {};
     };
     const PidSet kept = {70};
     const std::vector<Row> rows = {
         {"quit in order", {30, 20, 40}, false, {30, 20, 40}, ProcessSignal::terminate},
         {"force quit", {30}, true, {30}, ProcessSignal::kill},
-        {"0, 1, negatives and kept are never signalled",
-         {0, 1, -1, INT32_MIN, 70, 30},
+        {"0, 1, negatives and kept are never signalled, and are told apart",
+         {0, 1, -1, INT32_MIN, 70, 30, 70},
          true,
          {30},
-         ProcessSignal::kill},
+         ProcessSignal::kill,
+         {0, 1, -1, INT32_MIN, 70}},
         {"repeats are signalled once", {30, 30, 20, 30}, false, {30, 20}, ProcessSignal::terminate},
         {"a gone pid is not reported", {30, 99}, false, {30}, ProcessSignal::terminate},
         {"nothing", {}, true, {}, ProcessSignal::kill},
@@ -34,9 +36,9 @@ TEST(ProcessEnder, SignalActionSparesLowKeptAndRepeatedPids) {
         FakeSignalSender signals;
         signals.failFor(99, ESRCH);
         const auto listed = FakeSignalSender::listed({20, 30, 40, 70, 99});
-        EXPECT_EQ(ProcessEnder::signalAction(signals, row.pids, row.force, kept, listed).signalled,
-                  row.expected)
-            << row.name;
+        const auto outcome = ProcessEnder::signalAction(signals, row.pids, row.force, kept, listed);
+        EXPECT_EQ(outcome.signalled, row.expected) << row.name;
+        EXPECT_EQ(outcome.refused, row.refused) << row.name;
         for (const auto& sent : signals.sent()) {
             EXPECT_EQ(sent.signal, row.signal) << row.name;
             EXPECT_NE(sent.pid, 70) << row.name;

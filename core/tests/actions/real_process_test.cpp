@@ -64,7 +64,7 @@ TEST(RealProcesses, SessionStopperTermsDeepestFirstThenTheRoot) {
     tools.signals = std::make_shared<SerialisingSender>(helpers);
     auto start = Clock::now();
     auto ended =
-        SessionStopper::stop(tools, pids, root, ::getpid(), tools.signals->startTimes(pids));
+        SessionStopper::stop(tools, pids, root, ::getpid(), tools.signals->startTimes(pids)).ended;
     const double seconds = secondsSince(start);
 
     auto order = helpers.termOrder();
@@ -93,7 +93,7 @@ TEST(RealProcesses, SessionStopperKillsAMemberThatIgnoresTermAfterThreeSeconds) 
     auto start = Clock::now();
     auto tools = ProcessTools::system();
     auto ended =
-        SessionStopper::stop(tools, pids, root, ::getpid(), tools.signals->startTimes(pids));
+        SessionStopper::stop(tools, pids, root, ::getpid(), tools.signals->startTimes(pids)).ended;
     const double seconds = secondsSince(start);
 
     std::sort(pids.begin(), pids.end());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "actions/session_stopper.h"
 #include "tests/support/fake_process_table.h"
 
@@ -45,6 +47,12 @@ TEST(SessionStopper, TerminationOrder) {
     }
 }
 
+std::vector<Pid> sortedUnique(std::vector<Pid> pids) {
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
+}
+
 class SessionStopperStop : public ::testing::Test {
 protected:
     // The application 500 runs under the editor 400; a session rooted at 100 runs in a terminal 90.
@@ -62,7 +70,8 @@ protected:
 
 TEST_F(SessionStopperStop, TermsDeepestFirstAndReturnsAtOnceWhenAllExit) {
     auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500,
-                                      FakeSignalSender::listed({100, 101, 102, 103}));
+                                      FakeSignalSender::listed({100, 101, 102, 103}))
+                     .ended;
     EXPECT_EQ(ended, (std::vector<Pid>{103, 101, 102, 100}));
     EXPECT_EQ(table.signals.pidsSent(ProcessSignal::terminate),
               (std::vector<Pid>{103, 101, 102, 100}));
@@ -74,7 +83,8 @@ TEST_F(SessionStopperStop, KillsWhatIgnoresTermAfterThreeSeconds) {
     table.ignoresTerm.insert(102);
     table.deadBecomeZombies = true;
     auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500,
-                                      FakeSignalSender::listed({100, 101, 102, 103}));
+                                      FakeSignalSender::listed({100, 101, 102, 103}))
+                     .ended;
     EXPECT_EQ(ended, (std::vector<Pid>{103, 101, 102, 100}));
     EXPECT_EQ(table.signals.pidsSent(ProcessSignal::kill), (std::vector<Pid>{102}));
     EXPECT_NEAR(table.clock.sleptSeconds(), 3.0, 0.051);
@@ -83,12 +93,13 @@ TEST_F(SessionStopperStop, KillsWhatIgnoresTermAfterThreeSeconds) {
 TEST_F(SessionStopperStop, AProcessThatCannotBeEndedIsNotReported) {
     table.unkillable.insert(103);
     auto ended = SessionStopper::stop(table.tools(), {100, 101, 102, 103}, 100, 500,
-                                      FakeSignalSender::listed({100, 101, 102, 103}));
+                                      FakeSignalSender::listed({100, 101, 102, 103}))
+                     .ended;
     EXPECT_EQ(ended, (std::vector<Pid>{101, 102, 100}));
 }
 
 TEST_F(SessionStopperStop, LeavesProtectedRootsAlone) {
-    table.addLaunchdJob(100, "org.example.agent");
+    table.addServiceJob(100, "org.example.agent");
     struct Row {
         const char* name;
         std::vector<Pid> pids;
@@ -106,40 +117,43 @@ TEST_F(SessionStopperStop, LeavesProtectedRootsAlone) {
         {"root is negative", {-1, 101}, -1, {}},
     };
     for (const auto& row : rows) {
-        EXPECT_TRUE(SessionStopper::stop(table.tools(), row.pids, row.root, 500,
-                                         FakeSignalSender::listed(row.pids), row.kept)
-                        .empty())
-            << row.name;
+        const auto outcome = SessionStopper::stop(table.tools(), row.pids, row.root, 500,
+                                                  FakeSignalSender::listed(row.pids), row.kept);
+        EXPECT_TRUE(outcome.ended.empty()) << row.name;
+        // A refused root refuses the whole session; a root outside it refuses nothing more.
+        if (std::find(row.pids.begin(), row.pids.end(), row.root) != row.pids.end()) {
+            EXPECT_EQ(outcome.refused, sortedUnique(row.pids)) << row.name;
+        }
     }
     EXPECT_TRUE(table.signals.sent().empty());
 }
 
 TEST_F(SessionStopperStop, HostilePidListsSignalOnlyTheSession) {
-    auto ended = SessionStopper::stop(
+    const auto outcome = SessionStopper::stop(
         table.tools(), {0, 1, -1, INT32_MIN, 400, 500, 90, 101, 101, 103, 101, 102}, 101, 500,
         FakeSignalSender::listed({400, 500, 90, 101, 103, 102}), {102});
-    EXPECT_EQ(ended, (std::vector<Pid>{103, 90, 101}))
+    EXPECT_EQ(outcome.ended, (std::vector<Pid>{103, 90, 101}))
         << "90 is outside the session's chain but was listed";
+    EXPECT_EQ(outcome.refused, (std::vector<Pid>{INT32_MIN, -1, 0, 1, 102, 400, 500}));
     for (const auto& sent : table.signals.sent()) {
         EXPECT_TRUE(sent.pid == 103 || sent.pid == 90 || sent.pid == 101) << sent.pid;
     }
     EXPECT_TRUE(table.alive(102)) << "kept";
 }
 
-TEST(SessionStopperWithoutPs, CountsEverySignalledPidAsGone) {
+TEST(SessionStopperWithoutATable, CountsEverySignalledPidAsGone) {
     // No process table at all: only pid 1 and the application are known to be protected, and
     // with no states to read every signalled pid counts as gone at once.
-    FakeCommandRunner runner;
-    FakeSignalSender signals;
-    FakeMonotonicClock clock;
-    ProcessTools tools{std::shared_ptr<CommandRunner>(std::shared_ptr<void>(), &runner),
-                       std::shared_ptr<SignalSender>(std::shared_ptr<void>(), &signals), nullptr,
-                       std::shared_ptr<MonotonicClock>(std::shared_ptr<void>(), &clock)};
-    EXPECT_EQ(
-        SessionStopper::stop(tools, {7, 8, 500}, 7, 500, FakeSignalSender::listed({7, 8, 500})),
-        (std::vector<Pid>{8, 7}));
-    EXPECT_TRUE(signals.pidsSent(ProcessSignal::kill).empty());
-    EXPECT_TRUE(clock.sleeps().empty());
+    testing::FakeProcessTable table;
+    table.add(7, 1);
+    table.add(8, 7);
+    table.add(500, 1);
+    table.readable = false;
+    EXPECT_EQ(SessionStopper::stop(table.tools(), {7, 8, 500}, 7, 500,
+                                   FakeSignalSender::listed({7, 8, 500})),
+              (SessionStopper::Outcome{{8, 7}, {500}}));
+    EXPECT_TRUE(table.signals.pidsSent(ProcessSignal::kill).empty());
+    EXPECT_TRUE(table.clock.sleeps().empty());
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "jobs/systemd_job_source.h"
 #include "stand_in_tools.h"
 #include "testing/helper_processes.h"
+#include "testing/stat_text.h"
 #include "testing/temp_folder.h"
+#include "testing/unit_cgroup.h"
 
 namespace tarnwick {
 namespace {
@@ -19,46 +21,22 @@ namespace {
 using testing::HelperProcesses;
 using testing::StandInTools;
 using testing::TempFolder;
+using testing::UnitCgroup;
 
-TEST(CgroupMembers, ReadsTheServiceLinesOfProcCgroup) {
-    struct Row {
-        const char* what;
-        const char* text;
-        std::vector<std::string> paths;
-    };
-    const Row rows[] = {
-        {"unified", "0::/system.slice/ssh.service\n", {"/system.slice/ssh.service"}},
-        {"hybrid",
-         "12:memory:/system.slice/ssh.service\n1:name=systemd:/system.slice/ssh.service\n"
-         "0::/system.slice/ssh.service\n",
-         {"/system.slice/ssh.service", "/system.slice/ssh.service"}},
-        {"legacy without a unified line",
-         "3:cpu,cpuacct:/x\n1:name=systemd:/user.slice/a.service\n",
-         {"/user.slice/a.service"}},
-        {"a colon inside the path", "0::/odd:name.service\n", {"/odd:name.service"}},
-        {"controllers on line 0 are not the unified line", "0:cpu:/x\n", {}},
-        {"garbage", "nonsense\n\n", {}},
-    };
-    for (const Row& row : rows) EXPECT_EQ(serviceCgroupPaths(row.text), row.paths) << row.what;
-
-    EXPECT_EQ(stateLetterFromStat("42 (a) b) S 1 42"), 'S');
-    EXPECT_EQ(stateLetterFromStat("42 (zed) Z 1"), 'Z');
-    EXPECT_EQ(stateLetterFromStat("42 (cut"), std::nullopt);
-}
-
+// The cgroup lines themselves are read by the shared reader (procfs/tests/cgroup_lines_test.cpp).
 TEST(CgroupMembers, GroupsARecordedProcessTableByUnit) {
     TempFolder proc;
     auto process = [&](int pid, const std::string& cgroup, char state) {
         const std::string dir = std::to_string(pid);
         proc.write(dir + "/cgroup", cgroup);
-        proc.write(dir + "/stat", dir + " (p) " + std::string(1, state) + " 1 1");
+        proc.write(dir + "/stat", testing::statText({.pid = pid, .comm = "p", .state = state}));
     };
     process(300, "0::/system.slice/a.service\n", 'S');
     process(12, "0::/system.slice/a.service\n", 'Z');
     process(77, "1:name=systemd:/user.slice/b.service\n0::/\n", 'R');
     process(90, "0::/system.slice/other.service\n", 'S');
     proc.write("self/cgroup", "0::/system.slice/a.service\n");  // not a pid
-    proc.write("15/stat", "15 (no cgroup file) S 1");
+    proc.write("15/stat", testing::statText({.pid = 15, .comm = "no cgroup file"}));
 
     const auto members = readCgroupMembers(
         proc.path().string(),
@@ -70,50 +48,6 @@ TEST(CgroupMembers, GroupsARecordedProcessTableByUnit) {
     EXPECT_TRUE(readCgroupMembers(proc.path().string(), {}).empty());
     EXPECT_TRUE(readCgroupMembers((proc.path() / "missing").string(), {"/x"}).empty());
 }
-
-// A cgroup named like a unit in the name=systemd hierarchy, and in the unified hierarchy too
-// where that is mounted beside it (a hybrid system, where the service manager keeps both), removed
-// with the test. Only root can make one, and only where the hierarchy is mounted; tests skip
-// elsewhere. On the legacy hierarchy the kernel shows an exited process's cgroup as "/", so only
-// the unified hierarchy still places a zombie in its unit.
-class UnitCgroup {
-public:
-    explicit UnitCgroup(const std::string& unit)
-        : relative_("/pellmark-test-" + std::to_string(::getpid()) + "-" + unit) {
-        for (const char* root : {"/sys/fs/cgroup/systemd", "/sys/fs/cgroup/unified"}) {
-            const std::string folder = root + relative_;
-            if (::mkdir(folder.c_str(), 0755) == 0) roots_.emplace_back(root);
-            if (roots_.empty()) return;  // no name=systemd hierarchy: nothing to test with
-        }
-    }
-    ~UnitCgroup() {
-        for (const std::string& root : roots_) {
-            // Members left over go back to the root so the folder can be removed.
-            std::ifstream procs(root + relative_ + "/cgroup.procs");
-            for (std::string pid; std::getline(procs, pid);) {
-                std::ofstream(root + "/cgroup.procs") << pid << "\n";
-            }
-            ::rmdir((root + relative_).c_str());
-        }
-    }
-    bool made() const { return !roots_.empty(); }
-    bool hybrid() const { return roots_.size() == 2; }
-    const std::string& path() const { return relative_; }
-    bool add(Pid pid) const {
-        bool ok = true;
-        for (const std::string& root : roots_) {
-            std::ofstream procs(root + relative_ + "/cgroup.procs");
-            procs << pid << "\n";
-            procs.flush();
-            ok = ok && static_cast<bool>(procs);
-        }
-        return ok;
-    }
-
-private:
-    std::string relative_;
-    std::vector<std::string> roots_;
-};
 
 // A child that joins the cgroup and exits at once; it stays a zombie until reaped.
 Pid zombieIn(const UnitCgroup& cgroup) {
@@ -140,7 +74,10 @@ Pid zombieIn(const UnitCgroup& cgroup) {
 
 TEST(CgroupMembers, FindsRealProcessesInAUnitsCgroupWithTheirMemoryAndZombies) {
     UnitCgroup cgroup("worker.service");
-    if (!cgroup.made()) GTEST_SKIP() << "the name=systemd cgroup hierarchy is not writable here";
+    // The stand-in systemctl below stops the unit through its name=systemd folder.
+    if (!cgroup.in(testing::CgroupHierarchy::nameSystemd))
+        GTEST_SKIP() << "the name=systemd cgroup hierarchy is not writable here: "
+                     << cgroup.whyNot();
     HelperProcesses helpers;
     const Pid root = helpers.start({{"DEPTH", "1"}, {"ALLOC_MB", "24"}}, 2);
     for (const auto& [pid, parent] : helpers.members()) ASSERT_TRUE(cgroup.add(pid)) << pid;
@@ -163,8 +100,8 @@ TEST(CgroupMembers, FindsRealProcessesInAUnitsCgroupWithTheirMemoryAndZombies) {
               "if [ \"$1\" = show ]; then cat '" + show +
                   "'; exit 0; fi\n"
                   "if [ \"$1\" = stop ]; then\n"
-                  "  pids=$(cat '/sys/fs/cgroup/systemd" +
-                  cgroup.path() +
+                  "  pids=$(cat '" +
+                  cgroup.folder(testing::CgroupHierarchy::nameSystemd) +
                   "/cgroup.procs')\n"
                   "  for p in $pids; do kill -9 $p; done\n"
                   "  for p in $pids; do\n"

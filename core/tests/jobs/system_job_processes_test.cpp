@@ -70,9 +70,9 @@ TEST(SystemJobProcesses, BootsOutOnlySafeLabelsFoundInTheTree) {
     table.add(100, 1);
     table.add(101, 100);
     table.add(102, 100);
-    table.addLaunchdJob(100, "com.example.job");
-    table.addLaunchdJob(101, "com.example.x;reboot");
-    table.addLaunchdJob(102, "-help");
+    table.addServiceJob(100, "com.example.job");
+    table.addServiceJob(101, "com.example.x;reboot");
+    table.addServiceJob(102, "-help");
     SystemJobProcesses processes(table.tools(), 4000);
     EXPECT_EQ(sorted(processes.removeTree(100, {})), (std::vector<Pid>{100, 101, 102}));
     std::vector<FakeCommandRunner::CommandLine> bootouts;

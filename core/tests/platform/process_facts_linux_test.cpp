@@ -11,7 +11,7 @@
 namespace tarnwick {
 namespace {
 
-TEST(LinuxProcessFacts, CmdlineAndStatusParsing) {
+TEST(LinuxProcessFacts, CmdlineParsing) {
     using Args = std::vector<std::string>;
     struct CmdRow {
         const char* name;
@@ -27,21 +27,7 @@ TEST(LinuxProcessFacts, CmdlineAndStatusParsing) {
         {"kernel thread or zombie", "", std::nullopt},
     };
     for (const auto& row : cmdRows) EXPECT_EQ(parseCmdline(row.bytes), row.expected) << row.name;
-
-    struct StatusRow {
-        const char* name;
-        std::string text;
-        std::optional<std::uint64_t> expected;
-    };
-    const std::vector<StatusRow> statusRows = {
-        {"anonymous plus swap",
-         "Name:\tx\nVmRSS:\t  900 kB\nRssAnon:\t  100 kB\nVmSwap:\t   28 kB\n", 128 * 1024},
-        {"no swap line", "RssAnon:\t 4 kB\n", 4096},
-        {"kernel thread has no RssAnon", "Name:\tkthreadd\nVmSwap:\t0 kB\n", std::nullopt},
-        {"garbled value", "RssAnon:\t lots kB\n", std::nullopt},
-    };
-    for (const auto& row : statusRows)
-        EXPECT_EQ(footprintFromStatus(row.text), row.expected) << row.name;
+    // The status footprint is read by the shared reader (procfs/tests/proc_status_test.cpp).
 }
 
 TEST(LinuxProcessFacts, ReadsAFixtureTree) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "process/process_tree.h"
+#include "process/ps_text.h"
 #include "tests/support/printers.h"
 
 namespace tarnwick {
@@ -74,13 +75,42 @@ TEST(ProcessTreeParse, LaunchdJobs) {
     }
     LaunchdJobMap jobs{
         {10, "com.apple.Finder"}, {11, "application.com.example.App.123"}, {12, "org.example.d"}};
-    EXPECT_EQ(ProcessTree::launchdPidsOf(jobs), (PidSet{10, 12}));
+    EXPECT_EQ(ProcessTree::launchdServiceJobs(jobs),
+              (LaunchdJobMap{{10, "com.apple.Finder"}, {12, "org.example.d"}}));
+    EXPECT_EQ(ProcessTree::servicePids(ProcessTree::launchdServiceJobs(jobs)), (PidSet{10, 12}));
 }
 
 TEST(ProcessTreeParse, Arguments) {
     EXPECT_EQ(ProcessTree::parseArguments(
                   "  12 /usr/bin/python3 -m  tool\n13\n 14 \nx y\n12 again\n15 /bin/a b\n"),
               (ArgumentMap{{12, "again"}, {15, "/bin/a b"}}));
+}
+
+// The etime and %cpu columns as ps writes them, for tables read without ps.
+TEST(ProcessTreeParse, PsColumnsWrittenFromFigures) {
+    struct Elapsed {
+        std::uint64_t seconds;
+        std::string text;
+    };
+    const std::vector<Elapsed> elapsed = {
+        {0, "00:00"},          {59, "00:59"},         {61, "01:01"},
+        {3599, "59:59"},       {3600, "01:00:00"},    {86399, "23:59:59"},
+        {86400, "1-00:00:00"}, {90061, "1-01:01:01"}, {1000 * 86400 + 5, "1000-00:00:05"},
+    };
+    for (const auto& row : elapsed) EXPECT_EQ(ps_text::elapsedText(row.seconds), row.text);
+
+    struct Cpu {
+        const char* name;
+        std::uint64_t ticks, seconds, hz;
+        double percent;
+    };
+    const std::vector<Cpu> cpu = {
+        {"half a CPU", 50, 1, 100, 50.0},         {"cut to tenths, not rounded", 2, 3, 100, 0.6},
+        {"busy on two CPUs", 400, 2, 100, 200.0}, {"younger than a second", 5, 0, 100, 0.0},
+        {"no clock rate", 5, 1, 0, 0.0},
+    };
+    for (const auto& row : cpu)
+        EXPECT_EQ(ps_text::cpuPercent(row.ticks, row.seconds, row.hz), row.percent) << row.name;
 }
 
 }  // namespace

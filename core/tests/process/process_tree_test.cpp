@@ -6,7 +6,9 @@
 #include "platform/fake/fake_command_runner.h"
 #include "platform/fake/fake_process_facts.h"
 #include "platform/fake/fake_signal_sender.h"
+#include "process/launchd_services.h"
 #include "process/process_tree.h"
+#include "process/ps_process_table.h"
 
 namespace tarnwick {
 namespace {
@@ -33,19 +35,33 @@ TEST(ProcessTree, RunNeedsStartExitZeroAndUtf8) {
     }
 }
 
-TEST(ProcessTree, CommandLinesAndEmptyResultsOnFailure) {
-    FakeCommandRunner runner;
-    runner.serve({"/bin/ps", "-Ao", "pid=,ppid="}, ok("  10 1\n  11 10\n"));
-    runner.serve({"/bin/ps", "-Ao", "pid=,stat="}, ok("  10 Ss\n"));
-    runner.serve({"/bin/launchctl", "list"}, ok("PID\tStatus\tLabel\n10\t0\tcom.example.a\n"));
-    EXPECT_EQ(ProcessTree::processParents(runner), (ParentMap{{10, 1}, {11, 10}}));
-    EXPECT_EQ(ProcessTree::processStates(runner), (StateMap{{10, "Ss"}}));
-    EXPECT_EQ(ProcessTree::launchdPids(runner), (PidSet{10}));
+// The macOS table and service processes: ps and launchctl through the command runner.
+TEST(ProcessTree, PsAndLaunchctlCommandLinesAndEmptyResultsOnFailure) {
+    auto runner = std::make_shared<FakeCommandRunner>();
+    runner->serve({"/bin/ps", "-Ao", "pid=,ppid="}, ok("  10 1\n  11 10\n"));
+    runner->serve({"/bin/ps", "-Ao", "pid=,stat="}, ok("  10 Ss\n"));
+    runner->serve({"/bin/launchctl", "list"},
+                  ok("PID\tStatus\tLabel\n10\t0\tcom.example.a\n11\t0\tapplication.x.1\n"));
+    PsProcessTable table(runner);
+    LaunchdServices services(runner);
+    EXPECT_EQ(ProcessTree::processParents(table), (ParentMap{{10, 1}, {11, 10}}));
+    EXPECT_EQ(table.listing().at(11), (ListedProcess{10, std::nullopt}))
+        << "ps gives no start time with the parent";
+    EXPECT_EQ(ProcessTree::processStates(table), (StateMap{{10, "Ss"}}));
+    EXPECT_EQ(services.jobs(), (ServiceJobMap{{10, "com.example.a"}}))
+        << "application instances are not the service manager's own";
+    EXPECT_TRUE(services.bootoutEndsJobs());
 
-    FakeCommandRunner missing;  // no ps, no launchctl: every map is empty
-    EXPECT_TRUE(ProcessTree::processParents(missing).empty());
-    EXPECT_TRUE(ProcessTree::launchdJobs(missing).empty());
-    EXPECT_EQ(ProcessTree::systemProtectedPids(missing, 4242), (PidSet{1, 4242}));
+    auto missing = std::make_shared<FakeCommandRunner>();  // no ps, no launchctl: all empty
+    ProcessTools tools{missing,
+                       nullptr,
+                       nullptr,
+                       nullptr,
+                       std::make_shared<PsProcessTable>(missing),
+                       std::make_shared<LaunchdServices>(missing)};
+    EXPECT_TRUE(ProcessTree::processParents(*tools.table).empty());
+    EXPECT_TRUE(tools.services->jobs().empty());
+    EXPECT_EQ(ProcessTree::systemProtectedPids(tools, 4242), (PidSet{1, 4242}));
 }
 
 TEST(ProcessTree, ProtectedSets) {
@@ -108,30 +124,32 @@ TEST(ProcessTree, EndRefusesLowAndProtectedPids) {
 }
 
 TEST(ProcessTree, FetchAsksOnlyForTheGivenPidsAndUsesFootprints) {
-    FakeCommandRunner runner;
+    auto runner = std::make_shared<FakeCommandRunner>();
+    PsProcessTable table(runner);
     FakeProcessFacts facts;
-    EXPECT_TRUE(ProcessTree::fetch(runner, facts, {}).empty());
-    EXPECT_TRUE(ProcessTree::fetch(runner, facts, {0, -5}).empty());
-    EXPECT_TRUE(runner.calls().empty()) << "nothing to ask, nothing started";
+    EXPECT_TRUE(ProcessTree::fetch(table, facts, {}).empty());
+    EXPECT_TRUE(ProcessTree::fetch(table, facts, {0, -5}).empty());
+    EXPECT_TRUE(runner->calls().empty()) << "nothing to ask, nothing started";
 
-    runner.serve(
+    runner->serve(
         {"/bin/ps", "-o", "pid=,ppid=,rss=,%cpu=,etime=,comm=", "-p", "20,10,20"},
         ok("   20    10  2048  1.5    00:10 /bin/a\xff\n   10     1  1024  0.0    00:20 /bin/b\n"));
     facts.footprints[20] = 3 * 1048576;
-    auto rows = ProcessTree::fetch(runner, facts, {20, -1, 10, 0, 20});
+    auto rows = ProcessTree::fetch(table, facts, {20, -1, 10, 0, 20});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].rssMB, 3.0) << "footprint replaces rss";
     EXPECT_EQ(rows[0].name, "a\xEF\xBF\xBD") << "invalid bytes replaced, not fatal";
     EXPECT_EQ(rows[1].rssMB, 1.0) << "no footprint: rss stays";
 
-    runner.serve({"/bin/ps", "-ww", "-o", "pid=,args=", "-p", "20"},
-                 ok("20 /bin/a --type=renderer\n"));
-    EXPECT_EQ(ProcessTree::arguments(runner, {20}), (ArgumentMap{{20, "/bin/a --type=renderer"}}));
-    EXPECT_TRUE(ProcessTree::arguments(runner, {}).empty());
+    runner->serve({"/bin/ps", "-ww", "-o", "pid=,args=", "-p", "20"},
+                  ok("20 /bin/a --type=renderer\n"));
+    EXPECT_EQ(ProcessTree::arguments(table, {20}), (ArgumentMap{{20, "/bin/a --type=renderer"}}));
+    EXPECT_TRUE(ProcessTree::arguments(table, {}).empty());
 
-    FakeCommandRunner failing;
-    failing.serveAny("/bin/ps", CommandResult{true, 1, "20 10 1 1 00:01 x\n", ""});
-    EXPECT_TRUE(ProcessTree::fetch(failing, facts, {20}).empty());
+    auto failing = std::make_shared<FakeCommandRunner>();
+    failing->serveAny("/bin/ps", CommandResult{true, 1, "20 10 1 1 00:01 x\n", ""});
+    PsProcessTable failingTable(failing);
+    EXPECT_TRUE(ProcessTree::fetch(failingTable, facts, {20}).empty());
 }
 
 TEST(ProcessTree, FootprintInMebibytes) {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/utf8.h"
 #include "common/uuid.h"
+#include "pellmark/utf8.h"
 #include "snapshot/engine_launch.h"
 
 namespace tarnwick {

@@ -11,24 +11,19 @@ std::shared_ptr<T> borrowed(T& object) {
     return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
 }
 
-CommandResult printed(std::string text) { return CommandResult{true, 0, std::move(text), ""}; }
-
 }  // namespace
 
 FakeProcessTable::FakeProcessTable() {
     signals.onDeliver([this](Pid pid, ProcessSignal signal) { return onSignal(pid, signal); });
-    publish();
 }
 
 void FakeProcessTable::add(Pid pid, Pid parent, std::string state) {
     parents_[pid] = parent;
     states_[pid] = std::move(state);
-    publish();
 }
 
-void FakeProcessTable::addLaunchdJob(Pid pid, std::string label) {
-    launchd_[pid] = std::move(label);
-    publish();
+void FakeProcessTable::addServiceJob(Pid pid, std::string label) {
+    services.add(pid, std::move(label));
 }
 
 bool FakeProcessTable::alive(Pid pid) const {
@@ -38,24 +33,41 @@ bool FakeProcessTable::alive(Pid pid) const {
 
 ProcessTools FakeProcessTable::tools() {
     return ProcessTools{borrowed<CommandRunner>(runner), borrowed<SignalSender>(signals),
-                        borrowed<ProcessFacts>(facts), borrowed<MonotonicClock>(clock)};
+                        borrowed<ProcessFacts>(facts),   borrowed<MonotonicClock>(clock),
+                        borrowed<ProcessTable>(*this),   borrowed<ServiceProcesses>(services)};
 }
 
-void FakeProcessTable::publish() {
-    std::string parents;
-    std::string states;
-    for (const auto& [pid, parent] : parents_)
-        parents += "  " + std::to_string(pid) + " " + std::to_string(parent) + "\n";
-    for (const auto& [pid, state] : states_)
-        states += "  " + std::to_string(pid) + " " + state + "\n";
-    runner.serve({"/bin/ps", "-Ao", "pid=,ppid="}, printed(parents));
-    runner.serve({"/bin/ps", "-Ao", "pid=,stat="}, printed(states));
-    if (!launchd_.empty()) {
-        std::string list = "PID\tStatus\tLabel\n";
-        for (const auto& [pid, label] : launchd_)
-            list += std::to_string(pid) + "\t0\t" + label + "\n";
-        runner.serve({"/bin/launchctl", "list"}, printed(list));
+ProcessListing FakeProcessTable::listing() {
+    ProcessListing out;
+    if (!readable) return out;
+    for (const auto& [pid, parent] : parents_) {
+        out[pid] = {parent, listsStartTimes ? signals.startTime(pid) : std::nullopt};
     }
+    if (afterListing) afterListing();
+    return out;
+}
+
+StateMap FakeProcessTable::states() { return readable ? states_ : StateMap{}; }
+
+std::vector<ProcessRow> FakeProcessTable::rows(const std::vector<Pid>& pids) {
+    std::vector<ProcessRow> out;
+    if (!readable) return out;
+    for (auto pid : pids) {
+        if (auto it = parents_.find(pid); it != parents_.end()) {
+            const std::string name = "p" + std::to_string(pid);
+            out.push_back(ProcessRow{pid, it->second, 1, 0, "00:01", name, name});
+        }
+    }
+    return out;
+}
+
+ArgumentMap FakeProcessTable::arguments(const std::vector<Pid>& pids) {
+    ArgumentMap out;
+    if (!readable) return out;
+    for (auto pid : pids) {
+        if (parents_.contains(pid)) out[pid] = "p" + std::to_string(pid);
+    }
+    return out;
 }
 
 int FakeProcessTable::onSignal(Pid pid, ProcessSignal signal) {
@@ -74,7 +86,6 @@ int FakeProcessTable::onSignal(Pid pid, ProcessSignal signal) {
             parents_.erase(pid);
         }
     }
-    publish();
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -129,11 +131,26 @@ TEST(ClosedTabArchive, ReadsOnlyARegularFileOfSensibleSize) {
     std::filesystem::create_directories(folder.path() / "folder.json");
     folder.write("huge.json", one + std::string(ClosedTabArchive::kMaxFileBytes, ' '));
     folder.write("fine.json", one);
-    for (const char* name : {"pipe.json", "zero.json", "folder.json", "huge.json"}) {
+    folder.write("cut.json", one.substr(0, one.size() / 2));
+    for (const char* name : {"pipe.json", "zero.json", "folder.json", "huge.json", "cut.json"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(ClosedTabArchive::load(folder / name).empty());
     }
     EXPECT_EQ(ClosedTabArchive::load(folder / "fine.json").size(), 1u);
+
+    // What could hold entries (a file cut short, one too large, a folder) was moved aside before
+    // any save could replace it; a pipe and a link to a device stay where they are.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 6u);
+    EXPECT_EQ(names[0].rfind("cut.unreadable-", 0), 0u) << names[0];
+    EXPECT_EQ(names[1], "fine.json");
+    EXPECT_EQ(names[2].rfind("folder.unreadable-", 0), 0u) << names[2];
+    EXPECT_EQ(names[3].rfind("huge.unreadable-", 0), 0u) << names[3];
+    EXPECT_EQ(names[4], "pipe.json");
+    EXPECT_EQ(names[5], "zero.json");
 }
 
 TEST(ClosedTabArchive, SavesAtomicallyCreatingTheFolder) {

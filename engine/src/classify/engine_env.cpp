@@ -13,7 +13,7 @@ namespace tarnwick {
 std::vector<std::string> parse_kept_profiles(const std::string& value) {
     std::vector<std::string> out;
     // Not UTF-8: as if unset.
-    if (to_valid_utf8(value) != value) return out;
+    if (replacingInvalidUtf8(value) != value) return out;
     std::size_t start = 0;
     for (;;) {
         const auto comma = value.find(',', start);

@@ -139,10 +139,10 @@ std::string clean_command_line(const std::vector<std::string>& argv) {
     std::string normalized;
     for (const auto& arg : argv) {
         if (normalized.size() >= kNormalizedMaxBytes) break;
-        if (is_valid_utf8(arg)) {
+        if (isValidUtf8(arg)) {
             append_words(normalized, arg);
         } else {
-            append_words(normalized, to_valid_utf8(arg));
+            append_words(normalized, replacingInvalidUtf8(arg));
         }
     }
     std::string cmd = cap_command_line(redact_credentials(normalized));
@@ -153,7 +153,7 @@ std::string clean_command_line(const std::vector<std::string>& argv) {
         // argument names no folder (paths end at 4096 bytes).
         if (!raw.starts_with("--user-data-dir=") && !raw.starts_with("--headless")) continue;
         if (raw.size() > kCarriedMaxBytes) continue;
-        const std::string arg = to_valid_utf8(raw);
+        const std::string arg = replacingInvalidUtf8(raw);
         if (cmd.find(arg) == std::string::npos) {
             cmd.push_back(' ');
             cmd.append(arg);

@@ -11,8 +11,8 @@ namespace tarnwick {
 
 ProcInfo to_proc_info(const ProbedProcess& facts) {
     ProcInfo p;
-    p.name = to_valid_utf8(facts.name);
-    p.exe = to_valid_utf8(facts.exe);
+    p.name = replacingInvalidUtf8(facts.name);
+    p.exe = replacingInvalidUtf8(facts.exe);
     for (const auto& arg : facts.argv) {
         // ASCII flags: the raw bytes match exactly when the decoded argument would.
         if (arg == "--type=renderer") p.renderer_arg = true;

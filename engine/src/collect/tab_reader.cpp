@@ -49,7 +49,7 @@ std::vector<BrowserTabs> read_running_browser_tabs(const std::vector<std::string
         // Consent refused, script errors, time-outs and odd answers all skip the browser alone.
         ChildOutcome run = run_timed_child({"osascript", "-e", tab_script(browser.app)}, limits);
         if (run.end != ChildOutcome::End::Exited || run.exit_status != 0) continue;
-        auto answer = parse_tab_answer(to_valid_utf8(run.output));
+        auto answer = parse_tab_answer(replacingInvalidUtf8(run.output));
         if (!answer) continue;
         out.push_back(
             BrowserTabs{std::string(browser.app), std::move(answer->tabs), answer->count});

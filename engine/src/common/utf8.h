@@ -1,20 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
+// Validation and replacement of invalid sequences are the shared rule of pellmark/utf8.h; what
+// stays here is the counting the engine's texts need.
+#include "pellmark/utf8.h"
+
 namespace tarnwick {
-
-// The bytes as UTF-8, every invalid sequence replaced by U+FFFD (one per maximal invalid
-// subpart, the way the standard decoders count them).
-std::string to_valid_utf8(std::string_view bytes);
-void append_valid_utf8(std::string& out, std::string_view bytes);
-
-// Length of the leading run of ASCII bytes.
-std::size_t ascii_prefix(std::string_view bytes);
-
-bool is_valid_utf8(std::string_view bytes);
 
 // Number of Unicode scalar values in valid UTF-8 text.
 std::size_t scalar_count(std::string_view text);

@@ -42,7 +42,7 @@ CommandOutput run_command(const std::string& name, const std::vector<std::string
 
     const int status = reap_child(pid.value());
     if (status != -1 && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-    result.output = to_valid_utf8(raw);
+    result.output = replacingInvalidUtf8(raw);
     return result;
 }
 

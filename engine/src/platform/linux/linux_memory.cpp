@@ -8,11 +8,13 @@
 #include <cstdlib>
 
 #include "common/text_scan.h"
-#include "platform/linux/proc_file.h"
+#include "pellmark/proc_files.h"
 
 namespace tarnwick {
 
 namespace {
+
+using procfs::FileBuffer;
 
 // "Key:   1234 kB" -> 1234 when the line's key is `key`.
 std::optional<std::uint64_t> kb_value(std::string_view line, std::string_view key) {

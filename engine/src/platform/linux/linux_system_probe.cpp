@@ -25,7 +25,8 @@
 //   adopted by launchd        the parent is pid 1 or the user's service manager ("systemd
 //                             --user"), which adopts orphans as a subreaper
 //   launchd job               only for adopted processes: the last component of the cgroup path
-//                             ends in ".service" (the process is a service manager's service)
+//                             is a ".service" unit or "init.scope" (the process is the service
+//                             manager's own: a service, pid 1 or a user's manager)
 //   responsible process       none: every process is responsible for itself
 //   CPU time                  utime + stime of /proc/PID/stat, whole seconds
 #include <time.h>
