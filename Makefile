@@ -1,10 +1,10 @@
-# Entry points: make run | test | app | bench | format
+# Entry points: make run | test | app | package | bench | format
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-asan app bench format clean
+.PHONY: deps configure build run test test-asan app package package-check bench format clean
 
 deps:
 	@bash scripts/install-deps
@@ -33,6 +33,17 @@ test-asan: deps
 
 app: build
 	$(BUILD)/app/Tarnwick
+
+# The Debian package, $(BUILD)/pellmark_<version>_<arch>.deb, built by CPack from the installed
+# layout (packaging/CMakeLists.txt), then checked: desktop-file-validate, appstreamcli, lintian.
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tarnwick Tarnwick pellmark-packaging-files
+	cd $(BUILD) && cpack -G DEB
+	bash scripts/lint-package $(BUILD)
+
+# The package installed into a clean Debian 12 root, started there and removed (needs root).
+package-check: package
+	bash scripts/check-package $(BUILD)
 
 bench: build
 	bash bench/run

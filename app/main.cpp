@@ -1,21 +1,58 @@
 // Tarnwick, the tray application of Pellmark.
 #include <QApplication>
 #include <QDateTime>
+#include <QIcon>
 #include <QSettings>
+#include <cstdio>
+#include <cstring>
 
 #include "app/app_delegate.h"
+#include "app/app_version.h"
 #include "app/settings/json_settings_format.h"
 #include "app/settings/settings_file.h"
 #include "app/system_services.h"
 
+namespace {
+
+// The installed desktop entry, icon and AppStream file are named after this id.
+constexpr const char* kDesktopId = "io.github.brenlow.pellmark";
+
+// --help and --version answer before QApplication, which needs a display; anything else (Qt's
+// own options such as -platform) is left to Qt.
+bool answeredCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
+            std::printf("Pellmark %s\n", qPrintable(tarnwick::appVersion()));
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(
+                "Pellmark, the memory watchdog in the system tray: runs the tarnwick engine every\n"
+                "five seconds and shows the level, notifications and a dashboard.\n\n"
+                "Usage: %s [Qt options]\n\n"
+                "Options:\n"
+                "  -h,--help     Print help\n"
+                "  -V,--version  Print version\n",
+                argv[0]);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (answeredCommandLine(argc, argv)) return 0;
     QApplication app(argc, argv);
     // The tray item's title is the application name: the name people know it by. The settings
     // file keeps its own name below.
     QApplication::setApplicationName(QStringLiteral("Pellmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pellmark"));
     QApplication::setOrganizationName(QStringLiteral("Pellmark"));
-    QApplication::setDesktopFileName(QStringLiteral("pellmark"));
+    QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    // The installed icon (the hicolor theme); nothing in a build tree, where windows keep Qt's.
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopId)));
     // A tray application: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

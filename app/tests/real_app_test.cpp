@@ -140,5 +140,28 @@ TEST(RealApp, SettingsThatCannotBeSavedAreLoggedNotIgnored) {
     EXPECT_EQ(run->wait(0ms), std::nullopt) << "it keeps running";
 }
 
+TEST(RealApp, HelpAndVersionAnswerWithoutADisplay) {
+    // No display, no platform plugin chosen and no bus: a QApplication could not even start.
+    const std::map<std::string, std::string> noDisplay = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Row> rows = {
+        {{"--version"}, "Pellmark " PELLMARK_VERSION "\n"},
+        {{"-V"}, "Pellmark " PELLMARK_VERSION "\n"},
+        {{"-platform", "offscreen", "--version"}, "Pellmark " PELLMARK_VERSION "\n"},
+        {{"--help"}, "Usage: "},
+        {{"-h"}, "Usage: "},
+    };
+    for (const auto& row : rows) {
+        const auto run = testing::runProgram(TARNWICK_APP_BINARY, row.args, noDisplay);
+        EXPECT_EQ(run.status, 0) << row.args.front() << ": " << run.err;
+        EXPECT_NE(run.out.find(row.out), std::string::npos) << row.args.front() << ": " << run.out;
+        EXPECT_EQ(run.err, "") << row.args.front();
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -42,12 +42,32 @@ std::map<std::string, std::string> PackageOwners::prioritiesFromList(std::string
     return priorities;
 }
 
+namespace {
+
+// The session's and the desktop's infrastructure, by the Debian package that ships it: the
+// accessibility bus, sound, the portals, the display managers, the network, polkit and the
+// real-time helper sound servers ask for. Stopping or disabling one of these from a memory
+// watchdog would break the desktop (at-spi-dbus-bus: screen readers at the next login).
+constexpr std::string_view kInfrastructurePackages[] = {
+    "at-spi2-core", "pipewire",    "pipewire-pulse", "wireplumber",        "pulseaudio",
+    "gdm3",         "sddm",        "lightdm",        "network-manager",    "wpasupplicant",
+    "polkitd",      "policykit-1", "rtkit",          "xdg-desktop-portal",
+};
+constexpr std::string_view kInfrastructurePrefixes[] = {"xdg-desktop-portal-", "pipewire-",
+                                                        "gnome-session", "plasma-workspace"};
+
+}  // namespace
+
 bool PackageOwners::isOperatingSystemPackage(std::string_view package, std::string_view priority,
                                              std::string_view path) {
     if (package == "systemd" || package.starts_with("systemd-") || package == "dbus" ||
         package.starts_with("dbus-") || package == "udev") {
         return true;
     }
+    for (const std::string_view name : kInfrastructurePackages)
+        if (package == name) return true;
+    for (const std::string_view prefix : kInfrastructurePrefixes)
+        if (package.starts_with(prefix)) return true;
     const bool shippedBySystem =
         path.starts_with("/usr/lib/systemd/") || path.starts_with("/lib/systemd/");
     return shippedBySystem && (priority == "required" || priority == "important");

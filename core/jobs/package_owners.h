@@ -39,8 +39,11 @@ public:
     // "dpkg-query -W -f='${Package}\t${Priority}\n'" output → package → priority.
     static std::map<std::string, std::string> prioritiesFromList(std::string_view text);
     // The operating system's own: the service manager, the message bus and the device manager
-    // (systemd, systemd-*, dbus, dbus-*, udev), and units under /usr/lib/systemd or
-    // /lib/systemd from packages of priority required or important.
+    // (systemd, systemd-*, dbus, dbus-*, udev); the session's and the desktop's infrastructure
+    // (accessibility at-spi2-core, sound pipewire*/wireplumber/pulseaudio/rtkit, portals
+    // xdg-desktop-portal*, display managers gdm3/sddm/lightdm, the network network-manager/
+    // wpasupplicant, polkit polkitd/policykit-1, gnome-session*, plasma-workspace*); and units
+    // under /usr/lib/systemd or /lib/systemd from packages of priority required or important.
     static bool isOperatingSystemPackage(std::string_view package, std::string_view priority,
                                          std::string_view path);
     // The same file under the other name of a merged /usr: "/lib/x" ↔ "/usr/lib/x".

@@ -8,16 +8,18 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnwick::procfs {
 
-bool FileBuffer::readAt(int dirFd, const char* path) {
+bool FileBuffer::readAt(int dirFd, const char* path, std::size_t maxBytes) {
     size_ = 0;
     const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = true;
     for (;;) {
-        if (size_ == bytes_.size()) bytes_.resize(bytes_.size() * 2);
+        if (size_ >= maxBytes) break;
+        if (size_ == bytes_.size()) bytes_.resize(std::min(bytes_.size() * 2, maxBytes));
         const std::size_t room = bytes_.size() - size_;
         const ssize_t n = ::read(fd, bytes_.data() + size_, room);
         if (n < 0) {
@@ -75,7 +77,9 @@ bool ProcRoot::read(std::int32_t pid, const char* name, FileBuffer& buffer) cons
     char path[96];
     const int n = std::snprintf(path, sizeof path, "%d/%s", static_cast<int>(pid), name);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return false;
-    return buffer.readAt(fd_, path);
+    return buffer.readAt(fd_, path,
+                         std::strcmp(name, "cmdline") == 0 ? FileBuffer::kMaxCommandLineBytes
+                                                           : FileBuffer::kMaxBytes);
 }
 
 bool ProcRoot::read(const char* name, FileBuffer& buffer) const {

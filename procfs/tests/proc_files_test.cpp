@@ -22,6 +22,21 @@ TEST(ProcFiles, EntryNamesThatArePids) {
     for (const auto& row : rows) EXPECT_EQ(pidFromEntryName(row.name), row.pid) << row.name;
 }
 
+// Any user may start a process with megabytes of arguments: its command line is read only as
+// far as ps would show it, while other files are read whole.
+TEST(ProcFiles, ACommandLineIsReadOnlyAsFarAsItMatters) {
+    testing::TempFolder folder;
+    const std::string arguments(1u << 20, 'a');
+    folder.write("proc/9/cmdline", arguments);
+    folder.write("proc/9/environ", arguments);
+    ProcRoot root((folder.path() / "proc").string());
+    FileBuffer buffer;
+    ASSERT_TRUE(root.read(9, "cmdline", buffer));
+    EXPECT_EQ(buffer.text().size(), FileBuffer::kMaxCommandLineBytes);
+    ASSERT_TRUE(root.read(9, "environ", buffer));
+    EXPECT_EQ(buffer.text().size(), arguments.size());
+}
+
 TEST(ProcFiles, ReadsAFixtureRoot) {
     testing::TempFolder folder;
     folder.write("proc/1/stat", "1 (init) S 0 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 10 100 7 0\n");

@@ -75,6 +75,7 @@ std::optional<QString> XdgAutostart::setEnabled(bool enabled) {
                              "Type=Application\n"
                              "Name=Pellmark\n"
                              "Comment=Memory watchdog in the tray\n"
+                             "Icon=io.github.brenlow.pellmark\n"
                              "Exec=%1\n"
                              "Terminal=false\n"
                              "X-GNOME-Autostart-enabled=true\n")

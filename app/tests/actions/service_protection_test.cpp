@@ -36,21 +36,19 @@ TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
     const Pid worker = helpers.start({});
     ASSERT_TRUE(service.add(worker));
 
-    test::AppHarness h;
-    h.signals().allow(worker);  // a signal that got past the protection would reach it
-    h.serve(test::Document());
-    ASSERT_TRUE(h.startAndWait());
-    h.app().selectAutopilotMode(AutopilotMode::automatic);
-
     // Memory is tight and the engine offers to quit the worker, which the autopilot may do alone;
-    // the worker also runs as an agent session's root.
+    // the worker also runs as an agent session's root. The engine says so from the first refresh
+    // on, so no refresh in flight can bring another document.
     test::Document doc;
     doc.level("Warn", "Tight")
         .consumer("worker", "app", 40, {worker})
         .action("Quit worker", {worker}, 40, "quit", true)
         .session("worker session", {worker}, worker);
+    test::AppHarness h;
+    h.signals().allow(worker);  // a signal that got past the protection would reach it
     h.serve(doc);
-    h.refreshAndWait();
+    ASSERT_TRUE(h.startAndWait());
+    h.app().selectAutopilotMode(AutopilotMode::automatic);  // and refreshes
 
     // The autopilot: it closes the action at once, and nothing is signalled, so nothing is
     // announced and the refusal is in the trace.
@@ -69,6 +67,8 @@ TEST(ServiceProtection, EveryPathRefusesAProcessOfAServiceAndSaysSo) {
                                      h.store().startTimesOf({worker})};
     };
     ASSERT_TRUE(h.store().snapshot() && h.store().snapshot()->consumers);
+    ASSERT_EQ(h.store().snapshot()->advice.actions.size(), 1u);
+    ASSERT_EQ(h.store().snapshot()->consumers->size(), 2u);
     const EngineAction quit = h.store().snapshot()->advice.actions.front();
     const EngineConsumer session = h.store().snapshot()->consumers->back();
 

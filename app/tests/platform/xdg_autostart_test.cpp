@@ -19,13 +19,15 @@ QString readAll(const QString& path) {
 
 TEST(XdgAutostart, RegisteringWritesAnEntryAndUnregisteringRemovesIt) {
     QTemporaryDir home;
-    XdgAutostart item(home.path(), QStringLiteral("/opt/pellmark/bin/Tarnwick"));
+    XdgAutostart item(home.path(), QStringLiteral("/usr/bin/pellmark"));
     EXPECT_FALSE(item.isEnabled());
     EXPECT_EQ(item.setEnabled(true), std::nullopt);
     EXPECT_TRUE(item.isEnabled());
     const QString text = readAll(item.entryPath());
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"/opt/pellmark/bin/Tarnwick\"\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"/usr/bin/pellmark\"\n")));
+    // The session shows the installed icon beside the login entry.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=io.github.brenlow.pellmark\n")));
     EXPECT_EQ(item.setEnabled(false), std::nullopt);
     EXPECT_FALSE(item.isEnabled());
     EXPECT_FALSE(QFile::exists(item.entryPath()));

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
+#include <string_view>
 
 #include "actions/action_trace.h"
 #include "actions/trace_details.h"
@@ -65,17 +66,33 @@ TEST(ActionTrace, DropsLinesItCannotWrite) {
     EXPECT_NE(told.front().find("blocked.jsonl"), std::string::npos) << told.front();
 }
 
+// Whether `text` has the shape of `pattern`, where '9' stands for any digit and every other
+// character for itself. (std::regex is avoided: GCC 12 warns falsely inside it under ASan.)
+bool shaped(std::string_view text, std::string_view pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
 TEST(ActionTrace, CallSiteFromSourceLocation) {
     testing::TempFolder home;
     ActionTrace trace(home.path() / "t.jsonl", nullptr);
     auto line = trace.record("sheet_open", {{"sheet", "removeApp"}});
     ASSERT_TRUE(line);
     auto json = nlohmann::json::parse(*line);
-    EXPECT_TRUE(std::regex_match(json["caller"].get<std::string>(),
-                                 std::regex(R"(actions/action_trace_test\.cpp:\d+ .*TestBody.*)")))
-        << json["caller"];
-    EXPECT_TRUE(std::regex_match(json["at"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+    const std::string caller = json["caller"].get<std::string>();
+    const std::string_view file = "actions/action_trace_test.cpp:";
+    ASSERT_TRUE(caller.starts_with(file)) << caller;
+    const std::size_t space = caller.find(' ', file.size());
+    ASSERT_NE(space, std::string::npos) << caller;
+    EXPECT_GT(space, file.size()) << caller;
+    for (std::size_t i = file.size(); i < space; ++i)
+        EXPECT_TRUE(std::isdigit(caller[i])) << caller;
+    EXPECT_NE(caller.find("TestBody", space), std::string::npos) << caller;
+    EXPECT_TRUE(shaped(json["at"].get<std::string>(), "9999-99-99T99:99:99.999Z")) << json["at"];
 }
 
 TEST(ActionTrace, InputRecords) {

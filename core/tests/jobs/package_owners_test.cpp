@@ -38,8 +38,18 @@ TEST(PackageOwners, KnowsTheOperatingSystemsOwn) {
         {"e2fsprogs", "required", "/usr/lib/systemd/system/e2scrub.service", true},
         {"cron", "important", "/etc/systemd/system/cron.service", false},
         {"openssh-server", "optional", "/lib/systemd/system/ssh.service", false},
-        {"pipewire", "optional", "/usr/lib/systemd/user/pipewire.service", false},
+        // The session's and the desktop's infrastructure, whatever its priority.
+        {"at-spi2-core", "optional", "/usr/lib/systemd/user/at-spi-dbus-bus.service", true},
+        {"pipewire", "optional", "/usr/lib/systemd/user/pipewire.service", true},
+        {"pipewire-pulse", "optional", "/usr/lib/systemd/user/pipewire-pulse.service", true},
+        {"wireplumber", "optional", "/usr/lib/systemd/user/wireplumber.service", true},
+        {"xdg-desktop-portal-gtk", "optional", "/usr/lib/systemd/user/x.service", true},
+        {"gdm3", "optional", "/lib/systemd/system/gdm.service", true},
+        {"network-manager", "optional", "/lib/systemd/system/NetworkManager.service", true},
+        {"polkitd", "optional", "/lib/systemd/system/polkit.service", true},
         {"systemdish", "optional", "/usr/lib/systemd/user/x.service", false},
+        {"pipewirex", "optional", "/usr/lib/systemd/user/x.service", false},
+        {"gnome-shell-extension-x", "optional", "/usr/lib/systemd/user/x.service", false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(PackageOwners::isOperatingSystemPackage(row.package, row.priority, row.path),

@@ -93,9 +93,6 @@ ProfileTag profile_tag(std::string_view cmd, const std::vector<std::string>& kep
     const std::string_view profile =
         slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (profile.empty()) return {};
-    if (std::find(kept_profiles.begin(), kept_profiles.end(), profile) != kept_profiles.end()) {
-        return {ProfileMarker::Kept, std::string(profile)};
-    }
     std::string label(profile);
     if (slash != std::string_view::npos) {
         const auto parent = after_last(path.substr(0, slash), '/');
@@ -103,6 +100,13 @@ ProfileTag profile_tag(std::string_view cmd, const std::vector<std::string>& kep
             label = std::string(parent) + "/" + label;
         }
     }
+    // A kept entry names the profile by its label ("parent/profile", as the settings save it) or,
+    // in older settings files, by its folder name alone; it keeps the name it was kept by.
+    const auto kept = [&](std::string_view name) {
+        return std::find(kept_profiles.begin(), kept_profiles.end(), name) != kept_profiles.end();
+    };
+    if (kept(label)) return {ProfileMarker::Kept, label};
+    if (kept(profile)) return {ProfileMarker::Kept, std::string(profile)};
     return {in_temp_folder(path) ? ProfileMarker::OneOff : ProfileMarker::Agent, std::move(label)};
 }
 

@@ -15,9 +15,15 @@ namespace tarnwick::procfs {
 // taken as the end of the file; a full buffer grows and reads on.
 class FileBuffer {
 public:
-    // Reads the file at `path`, relative to the directory `dirFd` (or absolute); false when it
-    // cannot be opened or read, with the text left empty.
-    bool readAt(int dirFd, const char* path);
+    // Enough for every /proc file a reader here asks for; a command line is read up to
+    // kMaxCommandLineBytes.
+    static constexpr std::size_t kMaxBytes = 4u << 20;
+    static constexpr std::size_t kMaxCommandLineBytes = 128u << 10;
+
+    // Reads the file at `path`, relative to the directory `dirFd` (or absolute), at most
+    // `maxBytes` of it (the rest is left unread, as ps leaves the rest of a long command line);
+    // false when it cannot be opened or read, with the text left empty.
+    bool readAt(int dirFd, const char* path, std::size_t maxBytes = kMaxBytes);
     bool read(const std::string& path);
     std::string_view text() const { return {bytes_.data(), size_}; }
 
@@ -44,6 +50,8 @@ public:
     std::vector<std::int32_t> pids() const;
 
     // Reads the file `name` of process `pid` ("stat", "cgroup", "cmdline", ...) into `buffer`.
+    // A process's "cmdline" is read up to FileBuffer::kMaxCommandLineBytes, any other file up to
+    // FileBuffer::kMaxBytes: any user may start a process with megabytes of arguments.
     bool read(std::int32_t pid, const char* name, FileBuffer& buffer) const;
     // Reads a file of the root itself ("uptime", "meminfo", "pressure/memory").
     bool read(const char* name, FileBuffer& buffer) const;
