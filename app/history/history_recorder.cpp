@@ -22,6 +22,11 @@ HistoryRecorder::HistoryRecorder(TarnwickStore& store, HistoryService& history,
     // An ingest announces the ledger before its sample.
     connect(&store_, &TarnwickStore::ledgerChanged, this, &HistoryRecorder::onLedgerChanged);
     connect(&store_, &TarnwickStore::historyChanged, this, &HistoryRecorder::onRefresh);
+    // A new file holds none of the ledger's events: they are all written again.
+    connect(&history_, &HistoryService::fileReplaced, this, [this] {
+        ledgerWritten_.forget();
+        onLedgerChanged();
+    });
     onLedgerChanged();
 }
 

@@ -134,6 +134,7 @@ void HistoryService::handleOpened(const OpenReport& report) {
             tr("Pellmark could not read its memory history and started a new one. The old file "
                "was kept as %1.")
                 .arg(QFileInfo(keptAs).fileName()));
+        Q_EMIT fileReplaced();
     }
     if (!report.open) {
         setState(State::off);

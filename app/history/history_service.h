@@ -80,6 +80,8 @@ Q_SIGNALS:
     void problem(const QString& logLine, const QString& notice);
     // A refresh reached the file.
     void recorded();
+    // A damaged file was set aside and a new one started: what was written before is gone.
+    void fileReplaced();
     void stateChanged(tarnwick::HistoryService::State state);
 
 private:
