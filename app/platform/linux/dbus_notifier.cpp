@@ -106,8 +106,8 @@ void DBusNotifier::post(const QString& requestId, const QString& title, const QS
                 }
                 const QStringList capabilities = reply.value();
                 // A server that renders markup in bodies reads "<", ">" and "&" as markup: names
-                // of processes and profiles (anyone's text) are escaped, as the notification
-                // specification asks, so they always show as written.
+                // of processes and profiles (anyone's text) are escaped for it, so they always
+                // show as written.
                 const QString shown = capabilities.contains(QStringLiteral("body-markup"))
                                           ? DBusNotifier::markupEscaped(body)
                                           : body;
