@@ -38,6 +38,10 @@ class E2EError(AssertionError):
     pass
 
 
+class E2EFatal(E2EError):
+    """A failure that waiting longer cannot mend (`eventually` gives up at once)."""
+
+
 def document(level="Ok", headline="Memory is fine", reasons=(), breakdown=(), actions=(),
              consumers=(), ram_used_mb=6000, ram_total_mb=16384, swap_used_mb=0,
              swap_total_mb=2048, pressure_free_pct=60, pressure_level=1, compressed_mb=0,
@@ -71,6 +75,8 @@ def eventually(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, what="condition
             value = predicate()
             if value:
                 return value
+        except E2EFatal:
+            raise
         except Exception as error:  # the tree may change under a query; try again
             last_error = error
         if time.monotonic() >= deadline:
@@ -235,7 +241,14 @@ class Desktop:
         self._app_log_path = os.path.join(self.root, "app.log")
         with open(self._app_log_path, "wb") as log:
             self.app_process = self._spawn([app_copy], env, stdout=log, stderr=log)
-        return eventually(self.application, what="the application on the accessibility bus")
+        return eventually(self._application_while_running,
+                          what="the application on the accessibility bus")
+
+    def _application_while_running(self):
+        if self.app_process.poll() is not None:
+            raise E2EFatal(f"the application ended ({self.app_process.returncode}) before it "
+                           "was on the accessibility bus")
+        return self.application()
 
     def stop_application(self):
         if self.app_process is not None:
@@ -530,15 +543,45 @@ class Desktop:
         return {"PATH": "/usr/bin:/bin", "DISPLAY": self.display, "HOME": self.home}
 
     def _start_screen(self):
+        # Xvfb chooses a free display number itself (-displayfd). Two servers choosing at the same
+        # moment can take a socket from each other, so the suite's servers choose one at a time;
+        # and a server that took a number is used only once a client has reached it.
+        import fcntl
+        with open(os.path.join(tempfile.gettempdir(), "pellmark-e2e-xvfb.lock"), "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            for attempt in range(3):
+                process, display = self._spawn_screen()
+                try:
+                    eventually(lambda: self._screen_answers(display), timeout=10,
+                               what=f"the screen {display} to answer")
+                except E2EError:
+                    self._processes.remove(process)
+                    _stop(process)
+                    if attempt == 2:
+                        raise
+                    continue
+                self.display = display
+                return
+
+    def _spawn_screen(self):
         read_end, write_end = os.pipe()
+        # -noreset: the server keeps running between clients instead of starting over each time
+        # the last one leaves (the accessibility bus launcher connects and leaves early).
         process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten",
-             "tcp", "+extension", "RANDR"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
+             "tcp", "-noreset", "+extension", "RANDR"], pass_fds=(write_end,),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(write_end)
         self._processes.append(process)
         number = _read_line(read_end, 15.0, "Xvfb's display number")
-        self.display = ":" + number
+        return process, ":" + number
+
+    def _screen_answers(self, display):
+        result = subprocess.run(["xdotool", "getdisplaygeometry"],
+                                env={"PATH": "/usr/bin:/bin", "DISPLAY": display,
+                                     "HOME": self.home},
+                                capture_output=True, timeout=10)
+        return result.returncode == 0
 
     def _start_bus(self):
         read_end, write_end = os.pipe()

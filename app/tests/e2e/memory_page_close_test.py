@@ -20,7 +20,10 @@ def start_helpers(helper, count):
     for _ in range(count):
         env = dict(os.environ, PELLMARK_HELPER_READY=ready, PELLMARK_HELPER_DEPTH="1",
                    PELLMARK_HELPER_COMM="chrome")
-        processes.append(subprocess.Popen([helper, "--user-data-dir=/tmp/bot-3"], env=env))
+        # A session of its own, so that a failed run ends the whole tree (the children hold the
+        # test's output open, and the test runner waits for that).
+        processes.append(subprocess.Popen([helper, "--user-data-dir=/tmp/bot-3"], env=env,
+                                          start_new_session=True))
 
     def members():
         try:
@@ -108,7 +111,7 @@ def close_a_leftover_browser(args):
     finally:
         for process in processes:
             try:
-                process.send_signal(signal.SIGKILL)
+                os.killpg(process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
             process.wait()
