@@ -81,6 +81,8 @@ void BackgroundPage::openLog(const BackgroundJob& job) {
     if (!source_->keepsJournal()) return;
     if (logWindow_) logWindow_->close();
     logWindow_ = new JobLogWindow(source_, job);
+    // Opens over the dashboard, not wherever the window manager would put a parentless window.
+    logWindow_->move(window()->frameGeometry().center() - logWindow_->rect().center());
     logWindow_->show();
 }
 

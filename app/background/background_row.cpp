@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_header.h"
+#include "app/dashboard/dashboard_style.h"
 #include "app/qt_text.h"
 #include "core/dashboard/palette.h"
 #include "core/jobs/job_list_texts.h"
@@ -97,7 +98,9 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent)
     auto* first = new QHBoxLayout();
     first->setSpacing(5);
     first->addWidget(new JobDot(job_.running(), this));
-    auto* label = new QLabel(qs(job_.definition.label), this);
+    auto* label = new ElidingLabel(this);  // a unit's name is from outside: it never widens the row
+    label->setFullText(qs(job_.definition.label));
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // its width, or less
     label->setObjectName(QStringLiteral("jobLabel"));
     QFont labelFont = label->font();
     labelFont.setPointSizeF(10.5);
@@ -119,10 +122,10 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent)
     }
     first->addStretch();
     jobColumn->addLayout(first);
-    auto* second = new QLabel(qs(T::secondLine(job_)), this);
+    auto* second = new ElidingLabel(this);
+    second->setFullText(qs(T::secondLine(job_)));
     secondary(second, 8.5);
     second->setToolTip(qs(T::commandLine(job_.definition)));
-    second->setMinimumWidth(40);
     jobColumn->addWidget(second);
     row->addLayout(jobColumn, 1);
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/background/background_monitor.h"
+#include "app/dashboard/dashboard_style.h"
 #include "app/qt_text.h"
 
 namespace tarnwick {
@@ -94,9 +95,8 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
     controls->addStretch();
     column->addLayout(controls);
 
-    status_Label_ = new QLabel(this);
+    status_Label_ = new WrappingLabel(this);  // names a unit and quotes systemctl: from outside
     status_Label_->setObjectName(QStringLiteral("backgroundStatus"));
-    status_Label_->setWordWrap(true);
     status_Label_->hide();
     column->addWidget(status_Label_);
     note_ = new QLabel(this);
@@ -128,7 +128,7 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
     rowsLayout_ = new QVBoxLayout(rowsHost_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
-    empty_ = new QLabel(rowsHost_);
+    empty_ = new WrappingLabel(rowsHost_);
     empty_->setObjectName(QStringLiteral("backgroundEmpty"));
     empty_->setForegroundRole(QPalette::PlaceholderText);
     empty_->setAlignment(Qt::AlignCenter);
@@ -160,7 +160,7 @@ std::vector<BackgroundJob> BackgroundView::shown() const {
 
 void BackgroundView::setStatus(std::optional<std::string> status) {
     status_ = std::move(status);
-    status_Label_->setText(status_ ? qs(*status_) : QString());
+    status_Label_->setFullText(status_ ? qs(*status_) : QString());
     status_Label_->setVisible(status_.has_value());
 }
 
@@ -177,9 +177,9 @@ void BackgroundView::setQuery(const QString& query) {
 }
 
 QString BackgroundView::summaryText() const { return summary_->text(); }
-QString BackgroundView::statusText() const { return status_Label_->text(); }
+QString BackgroundView::statusText() const { return status_Label_->fullText(); }
 QString BackgroundView::emptyText() const {
-    return empty_->isHidden() ? QString() : empty_->text();
+    return empty_->isHidden() ? QString() : empty_->fullText();
 }
 
 void BackgroundView::setBusy(const std::string& label, bool busy) {
@@ -215,7 +215,7 @@ void BackgroundView::rebuild() {
         rows_.push_back(row);
     }
     const bool nothingShown = rows_.empty() && !monitor_.jobs().empty();
-    empty_->setText(nothingShown ? qs(T::noMatch(filter_)) : QString());
+    empty_->setFullText(nothingShown ? qs(T::noMatch(filter_)) : QString());
     empty_->setVisible(nothingShown);
 }
 

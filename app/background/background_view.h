@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace tarnwick {
 
 class BackgroundMonitor;
+class WrappingLabel;
 
 // The background page: title and summary, the Running / Loaded / All filter, the "Filter" search
 // over label and origin, "Scan now", the status line, the column header and one row per shown
@@ -69,9 +70,9 @@ private:
     QButtonGroup* filters_ = nullptr;
     QLineEdit* search_ = nullptr;
     QToolButton* scanNow_ = nullptr;
-    QLabel* status_Label_ = nullptr;
+    WrappingLabel* status_Label_ = nullptr;
     QLabel* note_ = nullptr;
-    QLabel* empty_ = nullptr;
+    WrappingLabel* empty_ = nullptr;
     QWidget* rowsHost_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<BackgroundRow*> rows_;

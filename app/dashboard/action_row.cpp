@@ -87,8 +87,9 @@ ActionRow::ActionRow(EngineAction action, std::optional<EngineConsumer> target, 
         }
     }
     column->addLayout(line);
-    detail_ = new QLabel(QString::fromStdString(action_.detail.value_or("")), this);
-    detail_->setWordWrap(true);
+    auto* detail = new WrappingLabel(this);
+    detail->setFullText(QString::fromStdString(action_.detail.value_or("")));
+    detail_ = detail;
     styleLabel(detail_, 11, QFont::Normal, secondaryColor(palette()));
     detail_->hide();
     column->addWidget(detail_);

@@ -195,9 +195,11 @@ void ConsumerRow::rebuildSessions() {
         auto* line = new QWidget(sessions_);
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* name = new QLabel(QString::fromStdString(session.name), line);
+        auto* name = new ElidingLabel(line);
+        name->setFullText(QString::fromStdString(session.name));
         name->setFont(pointFont(font(), 12, QFont::Medium));
-        auto* detail = new QLabel(QString::fromStdString(session.detail.value_or("")), line);
+        auto* detail = new ElidingLabel(line);
+        detail->setFullText(QString::fromStdString(session.detail.value_or("")));
         styleLabel(detail, 11, QFont::Normal, secondaryColor(palette()));
         auto* size = new QLabel(QString::fromStdString(fmtMB(session.mb)), line);
         size->setFont(digitsFont(font(), 11));
@@ -213,7 +215,7 @@ void ConsumerRow::rebuildSessions() {
         stop->setPalette(pal);
         connect(stop, &QPushButton::clicked, this,
                 [this, session] { Q_EMIT stopRequested(session, model_.starts); });
-        row->addWidget(name);
+        row->addWidget(name, 1);
         row->addWidget(detail, 1);
         row->addWidget(size);
         row->addWidget(stop);

@@ -62,17 +62,15 @@ DashboardHeader::DashboardHeader(QWidget* parent) : QWidget(parent) {
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    headline_ = new QLabel(this);
+    headline_ = new WrappingLabel(this);
     headline_->setObjectName(QStringLiteral("headline"));
     QFont bold = headline_->font();
     bold.setPointSizeF(bold.pointSizeF() * 1.25);
     bold.setBold(true);
     headline_->setFont(bold);
-    headline_->setWordWrap(true);
-    sentence_ = new QLabel(this);
+    sentence_ = new WrappingLabel(this);
     sentence_->setObjectName(QStringLiteral("sentence"));
     sentence_->setForegroundRole(QPalette::PlaceholderText);
-    sentence_->setWordWrap(true);
     texts->addWidget(headline_);
     texts->addWidget(sentence_);
     row->addLayout(texts, 1);
@@ -97,8 +95,8 @@ DashboardHeader::DashboardHeader(QWidget* parent) : QWidget(parent) {
 void DashboardHeader::show(const EngineSnapshot& snapshot) {
     dot_->color = toQColor(headerLevelColor(snapshot.advice.level), palette());
     dot_->update();
-    headline_->setText(QString::fromStdString(snapshot.advice.headline));
-    sentence_->setText(headerSentence(snapshot));
+    headline_->setFullText(QString::fromStdString(snapshot.advice.headline));
+    sentence_->setFullText(headerSentence(snapshot));
 }
 
 void DashboardHeader::showMenuButton() {
@@ -115,8 +113,8 @@ void DashboardHeader::showMenuButton() {
     static_cast<QHBoxLayout*>(layout())->addWidget(menuButton_, 0, Qt::AlignTop);
 }
 
-QString DashboardHeader::headline() const { return headline_->text(); }
-QString DashboardHeader::sentence() const { return sentence_->text(); }
+QString DashboardHeader::headline() const { return headline_->fullText(); }
+QString DashboardHeader::sentence() const { return sentence_->fullText(); }
 QColor DashboardHeader::dotColor() const { return dot_->color; }
 
 }  // namespace tarnwick

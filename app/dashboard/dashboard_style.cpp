@@ -1,5 +1,7 @@
 #include "app/dashboard/dashboard_style.h"
 
+#include "app/qt_text.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -189,7 +191,20 @@ QToolButton* iconButton(QWidget* parent, Symbol symbol, const QString& help,
 
 ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setTextFormat(Qt::PlainText);
 }
+
+WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+void WrappingLabel::setFullText(const QString& text) {
+    full_ = text;
+    setText(breakableText(text));
+    setAccessibleName(text);
+}
+
 
 void ElidingLabel::setFullText(const QString& text) {
     full_ = text;

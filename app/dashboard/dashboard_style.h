@@ -70,6 +70,21 @@ private:
     QString full_;
 };
 
+// A label of wrapped plain text that never widens its column: a text from outside (a name, a
+// path, a label) may hold a run of hundreds of letters without a space, so such runs are given
+// chances to break (invisible zero-width spaces) wherever the line needs them. The text as given
+// stays its accessible name and fullText().
+class WrappingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappingLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return full_; }
+
+private:
+    QString full_;
+};
+
 // Takes a widget off the page at once and deletes it once the event loop is back (it may be the
 // sender of the signal being handled).
 void discardLater(QWidget* widget);

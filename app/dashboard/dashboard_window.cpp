@@ -1,5 +1,7 @@
 #include "app/dashboard/dashboard_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -29,6 +31,10 @@ namespace {
 
 constexpr int kWidth = 1140;
 constexpr int kHeight = 720;
+// Small enough for an 800×600 screen with a panel: the pages scroll or give up width below their
+// comfortable size.
+constexpr int kMinimumWidth = 640;
+constexpr int kMinimumHeight = 440;
 
 void askForRefresh(TarnwickStore& store) {
     if (store.requestRefresh) store.requestRefresh();
@@ -47,7 +53,7 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
     setObjectName(QString::fromLatin1(kIdentifier));
     setWindowTitle(QStringLiteral("Pellmark"));
     setAccessibleName(QStringLiteral("Pellmark"));
-    setMinimumSize(1000, 640);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kWidth, kHeight);
 
     if (!services.fetch) services.fetch = systemProcessFetch(services.tools, services.selfPid);
@@ -160,10 +166,19 @@ void DashboardWindow::showAndActivate() {
     if (!frameRestored_) {
         frameRestored_ = true;
         const QVariant saved = defaults_.raw(keys::dashboardFrame);
-        if (saved.typeId() != QMetaType::QByteArray || !restoreGeometry(saved.toByteArray())) {
-            resize(kWidth, kHeight);
-            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-                move(screen->availableGeometry().center() - rect().center());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const bool restored =
+            saved.typeId() == QMetaType::QByteArray && restoreGeometry(saved.toByteArray());
+        // A frame saved on a larger or another screen is not used where it would not be seen.
+        if (!restored || (area.isValid() && !area.contains(geometry()))) {
+            QSize size(kWidth, kHeight);
+            // Room for the title bar and borders the window manager adds.
+            if (area.isValid()) size = size.boundedTo(area.size() - QSize(16, 48));
+            resize(size.expandedTo(minimumSize()));
+            if (area.isValid()) {
+                const QPoint centred = area.center() - rect().center();
+                move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
             }
         }
     }

@@ -16,9 +16,8 @@ ErrorPage::ErrorPage(QWidget* parent) : QWidget(parent) {
     l->setSpacing(10);
     auto* title = new QLabel(tr("The engine is not responding"), this);
     title->setFont(pointFont(font(), 15, QFont::DemiBold));
-    text_ = new QLabel(this);
+    text_ = new WrappingLabel(this);
     text_->setObjectName(QStringLiteral("errorText"));
-    text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignCenter);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     styleLabel(text_, 12, QFont::Normal, secondaryColor(palette()));
@@ -31,8 +30,8 @@ ErrorPage::ErrorPage(QWidget* parent) : QWidget(parent) {
     l->addStretch();
 }
 
-void ErrorPage::setError(const QString& text) { text_->setText(text); }
-QString ErrorPage::error() const { return text_->text(); }
+void ErrorPage::setError(const QString& text) { text_->setFullText(text); }
+QString ErrorPage::error() const { return text_->fullText(); }
 
 LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadingPage"));

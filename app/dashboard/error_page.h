@@ -7,6 +7,8 @@ class QLabel;
 
 namespace tarnwick {
 
+class WrappingLabel;
+
 // Shown instead of the memory page while the engine fails: why, and "Try again".
 class ErrorPage : public QWidget {
     Q_OBJECT
@@ -20,7 +22,7 @@ Q_SIGNALS:
     void retryRequested();
 
 private:
-    QLabel* text_ = nullptr;
+    WrappingLabel* text_ = nullptr;
 };
 
 // Shown while the first snapshot is on its way: a small busy indicator.

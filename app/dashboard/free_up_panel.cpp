@@ -33,9 +33,8 @@ FreeUpPanel::FreeUpPanel(QWidget* parent) : QWidget(parent) {
     auto* check = new QLabel(result_);
     check->setPixmap(symbolIcon(Symbol::checkmark, calm).pixmap(QSize(13, 13)));
     resultLine->addWidget(check, 0, Qt::AlignTop);
-    resultText_ = new QLabel(result_);
+    resultText_ = new WrappingLabel(result_);
     resultText_->setObjectName(QStringLiteral("lastResult"));
-    resultText_->setWordWrap(true);
     styleLabel(resultText_, 12, QFont::Medium, calm);
     resultLine->addWidget(resultText_, 1);
     result_->hide();
@@ -116,7 +115,7 @@ void FreeUpPanel::setSnapshot(const EngineSnapshot& snapshot) {
 }
 
 void FreeUpPanel::setLastResult(const std::optional<QString>& text) {
-    resultText_->setText(text.value_or(QString()));
+    resultText_->setFullText(text.value_or(QString()));
     result_->setVisible(text.has_value());
 }
 
@@ -128,7 +127,7 @@ QString FreeUpPanel::summary() const { return summary_->text(); }
 
 std::optional<QString> FreeUpPanel::lastResult() const {
     if (!result_->isVisibleTo(this)) return std::nullopt;
-    return resultText_->text();
+    return resultText_->fullText();
 }
 
 QStringList FreeUpPanel::sections() const { return sections_; }

@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace tarnwick {
 
+class WrappingLabel;
+
 class ActionRow;
 
 // The "Free up memory" panel: what closing everything safe gives back, the outcome of the last
@@ -42,7 +44,7 @@ Q_SIGNALS:
 private:
     QLabel* summary_ = nullptr;
     QWidget* result_ = nullptr;
-    QLabel* resultText_ = nullptr;
+    WrappingLabel* resultText_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* listColumn_ = nullptr;
     std::vector<ActionRow*> rows_;

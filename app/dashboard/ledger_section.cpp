@@ -106,7 +106,16 @@ void LedgerSection::setSummary(const LedgerSummary& s) {
     }
     const QColor secondary = secondaryColor(palette());
     auto cell = [&](const QString& text, int r, int c, bool header) {
-        auto* label = new QLabel(text, table_);
+        // The "Closed" column holds what was acted on, names and paths from outside: it gives up
+        // width, never takes it.
+        QLabel* label = nullptr;
+        if (c == 2 && !header) {
+            auto* closed = new ElidingLabel(table_);
+            closed->setFullText(text);
+            label = closed;
+        } else {
+            label = new QLabel(text, table_);
+        }
         label->setFont(header ? pointFont(font(), 11, QFont::DemiBold) : digitsFont(font(), 12));
         if (header) {
             QPalette pal = label->palette();
@@ -116,7 +125,6 @@ void LedgerSection::setSummary(const LedgerSummary& s) {
         label->setAlignment(kColumns[c].align | Qt::AlignVCenter);
         // The widths are minimums: a longer localized date or header still shows whole.
         if (kColumns[c].width > 0) label->setMinimumWidth(kColumns[c].width);
-        if (c == 2) label->setToolTip(text);
         grid_->addWidget(label, r, c);
     };
     auto rule = [&](int r) {

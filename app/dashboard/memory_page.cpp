@@ -100,8 +100,12 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     row->addWidget(hairline(this, 1, true));
     panel_ = new FreeUpPanel(this);
     connect(panel_, &FreeUpPanel::hovered, &store_, &TarnwickStore::setHoveredPids);
-    panel_->setFixedWidth(340);
-    row->addWidget(panel_);
+    // The panel grows with the window, up to a width its rows read well at.
+    panel_->setMinimumWidth(280);
+    panel_->setMaximumWidth(520);
+    panel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->setStretch(0, 2);
+    row->addWidget(panel_, 1);
 
     connect(&store_, &TarnwickStore::hoveredPidsChanged, this, &MemoryPage::applyHover);
     connect(&store_, &TarnwickStore::ledgerChanged, this, &MemoryPage::refreshLedger);

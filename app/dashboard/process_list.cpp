@@ -37,6 +37,8 @@ QString ProcessList::endHelp(Pid pid, const PidSet& protectedPids, const PidSet&
     return tr("End this process");
 }
 
+QString ProcessList::endedText() { return tr("Ended, waiting for its parent"); }
+
 QString ProcessList::endTabsText(const std::vector<ProcessRow>& tabs) {
     double mb = 0;
     for (const auto& t : tabs) mb += t.rssMB;
@@ -61,7 +63,12 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         delete item;
     }
 
-    if (!heaviestTabs.empty() || rows.size() >= 2) {
+    // Ended processes (zombies) are listed for what they are; nothing can be sent to them.
+    std::vector<ProcessRow> live;
+    for (const auto& row : rows) {
+        if (!row.ended) live.push_back(row);
+    }
+    if (!heaviestTabs.empty() || live.size() >= 2) {
         auto* buttons = new QWidget(this);
         auto* line = new QHBoxLayout(buttons);
         line->setContentsMargins(0, 0, 0, 0);
@@ -75,10 +82,10 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
                     [this, heaviestTabs] { Q_EMIT endTabsRequested(heaviestTabs); });
             line->addWidget(tabs);
         }
-        if (rows.size() >= 2) {
-            auto* all = new QPushButton(tr("Quit all %1").arg(rows.size()), buttons);
+        if (live.size() >= 2) {
+            auto* all = new QPushButton(tr("Quit all %1").arg(live.size()), buttons);
             all->setObjectName(QStringLiteral("quitAll"));
-            connect(all, &QPushButton::clicked, this, [this, rows] { Q_EMIT endRequested(rows); });
+            connect(all, &QPushButton::clicked, this, [this, live] { Q_EMIT endRequested(live); });
             line->addWidget(all);
         }
         line->addStretch();
@@ -99,7 +106,8 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         QPalette pal = pid->palette();
         pal.setColor(QPalette::WindowText, secondary);
         pid->setPalette(pal);
-        auto* name = new QLabel(QString::fromStdString(row.name), table);
+        auto* name = new ElidingLabel(table);
+        name->setFullText(QString::fromStdString(row.name));
         name->setToolTip(QString::fromStdString(row.command));
         name->setFont(pointFont(font(), 12));
         auto* size = new QLabel(QString::fromStdString(fmtMB(row.rssMB)), table);
@@ -111,6 +119,20 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         cpu->setFixedWidth(42);
         cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cpu->setPalette(pal);
+        if (row.ended) {
+            auto* ended = new QLabel(endedText(), table);
+            ended->setPalette(pal);
+            ended->setFont(pointFont(font(), 11));
+            ended->setToolTip(tr("This process has ended; it stays listed until the program "
+                                 "that started it collects it. There is nothing left to end."));
+            name->setAccessibleName(QString::fromStdString(row.name) + QStringLiteral(", ") +
+                                    endedText());
+            grid->addWidget(pid, r, 0);
+            grid->addWidget(name, r, 1);
+            grid->addWidget(ended, r, 2, 1, 3, Qt::AlignRight | Qt::AlignVCenter);
+            ++r;
+            continue;
+        }
         auto* end = new QPushButton(tr("End"), table);
         end->setFixedWidth(48);
         const QString help = endHelp(row.pid, protectedPids, keptPids);

@@ -13,7 +13,8 @@ namespace tarnwick {
 
 // The processes of one unfolded row: "End N heaviest tabs", "Quit all N", and one line per
 // process with its pid, name, size, CPU share and an "End" button (disabled for kept-profile
-// and protected processes).
+// and protected processes). An ended process (a zombie) says so instead and counts in no "Quit
+// all".
 class ProcessList : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
 
     // The help text of a process's "End" button.
     static QString endHelp(Pid pid, const PidSet& protectedPids, const PidSet& keptPids);
+    // What an ended process (a zombie) shows instead of its "End" button.
+    static QString endedText();
     // "End 3 heaviest tabs · 1.2 GB".
     static QString endTabsText(const std::vector<ProcessRow>& tabs);
 

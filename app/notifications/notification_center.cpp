@@ -11,6 +11,8 @@ namespace {
 // The answers of older notifications are no longer wanted: after 600 seconds a button acts on
 // nothing anyway. This bound only keeps a long run's memory flat.
 constexpr int kRememberedNotifications = 256;
+// About what one line of a notification shows.
+constexpr qsizetype kTitleLimit = 72;
 
 void logLine(SystemLog& log, const QString& line) { log.write("general", line.toStdString()); }
 
@@ -67,12 +69,17 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
         if (!buttons) shown = {{notice::kFree, freeButtonTitle(*action)}};
     }
     const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString shownTitle = cut(title, kTextLimit);
+    // A title is shown on one line, and may name something from outside: a long one is cut to
+    // what a line holds and said whole at the start of the body.
+    const QString shownTitle = cut(title, kTitleLimit);
+    const QString shownBody =
+        cut(shownTitle.size() < title.size() ? title + QStringLiteral("\n") + body : body,
+            kTextLimit);
     posted_.insert(requestId, Posted{shownTitle, clock_->now(), userInfo});
     order_.append(requestId);
     while (order_.size() > kRememberedNotifications) posted_.remove(order_.takeFirst());
-    notifier_.post(requestId, shownTitle, cut(body, kTextLimit), shown, urgency);
-    Q_EMIT delivered(shownTitle, cut(body, kTextLimit));
+    notifier_.post(requestId, shownTitle, shownBody, shown, urgency);
+    Q_EMIT delivered(shownTitle, shownBody);
 }
 
 void NotificationCenter::onResponse(const QString& requestId, const QString& actionIdentifier) {

@@ -72,7 +72,8 @@ QWidget* ActivityTab::rowFor(const LedgerAction& action) const {
     layout->addLayout(top);
     auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
-    label->setText(qs(action.label));
+    label->setText(breakableText(qs(action.label)));
+    label->setAccessibleName(qs(action.label));
     label->setWordWrap(true);
     layout->addWidget(label);
     layout->addWidget(settings_style::secondaryLabel(activityAmountText(action), true));

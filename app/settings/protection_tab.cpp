@@ -14,6 +14,10 @@
 
 namespace tarnwick {
 
+namespace {
+constexpr int kLongestToggleTextPixels = 420;
+}  // namespace
+
 ProtectionTab::ProtectionTab(AppSettings& settings, TarnwickStore& store, QWidget* parent)
     : QWidget(parent), settings_(settings), store_(store) {
     auto* layout = new QVBoxLayout(this);
@@ -96,7 +100,7 @@ void ProtectionTab::rebuildProfiles() {
     }
     for (auto* toggle : toggles_) {
         const QSignalBlocker block(toggle);
-        toggle->setChecked(kept.contains(toggle->property("profileName").toString()));
+        toggle->setChecked(profileKeptIn(kept, toggle->property("profileName").toString()));
     }
 }
 
@@ -105,9 +109,13 @@ void ProtectionTab::addProfileRow(const DetectedProfile& profile) {
     auto* rowLayout = new QVBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 4);
     rowLayout->setSpacing(0);
-    // "&" would otherwise mark a keyboard shortcut.
-    auto* toggle =
-        new QCheckBox(QString(profile.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // "&" would otherwise mark a keyboard shortcut; a long name is cut short (the whole name is
+    // the toggle's accessible name and help) rather than widen the window.
+    auto* toggle = new QCheckBox(
+        fontMetrics()
+            .elidedText(profile.name, Qt::ElideMiddle, kLongestToggleTextPixels)
+            .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    toggle->setToolTip(profile.name);
     toggle->setProperty("profileName", profile.name);
     toggle->setAccessibleName(profile.name);
     const QString caption = profileCaption(profile);

@@ -8,6 +8,7 @@
 #include "app/qt_text.h"
 #include "core/common/reference_date.h"
 #include "core/dashboard/size_format.h"
+#include "pellmark/kept_profiles.h"
 
 namespace tarnwick {
 
@@ -45,11 +46,18 @@ QString profileCaption(const DetectedProfile& profile) {
     return consumer + QStringLiteral(" \u00b7 ") + qs(fmtMB(profile.mb));
 }
 
+bool profileKeptIn(const QStringList& kept, const QString& label) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(kept.size()));
+    for (const QString& name : kept) names.push_back(name.toStdString());
+    return isProfileKept(names, label.toStdString());
+}
+
 QStringList withProfileKept(QStringList kept, const QString& name, bool keep) {
     if (keep) {
-        if (!kept.contains(name)) kept.append(name);
+        if (!profileKeptIn(kept, name)) kept.append(name);
     } else {
-        kept.removeAll(name);
+        kept.removeIf([&](const QString& entry) { return profileKeptIn({entry}, name); });
     }
     return kept;
 }

@@ -28,8 +28,13 @@ std::vector<DetectedProfile> detectedProfiles(const std::vector<EngineConsumer>&
 // The caption under a profile's toggle: the consumer's name without " Browser", " · ", the size.
 QString profileCaption(const DetectedProfile& profile);
 
-// Kept names after a profile's toggle: turning it on appends the name when missing, turning it
-// off removes every copy of it (also copies typed by hand).
+// Whether the profile labelled `label` is kept by one of `kept`: by its label or, as older
+// settings name it, by its folder name (the shared rule of pellmark/kept_profiles.h).
+bool profileKeptIn(const QStringList& kept, const QString& label);
+
+// Kept names after a profile's toggle: turning it on appends the label unless an entry keeps it
+// already, turning it off removes every entry that keeps it (by label or folder name, also
+// entries typed by hand).
 QStringList withProfileKept(QStringList kept, const QString& name, bool keep);
 
 // Who acted, as an activity row says it: "Autopilot", "You, from a notification" or "You".

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/qt_text.h"
+
 namespace tarnwick::settings_style {
 
 // Smaller text under a control, like a caption.
@@ -30,7 +32,9 @@ inline QLabel* secondaryLabel(const QString& text, bool caption = false) {
     auto* label = new QLabel;
     // Texts here may come from outside (process and profile names): never read as markup.
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    // ...nor widen the window: a long name or path breaks where the line ends.
+    label->setText(breakableText(text));
+    label->setAccessibleName(text);
     label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));

@@ -187,10 +187,13 @@ void addActions(QMenu& menu, const EngineSnapshot& snapshot, const MenuHandlers&
     for (const auto& a : actions) {
         if (isGuide(a)) continue;
         if (shownClosables++ == kMenuListLimit) break;
-        QAction* item =
-            addCommand(menu, qs(a.label), [h, offer = OfferedAction::from(a, snapshot)] {
-                if (h.actionClicked) h.actionClicked(offer);
-            });
+        // The label names what it closes, from outside: a long one is shortened in the middle
+        // (its whole text is the entry's data and starts its help) so the menu keeps its width.
+        const QString title = QFontMetrics(menu.font()).elidedText(
+            qs(a.label), Qt::ElideMiddle, kInfoWrapWidth);
+        QAction* item = addCommand(menu, title, [h, offer = OfferedAction::from(a, snapshot)] {
+            if (h.actionClicked) h.actionClicked(offer);
+        });
         item->setData(qs(a.label));
         item->setToolTip(closableToolTip(a));
         if (a.detail) {

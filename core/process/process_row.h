@@ -16,6 +16,8 @@ struct ProcessRow {
     std::string elapsed;  // the etime column exactly as printed; never parsed
     std::string command;  // the comm column, inner spaces kept (the kernel's short name on Linux)
     std::string name;     // the text after the last "/" of `command`
+    bool ended = false;   // a zombie: it has ended and waits for its parent to collect it, so
+                          // there is nothing left to signal
 
     Pid id() const { return pid; }
     friend bool operator==(const ProcessRow&, const ProcessRow&) = default;

@@ -23,7 +23,7 @@ std::vector<ProcessRow> heaviestTabs(const std::vector<ProcessRow>& rows,
                                      std::size_t limit) {
     std::vector<ProcessRow> renderers;
     for (const auto& row : rows) {
-        if (skipping.contains(row.pid)) continue;
+        if (skipping.contains(row.pid) || row.ended) continue;
         auto args = arguments.find(row.pid);
         if (args == arguments.end()) continue;
         if (args->second.find("--type=renderer") == std::string::npos) continue;

@@ -4,34 +4,48 @@
 
 #include <charconv>
 
+#include "pellmark/utf8.h"
+
 namespace tarnwick {
 
 namespace {
 
 using namespace strict_json;
 
+// A text that is shown: names, labels and lines come from outside (a process's name, a profile
+// folder), so their control and bidirectional characters are neutralised here, once, for every
+// window, menu, notification and accessible name.
+std::string asShownText(const Json& value, std::string_view path) {
+    return printableText(asString(value, path));
+}
+
+// A detail may hold several lines.
+std::string asShownLines(const Json& value, std::string_view path) {
+    return printableLines(asString(value, path));
+}
+
 std::vector<std::string> readStrings(const Json& value, std::string_view path) {
-    return listOf(value, path, asString);
+    return listOf(value, path, asShownText);
 }
 
 EngineConsumer readConsumer(const Json& value, std::string_view path) {
     asObject(value, path);
     EngineConsumer c;
-    c.name = requiredField(value, "name", path, asString);
-    c.profile = optionalField(value, "profile", path, asString);
+    c.name = requiredField(value, "name", path, asShownText);
+    c.profile = optionalField(value, "profile", path, asShownText);
     c.kind = consumerKindFrom(requiredField(value, "kind", path, asString));
     c.mb = requiredField(value, "mb", path, asDouble);
     c.pids = requiredField(value, "pids", path, asPidList);
     c.root_pid = optionalField(value, "root_pid", path, asInt32);
-    c.detail = optionalField(value, "detail", path, asString);
+    c.detail = optionalField(value, "detail", path, asShownLines);
     return c;
 }
 
 EngineAction readAction(const Json& value, std::string_view path) {
     asObject(value, path);
     EngineAction a;
-    a.label = requiredField(value, "label", path, asString);
-    a.detail = optionalField(value, "detail", path, asString);
+    a.label = requiredField(value, "label", path, asShownText);
+    a.detail = optionalField(value, "detail", path, asShownLines);
     a.pids = requiredField(value, "pids", path, asPidList);
     a.reclaim_mb = requiredField(value, "reclaim_mb", path, asInt64);
     a.kind = optionalField(value, "kind", path, asString);
@@ -47,7 +61,7 @@ EngineAdvice readAdvice(const Json& value, std::string_view path) {
     asObject(value, path);
     EngineAdvice a;
     a.level = requiredField(value, "level", path, asString);
-    a.headline = requiredField(value, "headline", path, asString);
+    a.headline = requiredField(value, "headline", path, asShownText);
     a.reasons = requiredField(value, "reasons", path, readStrings);
     a.actions = requiredField(value, "actions", path, readActions);
     a.breakdown = optionalField(value, "breakdown", path, readStrings);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "output/document.h"
 #include "output/one_shot.h"
 
@@ -155,6 +157,38 @@ TEST(SnapshotDocument, FullMembersInByteOrder) {
                           "  \"swap_total_mb\": 4096,\n"
                           "  \"swap_used_mb\": 512,\n") +
                   kThresholds);
+}
+
+TEST(SnapshotDocument, NamesFromOutsideAreShownWithControlAndBidiCharactersNeutralised) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string rlo = "\xE2\x80\xAE";
+    const std::string isolate = "\xE2\x81\xA6";
+    Consumer c;
+    c.name = "evil" + rlo + "gpj.exe";
+    c.kind = "agent_profile";
+    c.profile = "runs/\x1B[31mred";
+    c.detail = "line one\nline" + isolate + " two\t";
+    AdviceAction quit;
+    quit.label = "Quit \x1B]0;title\x07" + rlo;
+    quit.detail = "first\nsecond\r";
+    Advice a{Level::Warn, "Head\xC2\x9Bline", {"reason" + rlo}, {quit}, {"b\x7F"}};
+    const auto doc = snapshot_document(Snapshot{}, {c}, a, Thresholds{});
+    ASSERT_TRUE(doc.ok());
+    const auto json = nlohmann::json::parse(doc.value());
+    const struct {
+        nlohmann::json::json_pointer at;
+        std::string shown;
+    } rows[] = {
+        {"/consumers/0/name"_json_pointer, "evil" + fffd + "gpj.exe"},
+        {"/consumers/0/profile"_json_pointer, "runs/" + fffd + "[31mred"},
+        {"/consumers/0/detail"_json_pointer, "line one\nline" + fffd + " two" + fffd},
+        {"/advice/actions/0/label"_json_pointer, "Quit " + fffd + "]0;title" + fffd + fffd},
+        {"/advice/actions/0/detail"_json_pointer, "first\nsecond" + fffd},
+        {"/advice/headline"_json_pointer, "Head" + fffd + "line"},
+        {"/advice/reasons/0"_json_pointer, "reason" + fffd},
+        {"/advice/breakdown/0"_json_pointer, "b" + fffd},
+    };
+    for (const auto& row : rows) EXPECT_EQ(json.at(row.at), row.shown) << row.at.to_string();
 }
 
 TEST(SnapshotDocument, InvalidTextIsASerialisationError) {

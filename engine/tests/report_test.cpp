@@ -60,7 +60,7 @@ TEST(TextReport, DetailEdgeLines) {
 TEST(TextReport, TextFromProcessesCannotDriveTheTerminal) {
     const std::string fffd = "\xEF\xBF\xBD";
     AdviceAction quit;
-    quit.label = "Quit \x1b[2Jevil\a";
+    quit.label = "Quit \x1b[2Jevil\a\xE2\x80\xAE";
     quit.reclaim_mb = 1;
     quit.detail = "fine\nline \x1b]0;title\x07";
     const Advice advice{Level::Warn,
@@ -72,7 +72,7 @@ TEST(TextReport, TextFromProcessesCannotDriveTheTerminal) {
     EXPECT_EQ(text_report(advice),
               "[WARN] H" + fffd + "X\n" + "\n  - r" + fffd + "\n" +
                   "\nWhat's using memory:\n  \xC2\xB7 b" + fffd + "1m \xC2\xB7 ok\n" +
-                  "\nDo this:\n  1. [quit] Quit " + fffd + "[2Jevil" + fffd + " (~1 MB)\n" +
+                  "\nDo this:\n  1. [quit] Quit " + fffd + "[2Jevil" + fffd + fffd + " (~1 MB)\n" +
                   "       fine\n       line " + fffd + "]0;title" + fffd + "\n");
 }
 

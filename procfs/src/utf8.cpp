@@ -97,4 +97,45 @@ std::string replacingInvalidUtf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+std::string printable(std::string_view text, bool keepLineFeeds) {
+    std::string out;
+    out.reserve(text.size());
+    const auto byte = [&](std::size_t k) {
+        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = byte(i);
+        std::size_t width = 0;  // the bytes of a character to replace
+        if ((c < 0x20 && !(keepLineFeeds && c == '\n')) || c == 0x7F) {
+            width = 1;
+        } else if (c == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
+            width = 2;  // C1
+        } else if (c == 0xD8 && byte(i + 1) == 0x9C) {
+            width = 2;  // U+061C ARABIC LETTER MARK
+        } else if (c == 0xE2 && byte(i + 1) == 0x80 &&
+                   (byte(i + 2) == 0x8E || byte(i + 2) == 0x8F ||
+                    (byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE))) {
+            width = 3;  // U+200E, U+200F, U+202A..U+202E
+        } else if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 &&
+                   byte(i + 2) <= 0xA9) {
+            width = 3;  // U+2066..U+2069
+        }
+        if (width == 0) {
+            out += static_cast<char>(c);
+        } else {
+            out += kReplacement;
+            i += width - 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string printableText(std::string_view text) { return printable(text, false); }
+
+std::string printableLines(std::string_view text) { return printable(text, true); }
+
 }  // namespace tarnwick

@@ -20,6 +20,8 @@
 //   PELLMARK_HELPER_RESPAWN=1      fork a replacement whenever a child dies
 //   PELLMARK_HELPER_DETACH=1       double fork: the started process exits once its grandchild,
 //                                  which carries on, is ready; the grandchild is adopted
+//   PELLMARK_HELPER_ZOMBIE=FILE    before READY, fork a child that exits at once and is never
+//                                  collected (a zombie, state Z) and append "pid\n" to FILE
 //
 // Children are made with fork() alone, so they keep the parent's name and argument vector.
 #include <fcntl.h>
@@ -28,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +168,19 @@ int main() {
     }
 
     if (const char* mb = env("PELLMARK_HELPER_ALLOC_MB")) allocate(std::atol(mb));
+
+    if (const char* zombieFile = env("PELLMARK_HELPER_ZOMBIE")) {
+        const pid_t zombie = ::fork();
+        if (zombie == 0) ::_exit(0);
+        if (zombie > 0) {
+            // Waits until it has ended without collecting it (WNOWAIT), so it stays a zombie.
+            siginfo_t info{};
+            while (::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT) < 0 &&
+                   errno == EINTR) {
+            }
+            append_line(zombieFile, std::to_string(zombie) + "\n");
+        }
+    }
 
     if (const char* ready = env("PELLMARK_HELPER_READY")) {
         append_line(ready, std::to_string(::getpid()) + " " + std::to_string(::getppid()) + "\n");

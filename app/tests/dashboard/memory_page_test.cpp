@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <fstream>
 #include <future>
 
 #include "app/dashboard/action_row.h"
@@ -283,6 +284,53 @@ TEST(ConsumerTable, UnfoldedRowsListRealProcessesAndEndThem) {
     ASSERT_TRUE(test::waitUntil([&] { return page.panel()->lastResult().has_value(); }));
     EXPECT_EQ(page.panel()->lastResult(), QStringLiteral("Ended 2 processes in helper"));
     EXPECT_EQ(h.store().activityActions().front().label, "helper");
+}
+
+TEST(ConsumerTable, AZombieIsShownAsEndedNeverOfferedEndAndNotCountedInQuitAll) {
+    testing::HelperProcesses helpers;
+    const auto zombieFile = helpers.dir() / "zombie";
+    const Pid parent = helpers.start({{"ZOMBIE", zombieFile.string()}});
+    const Pid other = helpers.start({});
+    std::ifstream in(zombieFile);
+    Pid zombie = 0;
+    ASSERT_TRUE(in >> zombie) << "the helper made no zombie";
+    test::AppHarness h;
+    for (Pid p : {parent, other, zombie}) h.signals().allow(p);
+    test::Document d;
+    d.level("Ok", "Fine").consumer("helper", "app", 20, {parent, zombie, other});
+    h.serve(d);
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    ConsumerRow* row = consumerRowNamed(page, "helper");
+    ASSERT_NE(row, nullptr);
+    row->foldButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return page.table()->processRows().count("helper|"); }));
+    const auto& rows = page.table()->processRows().at("helper|");
+    const auto listed =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.pid == zombie; });
+    ASSERT_NE(listed, rows.end());
+    EXPECT_TRUE(listed->ended);
+
+    QPushButton* quitAll = row->processList()->findChild<QPushButton*>(QStringLiteral("quitAll"));
+    ASSERT_NE(quitAll, nullptr);
+    EXPECT_EQ(quitAll->text(), QStringLiteral("Quit all 2"));
+    int endButtons = 0;
+    for (auto* b : row->processList()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("End")) ++endButtons;
+    EXPECT_EQ(endButtons, 2);
+    bool saysEnded = false;
+    for (auto* label : row->processList()->findChildren<QLabel*>())
+        saysEnded = saysEnded || label->text() == ProcessList::endedText();
+    EXPECT_TRUE(saysEnded);
+
+    quitAll->click();
+    ASSERT_NE(sheetOf(window), nullptr);
+    EXPECT_EQ(sheetOf(window)->text(), QStringLiteral("End 2 processes in \"helper\"?"));
+    answer(window, QStringLiteral("End process"));
+    EXPECT_TRUE(helpers.waitForTermRecord(parent, 5));
+    EXPECT_TRUE(helpers.waitForTermRecord(other, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return page.panel()->lastResult().has_value(); }));
+    EXPECT_EQ(page.panel()->lastResult(), QStringLiteral("Ended 2 processes in helper"));
 }
 
 TEST(ConsumerTable, AFoldDuringAFetchDropsItsAnswer) {

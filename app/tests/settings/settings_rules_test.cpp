@@ -75,10 +75,39 @@ TEST(SettingsRules, KeepingAProfileAppendsItOnceAndReleasingItRemovesEveryCopy) 
         {{"b"}, "a", false, {"b"}},
         // Names are told apart exactly, as the engine compares them.
         {{"A"}, "a", false, {"A"}},
+        // A profile with a folder part: kept by its label or, as older settings hold it, by its
+        // folder name; releasing it removes both forms.
+        {{"work"}, "profiles/work", true, {"work"}},
+        {{}, "profiles/work", true, {"profiles/work"}},
+        {{"work", "profiles/work", "other"}, "profiles/work", false, {"other"}},
+        {{"other/work"}, "profiles/work", true, {"other/work", "profiles/work"}},
+        {{"other/work"}, "profiles/work", false, {"other/work"}},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(withProfileKept(row.kept, row.name, row.keep), row.expected)
             << row.name.toStdString() << " keep=" << row.keep;
+    }
+}
+
+TEST(SettingsRules, AProfileIsKeptByItsLabelOrItsFolderName) {
+    const struct {
+        QStringList kept;
+        QString label;
+        bool isKept;
+    } rows[] = {
+        {{"profiles/work"}, "profiles/work", true},
+        {{"work"}, "profiles/work", true},
+        {{"work"}, "work", true},
+        {{"other/work"}, "profiles/work", false},
+        {{"profiles"}, "profiles/work", false},
+        {{"profiles/work"}, "work", false},
+        {{"Work"}, "profiles/work", false},
+        {{""}, "", false},
+        {{}, "work", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(profileKeptIn(row.kept, row.label), row.isKept)
+            << row.kept.join(",").toStdString() << " / " << row.label.toStdString();
     }
 }
 

@@ -84,7 +84,8 @@ std::vector<ProcessRow> LinuxProcessTable::rows(const std::vector<Pid>& pids) {
         row.rssMB = static_cast<double>(stat->rssPages) * pageBytes / 1048576.0;
         row.cpu = ps_text::cpuPercent(stat->cpuTicks, ageSeconds, hz);
         row.elapsed = ps_text::elapsedText(ageSeconds);
-        row.command = replacingInvalidUtf8(stat->comm);
+        row.command = printableText(replacingInvalidUtf8(stat->comm));
+        row.ended = procfs::isFinished(stat->state);
         // The short name is no path: a kernel thread's "kworker/0:1" is one name.
         row.name = row.command;
         rows.push_back(std::move(row));

@@ -193,6 +193,35 @@ TEST(SnapshotDecoder, AbsentOptionalsReadAsAbsent) {
     EXPECT_EQ(decoded.value->advice.actions[0].reclaim_mb, 812);
 }
 
+TEST(SnapshotDecoder, ShownTextsHaveTheirControlAndBidiCharactersNeutralised) {
+    // An engine of another version may hand such names over raw.
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string rlo = "\xE2\x80\xAE";
+    json doc = fullDocument();
+    doc["consumers"][0]["name"] = "evil" + rlo + "gpj.exe";
+    doc["consumers"][0]["profile"] = "runs/\x1B[31mred";
+    doc["consumers"][0]["detail"] = "one\ntwo\xE2\x81\xA9";
+    doc["advice"]["actions"][0]["label"] = "Quit \x1B]0;x\x07";
+    doc["advice"]["actions"][0]["detail"] = "a\nb\r";
+    doc["advice"]["headline"] = "Head\xC2\x85line";
+    doc["advice"]["reasons"] = {"r\xE2\x80\x8F"};
+    doc["advice"]["breakdown"] = {"b\t"};
+    auto decoded = decodeSnapshot(doc.dump());
+    ASSERT_TRUE(decoded) << decoded.error;
+    const EngineSnapshot& s = *decoded.value;
+    const std::pair<std::string, std::string> rows[] = {
+        {(*s.consumers)[0].name, "evil" + fffd + "gpj.exe"},
+        {*(*s.consumers)[0].profile, "runs/" + fffd + "[31mred"},
+        {*(*s.consumers)[0].detail, "one\ntwo" + fffd},
+        {s.advice.actions[0].label, "Quit " + fffd + "]0;x" + fffd},
+        {*s.advice.actions[0].detail, "a\nb" + fffd},
+        {s.advice.headline, "Head" + fffd + "line"},
+        {s.advice.reasons.at(0), "r" + fffd},
+        {s.advice.breakdown->at(0), "b" + fffd},
+    };
+    for (const auto& [decodedText, shown] : rows) EXPECT_EQ(decodedText, shown);
+}
+
 TEST(SnapshotDecoder, RejectsTextThatIsNoSnapshot) {
     const std::string full = fullDocument().dump(2);
     const std::vector<std::pair<const char*, std::string>> rows = {

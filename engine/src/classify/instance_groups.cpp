@@ -10,6 +10,7 @@
 #include "classify/predicates.h"
 #include "common/text.h"
 #include "common/text_scan.h"
+#include "pellmark/kept_profiles.h"
 
 namespace tarnwick {
 
@@ -93,20 +94,22 @@ ProfileTag profile_tag(std::string_view cmd, const std::vector<std::string>& kep
     const std::string_view profile =
         slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (profile.empty()) return {};
-    std::string label(profile);
+    // Shown, matched and saved in its printable form, so a kept entry names what the list shows.
+    const std::string folder = printable(profile);
+    std::string label = folder;
     if (slash != std::string_view::npos) {
         const auto parent = after_last(path.substr(0, slash), '/');
         if (!parent.empty() && !parent.starts_with('.') && parent != "tmp") {
-            label = std::string(parent) + "/" + label;
+            label = printable(parent) + "/" + label;
         }
     }
     // A kept entry names the profile by its label ("parent/profile", as the settings save it) or,
     // in older settings files, by its folder name alone; it keeps the name it was kept by.
-    const auto kept = [&](std::string_view name) {
-        return std::find(kept_profiles.begin(), kept_profiles.end(), name) != kept_profiles.end();
-    };
-    if (kept(label)) return {ProfileMarker::Kept, label};
-    if (kept(profile)) return {ProfileMarker::Kept, std::string(profile)};
+    if (isProfileKept(kept_profiles, label)) {
+        const bool byLabel =
+            std::find(kept_profiles.begin(), kept_profiles.end(), label) != kept_profiles.end();
+        return {ProfileMarker::Kept, byLabel ? label : folder};
+    }
     return {in_temp_folder(path) ? ProfileMarker::OneOff : ProfileMarker::Agent, std::move(label)};
 }
 

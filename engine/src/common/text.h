@@ -23,10 +23,10 @@ std::string_view first_word(std::string_view s);
 std::string_view after_last(std::string_view s, char sep);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
-// `s` fit for a terminal or a notification: every control character (C0 including line feeds,
-// DEL, and the C1 range U+0080..U+009F as UTF-8) becomes U+FFFD, so text that came from a
-// process (its name, its profile folder) can neither move the cursor nor clear the screen nor
-// start a line of its own. Invalid UTF-8 bytes are left for the caller's decoder.
+// `s` fit for a terminal, a notification or the snapshot document: every control character and
+// bidirectional control becomes U+FFFD (the shared rule, printableText of pellmark/utf8.h), so
+// text that came from a process (its name, its profile folder) can neither move the cursor nor
+// clear the screen nor start a line of its own nor reorder its neighbours.
 std::string printable(std::string_view s);
 
 }  // namespace tarnwick

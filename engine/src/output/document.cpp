@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "advise/level.h"
+#include "common/text.h"
+#include "pellmark/utf8.h"
 
 namespace tarnwick {
 
@@ -30,18 +32,18 @@ Json pids_json(const std::vector<std::int32_t>& pids) {
 
 Json strings_json(const std::vector<std::string>& lines) {
     Json out = Json::array();
-    for (const auto& line : lines) out.push_back(line);
+    for (const auto& line : lines) out.push_back(printable(line));
     return out;
 }
 
 Json consumer_json(const Consumer& c) {
     Json out = Json::object();
-    if (c.detail) out["detail"] = *c.detail;
+    if (c.detail) out["detail"] = printableLines(*c.detail);
     out["kind"] = c.kind;
     out["mb"] = c.mb;
-    out["name"] = c.name;
+    out["name"] = printable(c.name);
     out["pids"] = pids_json(c.pids);
-    if (c.profile) out["profile"] = *c.profile;
+    if (c.profile) out["profile"] = printable(*c.profile);
     if (c.root_pid) out["root_pid"] = *c.root_pid;
     return out;
 }
@@ -49,9 +51,9 @@ Json consumer_json(const Consumer& c) {
 Json action_json(const AdviceAction& a) {
     Json out = Json::object();
     out["auto_safe"] = a.auto_safe;
-    if (a.detail) out["detail"] = *a.detail;
+    if (a.detail) out["detail"] = printableLines(*a.detail);
     out["kind"] = a.kind == ActionKind::Guide ? "guide" : "quit";
-    out["label"] = a.label;
+    out["label"] = printable(a.label);
     out["pids"] = pids_json(a.pids);
     out["reclaim_mb"] = a.reclaim_mb;
     return out;
@@ -63,7 +65,7 @@ Json advice_json(const Advice& advice) {
     for (const auto& a : advice.actions) actions.push_back(action_json(a));
     out["actions"] = std::move(actions);
     if (!advice.breakdown.empty()) out["breakdown"] = strings_json(advice.breakdown);
-    out["headline"] = advice.headline;
+    out["headline"] = printable(advice.headline);
     out["level"] = level_name(advice.level);
     out["reasons"] = strings_json(advice.reasons);
     return out;
