@@ -208,8 +208,13 @@ void AppDelegate::handleOutcome(const EngineOutcome& outcome) {
 void AppDelegate::handleFailure(const EngineError& error) {
     const QString reason = QString::fromStdString(error.description());
     latestSnapshot_.reset();
-    store_->fail(reason);
+    QStringList searched;
+    for (const auto& place : error.searched) searched << QString::fromStdString(place);
+    store_->fail(reason, searched);
     step("store");
+    // A first run without an engine still opens the dashboard, whose page says where the engine
+    // was looked for: otherwise nothing at all would appear.
+    if (error.kind == EngineError::Case::notFound) handleFirstRunIfNeeded();
     if (statusItem_) {
         statusItem_->show(missingEngineLook());
         statusItem_->setMenuContent(

@@ -32,11 +32,11 @@ std::vector<std::string> toStdStrings(const QStringList& list) {
     return out;
 }
 
-EngineOutcome runOnce(const EngineClient::Config& config,
-                      const std::optional<std::filesystem::path>& program,
+EngineOutcome runOnce(const EngineClient& client, const EngineClient::Config& config,
                       const std::vector<std::string>& environment,
                       const std::atomic<bool>& quitting, bool& cancelled) {
-    if (!program) return EngineError::notFound();
+    const auto program = client.locateBinary();
+    if (!program) return EngineError::notFound(client.searchedPlaces());
     const auto child = runEngineChild(QString::fromStdString(program->string()),
                                       toProcessEnvironment(environment), config.limits, quitting);
     cancelled = child.cancelled;
@@ -72,7 +72,7 @@ EngineClient::~EngineClient() {
     pool_.waitForDone();
 }
 
-std::optional<std::filesystem::path> EngineClient::locateBinary() const {
+EngineSearch EngineClient::search() const {
     EngineSearch search;
     for (const auto& folder : config_.resourcesFolders) {
         if (isExecutableFile(folder / "bin" / "tarnwick")) {
@@ -82,7 +82,23 @@ std::optional<std::filesystem::path> EngineClient::locateBinary() const {
     }
     search.engineVariable = environmentValue("TARNWICK_ENGINE");
     search.searchPath = environmentValue("PATH");
-    return tarnwick::locateBinary(search);
+    search.applicationFolder = config_.applicationFolder;
+    return search;
+}
+
+std::optional<std::filesystem::path> EngineClient::locateBinary() const {
+    return tarnwick::locateBinary(search());
+}
+
+std::vector<std::string> EngineClient::searchedPlaces() const {
+    const EngineSearch looked = search();
+    std::vector<std::string> places;
+    if (!looked.resourcesFolder) {
+        for (const auto& folder : config_.resourcesFolders)
+            places.push_back((folder / "bin" / "tarnwick").lexically_normal().string());
+    }
+    for (auto& place : tarnwick::searchedPlaces(looked)) places.push_back(std::move(place));
+    return places;
 }
 
 bool EngineClient::fetchSnapshot(const QStringList& keepProfiles, bool readBrowserTabs,
@@ -97,7 +113,7 @@ bool EngineClient::fetchSnapshot(const QStringList& keepProfiles, bool readBrows
                  completion = std::move(completion), quitting = quitting_]() mutable {
         bool cancelled = false;
         const auto environment = engineEnvironment(parentEnvironment, keep, readBrowserTabs);
-        EngineOutcome outcome = runOnce(config_, locateBinary(), environment, *quitting, cancelled);
+        EngineOutcome outcome = runOnce(*this, config_, environment, *quitting, cancelled);
         if (cancelled || quitting->load()) return;
         // Posted to the client, which outlives this thread (its destructor waits for it); the
         // receiver is checked on the main thread, where it lives. The run counts as going until

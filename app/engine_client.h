@@ -28,6 +28,8 @@ public:
         // Folders that may hold the embedded engine as "bin/tarnwick", in order.
         std::vector<std::filesystem::path> resourcesFolders;
         EngineChildLimits limits;
+        // The application's own folder, searched last: an engine copied beside the program.
+        std::optional<std::filesystem::path> applicationFolder;
     };
     using Completion = std::function<void(const EngineOutcome&)>;
 
@@ -44,8 +46,11 @@ public:
     // Stops engines still running and waits for their threads.
     ~EngineClient() override;
 
-    // The engine this process would run now: the embedded one, else TARNWICK_ENGINE, else PATH.
+    // The engine this process would run now: the embedded one, else TARNWICK_ENGINE, else PATH,
+    // else the application's own folder.
     std::optional<std::filesystem::path> locateBinary() const;
+    // Where locateBinary looks, in order (every embedded folder, when none holds the engine).
+    std::vector<std::string> searchedPlaces() const;
 
     // Returns at once. False when kMaxConcurrentRuns runs are still going: nothing is started and
     // `completion` never runs. Otherwise `completion` runs exactly once on the main thread,
@@ -59,6 +64,8 @@ public:
     static std::string overflowMessage(const EngineChildLimits& limits);
 
 private:
+    EngineSearch search() const;
+
     Config config_;
     std::shared_ptr<std::atomic<bool>> quitting_;
     int running_ = 0;  // runs started and not yet finished; main thread only

@@ -49,6 +49,7 @@ AppServices systemServices(QSettings& settings) {
     s.instances = makePlatformInstanceChannel();
     s.engine.resourcesFolders =
         EngineClient::resourcesFoldersBeside(QCoreApplication::applicationDirPath().toStdString());
+    s.engine.applicationFolder = QCoreApplication::applicationDirPath().toStdString();
     if (const auto traceFile = ActionTrace::defaultFile()) {
         s.trace = std::make_shared<ActionTrace>(
             *traceFile, s.log, [] { return WallClock::now(); },

@@ -82,6 +82,7 @@ void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
     }
     const bool hadError = error_.has_value();
     error_.reset();
+    engineSearched_.clear();
     const WallTime now = services_.clock->now();
     updatedAt_ = now;
     Q_EMIT snapshotChanged();
@@ -104,9 +105,10 @@ void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
     Q_EMIT historyChanged();
 }
 
-void TarnwickStore::fail(const QString& description) {
+void TarnwickStore::fail(const QString& description, const QStringList& searched) {
     snapshot_.reset();
     error_ = description;
+    engineSearched_ = searched;
     ledger_.markUnknown();
     Q_EMIT snapshotChanged();
     Q_EMIT errorChanged();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,8 @@ public:
     // Published state.
     const std::optional<EngineSnapshot>& snapshot() const { return snapshot_; }
     const std::optional<QString>& error() const { return error_; }
+    // Where the engine was looked for when the last refresh did not find it; else empty.
+    const QStringList& engineSearched() const { return engineSearched_; }
     const std::deque<Sample>& history() const { return history_; }
     std::optional<WallTime> updatedAt() const { return updatedAt_; }
     const std::map<std::string, GrowthReading>& growthReadings() const { return growthReadings_; }
@@ -64,8 +67,9 @@ public:
     // from the process table now.
     void ingest(const EngineSnapshot& snapshot);
     // One failed refresh: no snapshot, the error's description, and the ledger forgets when the
-    // current run of healthy readings began.
-    void fail(const QString& description);
+    // current run of healthy readings began. `searched`: where the engine was looked for, when
+    // it was not found (empty otherwise).
+    void fail(const QString& description, const QStringList& searched = {});
 
     // Summary of the last seven days and the activity list, from the ledger as it is now.
     void updateLedgerSummary(WallTime now);
@@ -95,6 +99,7 @@ private:
     Services services_;
     std::optional<EngineSnapshot> snapshot_;
     std::optional<QString> error_;
+    QStringList engineSearched_;
     std::deque<Sample> history_;
     std::optional<WallTime> updatedAt_;
     std::map<std::string, GrowthReading> growthReadings_;

@@ -21,6 +21,7 @@
 #include "app/dashboard/free_up_panel.h"
 #include "app/dashboard/history_page.h"
 #include "app/dashboard/memory_page.h"
+#include "app/dashboard/welcome_card.h"
 #include "app/platform/locator.h"
 #include "app/settings/settings_keys.h"
 #include "app/tarnwick_store.h"
@@ -156,7 +157,11 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
 
 DashboardWindow::~DashboardWindow() = default;
 
-void DashboardWindow::showMenuButton() { memoryPage_->header()->showMenuButton(); }
+void DashboardWindow::showMenuButton() {
+    memoryPage_->header()->showMenuButton();
+    // The menu button stands in for the tray, which this desktop does not have.
+    if (WelcomeCard* card = memoryPage_->welcomeCard()) card->setWithoutTray();
+}
 
 void DashboardWindow::showPage(DashboardPage page) { picker_->setPage(page); }
 
@@ -213,7 +218,11 @@ void DashboardWindow::refreshFromStore() {
         if (isVisible()) memoryPage_->refresh();
         pages_->setCurrentWidget(memoryPage_);
     } else if (const auto& error = store_.error()) {
-        errorPage_->setError(*error);
+        if (store_.engineSearched().isEmpty()) {
+            errorPage_->setError(*error);
+        } else {
+            errorPage_->setEngineMissing(store_.engineSearched());
+        }
         pages_->setCurrentWidget(errorPage_);
     } else {
         pages_->setCurrentWidget(loadingPage_);

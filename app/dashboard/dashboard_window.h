@@ -69,6 +69,7 @@ public:
     void showPage(DashboardPage page);
 
     MemoryPage* memoryPage() const { return memoryPage_; }
+    ErrorPage* errorPage() const { return errorPage_; }
     HistoryPage* historyPage() const { return historyPage_; }
     DashboardFlows* flows() const { return flows_; }
     PagePicker* picker() const { return picker_; }

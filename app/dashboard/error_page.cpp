@@ -15,6 +15,7 @@ ErrorPage::ErrorPage(QWidget* parent) : QWidget(parent) {
     l->setContentsMargins(40, 40, 40, 40);
     l->setSpacing(10);
     auto* title = new QLabel(tr("The engine is not responding"), this);
+    title_ = title;
     title->setFont(pointFont(font(), 15, QFont::DemiBold));
     text_ = new WrappingLabel(this);
     text_->setObjectName(QStringLiteral("errorText"));
@@ -30,7 +31,20 @@ ErrorPage::ErrorPage(QWidget* parent) : QWidget(parent) {
     l->addStretch();
 }
 
-void ErrorPage::setError(const QString& text) { text_->setFullText(text); }
+void ErrorPage::setError(const QString& text) {
+    title_->setText(tr("The engine is not responding"));
+    text_->setFullText(text);
+}
+
+void ErrorPage::setEngineMissing(const QStringList& searched) {
+    title_->setText(tr("The engine was not found"));
+    QString text = tr("Pellmark reads memory through its engine, tarnwick, and did not find it. "
+                      "It looked in these places:");
+    for (const QString& place : searched) text += QStringLiteral("\n") + place;
+    text_->setFullText(text);
+}
+
+QString ErrorPage::title() const { return title_->text(); }
 QString ErrorPage::error() const { return text_->fullText(); }
 
 LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent) {

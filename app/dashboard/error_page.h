@@ -14,7 +14,11 @@ class ErrorPage : public QWidget {
     Q_OBJECT
 public:
     explicit ErrorPage(QWidget* parent = nullptr);
+    // The engine answered with a failure (or not at all): "The engine is not responding".
     void setError(const QString& text);
+    // The engine was not found: says so and lists where it was looked for.
+    void setEngineMissing(const QStringList& searched);
+    QString title() const;
     QString error() const;
 
 Q_SIGNALS:
@@ -22,6 +26,7 @@ Q_SIGNALS:
     void retryRequested();
 
 private:
+    QLabel* title_ = nullptr;
     WrappingLabel* text_ = nullptr;
 };
 

@@ -30,8 +30,13 @@ QIcon swatch(const HistoryLayer& layer, const QPalette& palette) {
     return QIcon(pixmap);
 }
 
-QString entryText(const HistoryLayer& layer) {
-    return QString::fromStdString(layer.name + "  " + fmtMB(layer.meanMB));
+// The group's name is from outside: a long one is shortened in the middle (the whole name is the
+// entry's accessible name and help) so the legend keeps its columns.
+QString entryText(const HistoryLayer& layer, const QFontMetrics& metrics) {
+    constexpr int kLongestNamePixels = 240;
+    return metrics.elidedText(QString::fromStdString(layer.name), Qt::ElideMiddle,
+                              kLongestNamePixels) +
+           QStringLiteral("  ") + QString::fromStdString(fmtMB(layer.meanMB));
 }
 
 QString entryName(const HistoryLayer& layer) {
@@ -60,7 +65,7 @@ void HistoryLegend::setLayers(const std::vector<HistoryLayer>& layers) {
     if (sameBands) {
         // Only the sizes moved: the entries stay, so focus and hover stay where they are.
         for (std::size_t i = 0; i < layers.size(); ++i) {
-            entries_[i].button->setText(entryText(layers[i]));
+            entries_[i].button->setText(entryText(layers[i], entries_[i].button->fontMetrics()));
             entries_[i].button->setAccessibleName(entryName(layers[i]));
         }
         return;
@@ -69,7 +74,7 @@ void HistoryLegend::setLayers(const std::vector<HistoryLayer>& layers) {
     entries_.clear();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const HistoryLayer& layer = layers[i];
-        auto* button = new QPushButton(swatch(layer, palette()), entryText(layer), this);
+        auto* button = new QPushButton(swatch(layer, palette()), entryText(layer, fontMetrics()), this);
         button->setFlat(true);
         button->setCheckable(true);
         button->setChecked(layer.key == highlighted_);

@@ -120,7 +120,7 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
     top->addWidget(export_);
     column->addLayout(top);
 
-    summary_ = new QLabel(this);
+    summary_ = new WrappingLabel(this);
     summary_->setObjectName(QStringLiteral("historySummary"));
     summary_->setWordWrap(true);
     summary_->setTextFormat(Qt::PlainText);
@@ -129,7 +129,8 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
 
     plot_ = new HistoryPlot(this);
     column->addWidget(plot_, 1);
-    readout_ = new QLabel(readoutHint(), this);
+    readout_ = new WrappingLabel(this);
+    readout_->setFullText(readoutHint());
     readout_->setObjectName(QStringLiteral("historyReadout"));
     readout_->setWordWrap(true);
     readout_->setTextFormat(Qt::PlainText);
@@ -140,7 +141,7 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
     legend_ = new HistoryLegend(this);
     column->addWidget(legend_);
     column->addWidget(new HistoryKey(this));
-    status_ = new QLabel(this);
+    status_ = new WrappingLabel(this);
     status_->setObjectName(QStringLiteral("historyStatus"));
     status_->setWordWrap(true);
     styleLabel(status_, 11, QFont::Normal, secondaryColor(palette()));
@@ -178,8 +179,8 @@ QPushButton* HistoryPage::spanButton(HistorySpan span) const {
     return hour_;
 }
 
-QString HistoryPage::summary() const { return summary_->text(); }
-QString HistoryPage::readout() const { return readout_->text(); }
+QString HistoryPage::summary() const { return summary_->fullText(); }
+QString HistoryPage::readout() const { return readout_->fullText(); }
 
 HistorySeconds HistoryPage::nowSeconds() const { return historySeconds(clock_->now()); }
 
@@ -250,7 +251,7 @@ void HistoryPage::apply(std::shared_ptr<HistoryRange> range, bool whole, History
     plot_->setRange(data_, from, now);
     const QString sentence =
         QString::fromStdString(historySummary(*data_, span, now, localClock()));
-    summary_->setText(sentence);
+    summary_->setFullText(sentence);
     plot_->setAccessibleDescription(sentence);
     if (again_) {
         again_ = false;
@@ -273,13 +274,13 @@ void HistoryPage::setHighlighted(const std::string& key) {
 void HistoryPage::updateReadout() {
     const auto cursor = plot_->cursor();
     if (!cursor || !data_ || *cursor >= data_->points.size()) {
-        readout_->setText(readoutHint());
+        readout_->setFullText(readoutHint());
         return;
     }
     const HistorySeconds at = data_->points[*cursor].at;
     const QString format =
         span_ == HistorySpan::month ? QStringLiteral("d MMM HH:mm") : QStringLiteral("HH:mm:ss");
-    readout_->setText(QDateTime::fromSecsSinceEpoch(at).toString(format) +
+    readout_->setFullText(QDateTime::fromSecsSinceEpoch(at).toString(format) +
                       QStringLiteral(" \u00B7 ") +
                       QString::fromStdString(historyMomentText(*data_, *cursor, kReadoutGroups,
                                                                plot_->highlighted())));
@@ -295,7 +296,7 @@ void HistoryPage::exportCsv() {
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
     const QString path = chooseExportFile(this, suggested);
     if (path.isEmpty()) return;
-    status_->setText(tr("Saving\u2026"));
+    status_->setFullText(tr("Saving\u2026"));
     auto localTime = [](HistorySeconds t) {
         return QDateTime::fromSecsSinceEpoch(t)
             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -307,32 +308,32 @@ void HistoryPage::exportCsv() {
             const QString message =
                 error ? tr("Could not save %1: %2").arg(path, QString::fromStdString(*error))
                       : tr("Saved %n rows to %1", nullptr, static_cast<int>(rows)).arg(path);
-            status_->setText(message);
+            status_->setFullText(message);
             Q_EMIT exported(message);
         });
 }
 
 void HistoryPage::showState() {
     if (!history_) {
-        status_->setText(tr("No memory history is kept here."));
+        status_->setFullText(tr("No memory history is kept here."));
         export_->setEnabled(false);
         return;
     }
     switch (history_->state()) {
         case HistoryService::State::off:
-            status_->setText(
+            status_->setFullText(
                 tr("The memory history cannot be kept here: the system log says why."));
             break;
         case HistoryService::State::paused:
-            status_->setText(tr("The disk is full: nothing new is recorded until there is room."));
+            status_->setFullText(tr("The disk is full: nothing new is recorded until there is room."));
             break;
         case HistoryService::State::readOnly:
-            status_->setText(
+            status_->setFullText(
                 tr("Another copy of Pellmark records the memory history; this one only reads it."));
             break;
         case HistoryService::State::opening:
         case HistoryService::State::writing:
-            status_->clear();
+            status_->setFullText(QString());
             break;
     }
 }

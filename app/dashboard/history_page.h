@@ -18,6 +18,7 @@ namespace tarnwick {
 class HistoryLegend;
 class HistoryPlot;
 class HistoryService;
+class WrappingLabel;
 
 // The dashboard's history page: a choice of the last hour, 24 hours or 30 days; a sentence that
 // says what the picture shows (also the picture's accessible description); the picture with the
@@ -41,7 +42,7 @@ public:
     HistoryLegend* legend() const { return legend_; }
     QPushButton* spanButton(HistorySpan span) const;
     QPushButton* exportButton() const { return export_; }
-    QLabel* status() const { return status_; }
+    WrappingLabel* status() const { return status_; }
 
     // Asks where the CSV goes (a save dialog); empty: not exported. Tests hand in their own.
     std::function<QString(QWidget* parent, const QString& suggested)> chooseExportFile;
@@ -83,11 +84,11 @@ private:
     QPushButton* day_ = nullptr;
     QPushButton* month_ = nullptr;
     QPushButton* export_ = nullptr;
-    QLabel* summary_ = nullptr;
+    WrappingLabel* summary_ = nullptr;
     HistoryPlot* plot_ = nullptr;
-    QLabel* readout_ = nullptr;
+    WrappingLabel* readout_ = nullptr;
     HistoryLegend* legend_ = nullptr;
-    QLabel* status_ = nullptr;
+    WrappingLabel* status_ = nullptr;
 };
 
 }  // namespace tarnwick

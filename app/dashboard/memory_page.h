@@ -36,6 +36,8 @@ public:
     void scrollToTop();
 
     DashboardHeader* header() const { return header_; }
+    // The welcome card, while it has not been put away for good; else null.
+    WelcomeCard* welcomeCard() const { return welcome_; }
     MeterRow* meters() const { return meters_; }
     MemoryBar* bar() const { return bar_; }
     Ruler* ruler() const { return ruler_; }

@@ -22,6 +22,23 @@ QString welcomeBody(const PlatformWords& words) {
                "Close.");
 }
 
+QString welcomeTitleWithoutTray() {
+    return QCoreApplication::translate("WelcomeCard", "Pellmark is running in this window");
+}
+
+QString welcomeBodyWithoutTray() {
+    return QCoreApplication::translate(
+        "WelcomeCard",
+        "This desktop has no system tray, so there is no dot to click. Closing this window keeps "
+        "Pellmark watching; start Pellmark again from your applications to bring the window "
+        "back. Nothing closes unless you click Close.");
+}
+
+void WelcomeCard::setWithoutTray() {
+    title_->setText(welcomeTitleWithoutTray());
+    body_->setText(welcomeBodyWithoutTray());
+}
+
 WelcomeCard::WelcomeCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("welcomeCard"));
     setAutoFillBackground(true);
@@ -35,10 +52,13 @@ WelcomeCard::WelcomeCard(QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     auto* texts = new QVBoxLayout();
     auto* title = new QLabel(welcomeTitle(), this);
+    title_ = title;
+    title->setWordWrap(true);
     QFont semibold = title->font();
     semibold.setBold(true);
     title->setFont(semibold);
     auto* body = new QLabel(welcomeBody(), this);
+    body_ = body;
     body->setWordWrap(true);
     body->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(title);

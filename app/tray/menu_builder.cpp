@@ -257,8 +257,10 @@ void fillFullMenu(QMenu& menu, const EngineSnapshot& s, const MenuState& state,
     menu.addSeparator();
     addInfo(menu, qs(s.advice.headline), InfoStyle::bold);
     if (state.stallsCaught >= 1) {
+        const char* line = state.stallsCaught == 1 ? "This week: %1 stall caught, %2 freed"
+                                                   : "This week: %1 stalls caught, %2 freed";
         addInfo(menu,
-                QCoreApplication::translate("MenuBuilder", "This week: %1 stalls caught, %2 freed")
+                QCoreApplication::translate("MenuBuilder", line)
                     .arg(state.stallsCaught)
                     .arg(qs(fmtMB(state.measuredFreedMB))),
                 InfoStyle::secondary);

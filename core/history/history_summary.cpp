@@ -144,7 +144,9 @@ std::string durationWords(double seconds) {
     if (hours < 47.75) {
         const double halves = std::round(hours * 2) / 2;
         char text[32];
-        if (halves == std::floor(halves)) {
+        if (halves == 1) {
+            return "1 hour";
+        } else if (halves == std::floor(halves)) {
             std::snprintf(text, sizeof text, "%.0f hours", halves);
         } else {
             std::snprintf(text, sizeof text, "%.1f hours", halves);

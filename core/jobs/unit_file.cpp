@@ -1,5 +1,7 @@
 #include "jobs/unit_file.h"
 
+#include "jobs/calendar_words.h"
+
 #include <array>
 #include <cctype>
 #include <limits>
@@ -236,7 +238,7 @@ std::optional<JobDefinition> jobFromServiceUnit(std::string_view text, std::stri
             }
         }
         for (const std::string& calendar : timer.values("Timer", "OnCalendar")) {
-            job.calendar.push_back(calendar);
+            job.calendar.push_back(calendarWords(calendar));
         }
     }
     if (companions.pathText) {

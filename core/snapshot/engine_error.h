@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -9,7 +10,8 @@ struct EngineError {
     enum class Case { executionFailed, decodeFailed, notFound };
 
     Case kind = Case::notFound;
-    std::string message;  // empty for notFound
+    std::string message;                // empty for notFound
+    std::vector<std::string> searched;  // notFound: where the engine was looked for, in order
 
     static EngineError executionFailed(std::string message) {
         return {Case::executionFailed, std::move(message)};
@@ -17,7 +19,9 @@ struct EngineError {
     static EngineError decodeFailed(std::string message) {
         return {Case::decodeFailed, std::move(message)};
     }
-    static EngineError notFound() { return {Case::notFound, {}}; }
+    static EngineError notFound(std::vector<std::string> searched = {}) {
+        return {Case::notFound, {}, std::move(searched)};
+    }
 
     // The text the store publishes and the menu shows.
     std::string description() const;

@@ -19,6 +19,20 @@ bool namesVariable(std::string_view entry, std::string_view name) {
            entry[name.size()] == '=';
 }
 
+// "<dir>/tarnwick" for each folder of the search path, empty pieces skipped.
+std::vector<std::filesystem::path> onSearchPath(const EngineSearch& search) {
+    std::vector<std::filesystem::path> out;
+    if (!search.searchPath) return out;
+    std::string_view rest = *search.searchPath;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const auto piece = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (!piece.empty()) out.emplace_back(std::string(piece) + "/tarnwick");
+    }
+    return out;
+}
+
 }  // namespace
 
 bool isExecutableFile(const std::filesystem::path& path) {
@@ -39,18 +53,23 @@ std::optional<std::filesystem::path> locateBinary(
         const std::filesystem::path named(*search.engineVariable);
         if (isExecutable(named)) return named;
     }
-    if (search.searchPath) {
-        std::string_view rest = *search.searchPath;
-        while (!rest.empty()) {
-            const auto colon = rest.find(':');
-            const auto piece = rest.substr(0, colon);
-            rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-            if (piece.empty()) continue;
-            const std::filesystem::path candidate(std::string(piece) + "/tarnwick");
-            if (isExecutable(candidate)) return candidate;
-        }
+    for (const auto& candidate : onSearchPath(search)) {
+        if (isExecutable(candidate)) return candidate;
+    }
+    if (search.applicationFolder) {
+        const auto beside = *search.applicationFolder / "tarnwick";
+        if (isExecutable(beside)) return beside;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> searchedPlaces(const EngineSearch& search) {
+    std::vector<std::string> places;
+    if (search.resourcesFolder) places.push_back((*search.resourcesFolder / "bin" / "tarnwick").string());
+    if (search.engineVariable) places.push_back("TARNWICK_ENGINE=" + *search.engineVariable);
+    for (const auto& candidate : onSearchPath(search)) places.push_back(candidate.string());
+    if (search.applicationFolder) places.push_back((*search.applicationFolder / "tarnwick").string());
+    return places;
 }
 
 std::vector<std::string> engineArguments() { return {"--json"}; }

@@ -23,16 +23,23 @@ struct EngineSearch {
     std::optional<std::string> engineVariable;
     // The value of PATH, when set.
     std::optional<std::string> searchPath;
+    // The folder of the application's own program: an engine copied beside it is found there.
+    std::optional<std::filesystem::path> applicationFolder;
 };
 
 // True when `path` names something other than a folder that the current user may execute.
 bool isExecutableFile(const std::filesystem::path& path);
 
 // The embedded engine, else TARNWICK_ENGINE taken literally, else the first "<dir>/tarnwick" on
-// the search path (empty pieces skipped); each only when `isExecutable` accepts it.
+// the search path (empty pieces skipped), else "tarnwick" in the application's own folder; each
+// only when `isExecutable` accepts it.
 std::optional<std::filesystem::path> locateBinary(
     const EngineSearch& search,
     const std::function<bool(const std::filesystem::path&)>& isExecutable = isExecutableFile);
+
+// Where locateBinary looks, in its order, as a person reads it: each file it tries, and
+// TARNWICK_ENGINE by name when it is set.
+std::vector<std::string> searchedPlaces(const EngineSearch& search);
 
 // The engine's argument vector after the program: exactly "--json".
 std::vector<std::string> engineArguments();

@@ -38,7 +38,7 @@ TabSweeper::TabSweeper(SettingsStore& settings, TabBridge& bridge, LinkOpener& o
 }
 
 std::string TabSweeper::idleChoiceLabel(long long minutes) {
-    if (minutes > 59) return std::to_string(minutes / 60) + " hours";
+    if (minutes > 59) return minutes / 60 == 1 ? "1 hour" : std::to_string(minutes / 60) + " hours";
     return std::to_string(minutes) + " minutes";
 }
 

@@ -71,7 +71,7 @@ TEST(Breakdown, LinesForBrowsersRuntimesAndApps) {
                                 "node: 1.6 GB · server 900 MB, vite 300 MB, vite dev 300 MB",
                                 "Code: 100 MB (2 procs)",
                                 "Slack: 90 MB (1 proc)",
-                                "Google Chrome [agent: runs/x]: 90 MB (1 procs)",
+                                "Google Chrome [agent: runs/x]: 90 MB (1 proc)",
                             }));
 }
 

@@ -214,7 +214,7 @@ TEST(AdviceOnRealProcesses, LinuxShapesSeenThroughTheInventory) {
                                      "]: " + size_text(mb_of(s, one_off)) +
                                      " (3 procs, 2 renderers)";
     const std::string agent_line = "Google Chrome [agent: agents/work-" + tok +
-                                   "]: " + size_text(mb_of(s, agent)) + " (2 procs, 1 renderers)";
+                                   "]: " + size_text(mb_of(s, agent)) + " (2 procs, 1 renderer)";
     EXPECT_NE(std::find(lines.begin(), lines.end(), one_off_line), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), agent_line), lines.end());
 

@@ -20,7 +20,7 @@ TEST(ActionPriority, FirstRuleThatHolds) {
     const Row rows[] = {
         {"Quit Slack (~200 MB)", ActionKind::Quit, true, 0},
         {"Close one-off browser profile x (2 procs, ~1 GB)", ActionKind::Quit, false, 1},
-        {"Close detached server (parent exited, 1 procs, ~200 MB)", ActionKind::Quit, false, 2},
+        {"Close detached server (parent exited, 1 proc, ~200 MB)", ActionKind::Quit, false, 2},
         {"Close heavy Google Chrome tabs (45 open, ~2.0 GB)", ActionKind::Guide, false, 3},
         {"Close TABS somewhere", ActionKind::Guide, false, 3},
         {"Review small node workers (3 groups, ~110 MB)", ActionKind::Guide, false, 7},
@@ -54,7 +54,7 @@ TEST(PlanOrder, AutoSafeFirstThenPriorityThenReclaim) {
     EXPECT_EQ(labels(actions), (std::vector<std::string>{
                                    "Close leftover from a closed Claude session: python3",
                                    "Close leftover from a closed Claude session: node",
-                                   "Close one-off browser profile big-run (1 procs, ~900 MB)",
+                                   "Close one-off browser profile big-run (1 proc, ~900 MB)",
                                    "Quit Zoom (~600 MB)",
                                    "Quit Slack (~500 MB)",
                                }));

@@ -72,7 +72,7 @@ TEST(PlanDetached, AdoptedByTheUserManagerAndCycles) {
     });
     const auto actions = plan(s, Level::Critical);
     EXPECT_EQ(labels(actions),
-              (std::vector<std::string>{"Close detached a (parent exited, 1 procs, ~120 MB)",
+              (std::vector<std::string>{"Close detached a (parent exited, 1 proc, ~120 MB)",
                                         "Close detached d (parent exited, 2 procs, ~110 MB)"}));
 }
 

@@ -250,6 +250,16 @@ class Desktop:
                            "was on the accessibility bus")
         return self.application()
 
+    def start_again(self, timeout=DEFAULT_TIMEOUT):
+        """Starts a second copy of the application, as a person starting it again from the
+        applications menu does; returns its exit status once it has left (it hands over to the
+        running copy)."""
+        second = self._spawn([os.path.join(self.bin, "Tarnwick")], self.environment())
+        try:
+            return second.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise E2EError("the second copy did not leave")
+
     def stop_application(self):
         if self.app_process is not None:
             _stop(self.app_process)
@@ -376,6 +386,11 @@ class Desktop:
 
     def is_checked(self, node):
         return self.state(node, "checked")
+
+    def extents(self, node):
+        """(x, y, width, height) of the node on the screen."""
+        box = node.queryComponent().getExtents(self.registry.DESKTOP_COORDS)
+        return (box.x, box.y, box.width, box.height)
 
     def actions(self, node):
         action = node.queryAction()
@@ -524,6 +539,15 @@ class Desktop:
         subprocess.run(["import", *target, path], env=self._x_env(), check=True)
         return path
 
+    def close_window(self, title):
+        """Asks the top-level window titled exactly `title` to close, as a window manager's close
+        button does (WM_DELETE_WINDOW); the screen runs no window manager."""
+        ids = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], env=self._x_env(),
+                             capture_output=True, text=True).stdout.split()
+        if not ids:
+            raise E2EError(f"no window titled {title!r}")
+        _send_delete_window(self.display, [int(i) for i in ids])
+
     # ---- internals ---------------------------------------------------------------------------
 
     def _write_tool(self, name, text):
@@ -659,6 +683,42 @@ def _stop(process):
         except ProcessLookupError:
             pass
         process.wait()
+
+
+def _send_delete_window(display, windows):
+    import ctypes
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_char * 96)]
+
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise E2EError(f"cannot open the display {display}")
+    try:
+        protocols = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        delete = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        for window in windows:
+            event = ClientMessage(type=33, send_event=1, window=window,
+                                  message_type=protocols, format=32)
+            event.data[0] = delete
+            event.data[1] = 0  # CurrentTime
+            x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(connection)
+    finally:
+        x11.XCloseDisplay(connection)
 
 
 def _sh_quote(text):

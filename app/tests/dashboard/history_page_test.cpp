@@ -149,7 +149,7 @@ TEST(HistoryPage, ExportWritesTheRangeShownWhereThePersonChose) {
     EXPECT_EQ(lines, 722u);
     EXPECT_EQ(exported.first().first().toString().toStdString(),
               "Saved 721 rows to " + target.string());
-    EXPECT_EQ(m.page.status()->text(), exported.first().first().toString());
+    EXPECT_EQ(m.page.status()->fullText(), exported.first().first().toString());
 
     // Nowhere chosen: nothing written, nothing said.
     m.page.chooseExportFile = [](QWidget*, const QString&) { return QString(); };

@@ -1,6 +1,7 @@
 """The application at start, as a person meets it: with no tray on the screen it opens its
-dashboard with the welcome card, and "Got it" puts the card away for good; with a tray it shows
-its status item, whose menu opens the dashboard."""
+dashboard with the welcome card, and "Got it" puts the card away for good; the card then says
+where Pellmark is, and once the dashboard is closed, starting Pellmark again brings it back; with
+a tray it shows its status item, whose menu opens the dashboard."""
 
 import os
 
@@ -27,6 +28,25 @@ def without_tray(args):
                    what="hasSeenWelcome written to the settings file")
 
 
+def without_tray_it_says_where_it_is_and_starting_again_brings_it_back(args):
+    with Desktop(app=args.app) as desk:
+        desk.set_document(WARN)
+        desk.start()
+        window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+        # No tray to point at: the card says where Pellmark is instead.
+        desk.wait_for(window, role="label", name="Pellmark is running in this window")
+        body = desk.wait_for(window, role="label", contains="no system tray")
+        assert "start Pellmark again" in body.name, body.name
+        assert desk.find(window, role="label", contains="running in your system tray") is None
+        desk.close_window("Pellmark")
+        desk.wait_gone(name="Pellmark", role="filler")
+        assert desk.app_process.poll() is None, "closing the dashboard ended the application"
+        # Starting it again reaches the first copy, which shows its dashboard again.
+        assert desk.start_again() == 0
+        desk.wait_for(name="Pellmark", role="filler", showing=True)
+        assert desk.app_process.poll() is None
+
+
 def with_tray(args):
     with Desktop(app=args.app, tray=True, settings={"hasSeenWelcome": True}) as desk:
         desk.set_document(WARN)
@@ -42,4 +62,5 @@ def with_tray(args):
 
 
 if __name__ == "__main__":
-    run_scenarios(__doc__, without_tray, with_tray)
+    run_scenarios(__doc__, without_tray,
+                  without_tray_it_says_where_it_is_and_starting_again_brings_it_back, with_tray)

@@ -293,8 +293,8 @@ TEST_F(SettingsWindowTest, TabCleanupOptionsAreStoredWhenSwitchedOnFromAnEarlier
     auto* after = named<QComboBox>(tab, QStringLiteral("After"));
     QStringList choices;
     for (int i = 0; i < after->count(); ++i) choices << after->itemText(i);
-    EXPECT_EQ(choices, (QStringList{"15 minutes", "30 minutes", "1 hours", "2 hours", "4 hours"}));
-    EXPECT_EQ(after->currentText(), QStringLiteral("1 hours"));
+    EXPECT_EQ(choices, (QStringList{"15 minutes", "30 minutes", "1 hour", "2 hours", "4 hours"}));
+    EXPECT_EQ(after->currentText(), QStringLiteral("1 hour"));
     after->setCurrentIndex(3);
     EXPECT_EQ(settingsFile(h).value("tabCleanupIdleMinutes").toInt(), 120);
 

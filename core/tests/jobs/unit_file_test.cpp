@@ -148,7 +148,7 @@ TEST(UnitFile, DescribesAServiceAsAJob) {
          timerCalendar,
          "/usr/bin/agent",
          {"/usr/bin/agent", "--serve"},
-         {"Mon *-*-* 09:00:00", "daily"},
+         {"Monday at 09:00", "daily at 00:00"},
          std::nullopt},
         {"watch.service",
          plain,

@@ -69,6 +69,13 @@ TEST_F(EngineFolder, LocatesInOrderOfPreference) {
         {"nothing anywhere", {std::nullopt, std::nullopt, (root_ / "p1").string()}, std::nullopt},
         {"no search path at all", {}, std::nullopt},
         {"empty search path", {std::nullopt, std::nullopt, ":::"}, std::nullopt},
+        {"the application's own folder, after everything else",
+         {std::nullopt, std::nullopt, (root_ / "p1").string(), root_ / "p2"},
+         onPath2},
+        {"the search path wins over the application's own folder",
+         {std::nullopt, std::nullopt, path, root_ / "App/Resources/bin"},
+         onPath2},
+        {"an application folder without the engine", {{}, {}, {}, root_ / "p1"}, std::nullopt},
     };
     for (const auto& row : rows) EXPECT_EQ(locateBinary(row.search), row.found) << row.name;
 }
@@ -82,6 +89,22 @@ TEST(EngineLaunch, SearchPathTriesPiecesInOrderAndTakesTheVariableLiterally) {
     EXPECT_EQ(locateBinary({std::nullopt, std::string("~/bin/tarnwick"), "/a::/b/:"}, record),
               std::nullopt);
     EXPECT_EQ(tried, (std::vector<fs::path>{"~/bin/tarnwick", "/a/tarnwick", "/b//tarnwick"}));
+}
+
+TEST(EngineLaunch, SearchedPlacesNameEveryPlaceInTheOrderTheyAreTried) {
+    std::vector<fs::path> tried;
+    auto record = [&](const fs::path& p) {
+        tried.push_back(p);
+        return false;
+    };
+    const EngineSearch search{fs::path("/opt/res"), std::string("/x/engine"), "/a::/b", "/app"};
+    EXPECT_EQ(locateBinary(search, record), std::nullopt);
+    EXPECT_EQ(searchedPlaces(search),
+              (std::vector<std::string>{"/opt/res/bin/tarnwick", "TARNWICK_ENGINE=/x/engine",
+                                        "/a/tarnwick", "/b/tarnwick", "/app/tarnwick"}));
+    ASSERT_EQ(tried.size(), 5u);
+    EXPECT_EQ(tried.back(), fs::path("/app/tarnwick"));
+    EXPECT_EQ(searchedPlaces({}), std::vector<std::string>{});
 }
 
 TEST(EngineLaunch, ChildEnvironment) {

@@ -392,7 +392,7 @@ TEST(TabSweeper, LabelsTheIdleChoices) {
     std::vector<std::string> labels;
     for (long long minutes : TabSweeper::kIdleChoices)
         labels.push_back(TabSweeper::idleChoiceLabel(minutes));
-    EXPECT_EQ(labels, (std::vector<std::string>{"15 minutes", "30 minutes", "1 hours", "2 hours",
+    EXPECT_EQ(labels, (std::vector<std::string>{"15 minutes", "30 minutes", "1 hour", "2 hours",
                                                 "4 hours"}));
     EXPECT_EQ(TabSweeper::idleChoiceLabel(59), "59 minutes");
 }

@@ -22,12 +22,12 @@ struct Sized {
 
 std::string browser_line(const InstanceGroup& g, const std::string& size,
                          const std::vector<BrowserTabs>& tabs) {
-    std::string line = g.key + ": " + size + " (" + std::to_string(g.members.size()) + " procs";
+    std::string line = g.key + ": " + size + " (" + counted(g.members.size(), "proc");
     if (const auto* record = tabs_for_key(g.key, tabs))
-        line += ", " + std::to_string(record->count) + " tabs";
+        line += ", " + counted(static_cast<std::uint64_t>(record->count), "tab");
     const auto renderers = std::count_if(g.members.begin(), g.members.end(),
                                          [](const ProcInfo* p) { return is_renderer(*p); });
-    if (renderers > 0) line += ", " + std::to_string(renderers) + " renderers";
+    if (renderers > 0) line += ", " + counted(static_cast<std::uint64_t>(renderers), "renderer");
     return line + ")";
 }
 

@@ -23,7 +23,7 @@ AdviceAction one_off_action(const InstanceGroup& g, std::uint64_t mb,
     const std::string mode = all_headless ? "Headless" : "Windowed";
     AdviceAction a;
     a.label = "Close one-off browser profile " + g.profile + " (" +
-              std::to_string(g.members.size()) + " procs, ~" + size_text(mb) + ")";
+              counted(g.members.size(), "proc") + ", ~" + size_text(mb) + ")";
     a.detail =
         kept.empty()
             ? mode +

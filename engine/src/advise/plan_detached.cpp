@@ -52,7 +52,7 @@ std::vector<AdviceAction> detached_actions(const PlanInput& in,
         if (mb < in.thresholds.min_action_mb) continue;
         a.label = agent_shell ? leftover_label(tree)
                               : "Close detached " + script_label(root) + " (parent exited, " +
-                                    std::to_string(tree.size()) + " procs, ~" + size_text(mb) + ")";
+                                    counted(tree.size(), "proc") + ", ~" + size_text(mb) + ")";
         a.detail = detached_detail(in.words);
         a.kind = ActionKind::Quit;
         a.reclaim_mb = mb;

@@ -47,6 +47,13 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     return out;
 }
 
+std::string counted(std::uint64_t count, std::string_view noun) {
+    std::string out = std::to_string(count) + " ";
+    out += noun;
+    if (count != 1) out += "s";
+    return out;
+}
+
 std::string printable(std::string_view s) { return printableText(s); }
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 // process names and command lines are compared with ASCII words, and bytes of other UTF-8
 // characters pass through unchanged.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ std::string_view first_word(std::string_view s);
 // The text after the last `sep`, or all of `s` when there is none.
 std::string_view after_last(std::string_view s, char sep);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
+// "1 proc", "3 procs": a count and its noun, plural by appending "s" unless it is one.
+std::string counted(std::uint64_t count, std::string_view noun);
 
 // `s` fit for a terminal, a notification or the snapshot document: every control character and
 // bidirectional control becomes U+FFFD (the shared rule, printableText of pellmark/utf8.h), so
