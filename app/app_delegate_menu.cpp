@@ -1,4 +1,5 @@
 // The delegate's status item, menus and menu commands.
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -129,6 +130,13 @@ void AppDelegate::showAbout() {
     auto* box = new QMessageBox(QMessageBox::NoIcon, tr("About Pellmark"),
                                 QStringLiteral("Pellmark"), QMessageBox::Ok);
     box->setInformativeText(tr("Version ") + appVersion());
+    // A message box is as narrow as its text, which leaves a window manager no room for the
+    // title ("A…rk"): the box is made wide enough for its title and the title bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 160;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

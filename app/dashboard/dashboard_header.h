@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace tarnwick {
 
+class WrappingLabel;
+
 // The header's level colour: "Critical" close, "Warn" caution, anything else calm.
 DashboardColor headerLevelColor(const std::string& level);
 
@@ -51,8 +53,8 @@ Q_SIGNALS:
 private:
     class Dot;
     Dot* dot_ = nullptr;
-    QLabel* headline_ = nullptr;
-    QLabel* sentence_ = nullptr;
+    WrappingLabel* headline_ = nullptr;
+    WrappingLabel* sentence_ = nullptr;
     QToolButton* menuButton_ = nullptr;
 };
 

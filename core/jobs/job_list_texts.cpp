@@ -178,9 +178,9 @@ std::string stopMessage(const BackgroundJob& job) {
         }
         message += " at once and gives back about " + fmtMB(job.footprintMB) + ". ";
     }
-    message += "It is removed from " + std::string(words.serviceManager) +
-               " so it stays stopped until your next login. Stop and disable also keeps it from "
-               "starting at login; Enable in this list undoes that.";
+    message += std::string(words.stopLasts) +
+               " Stop and disable also keeps it from starting at login; Enable in this list undoes "
+               "that.";
     if (job.definition.scope == JobScope::allUsers) {
         message += " It is installed for every user of this " + std::string(words.computer) + ".";
     } else if (job.definition.scope == JobScope::system) {

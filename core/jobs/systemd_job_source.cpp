@@ -11,6 +11,7 @@
 #include "jobs/unit_file.h"
 #include "jobs/unit_name.h"
 #include "pellmark/utf8.h"
+#include "pellmark/utf8.h"
 
 namespace tarnwick {
 namespace {
@@ -298,6 +299,27 @@ std::optional<std::string> SystemdJobSource::refusal(const BackgroundJob& job) c
     return std::nullopt;
 }
 
+std::string SystemdJobSource::failedText(const std::string& failed, const CommandResult& result) {
+    // systemctl says why on standard error ("Failed to stop x.service: Unit x.service not
+    // loaded."): its first line, printable and of bounded length, follows "failed".
+    std::string_view said = result.errorOutput;
+    while (!said.empty()) {
+        const auto end = said.find('\n');
+        std::string_view line = said.substr(0, end);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
+        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        if (!line.empty()) {
+            constexpr std::size_t kLongest = 300;
+            std::string text = printableText(replacingInvalidUtf8(line.substr(0, kLongest)));
+            if (line.size() > kLongest) text += "\u2026";
+            return failed + ": " + text;
+        }
+        if (end == std::string_view::npos) break;
+        said.remove_prefix(end + 1);
+    }
+    return failed;
+}
+
 std::string SystemdJobSource::timedOutText(const std::string& verb) {
     return "systemctl " + verb + " did not finish in time and was ended";
 }
@@ -317,7 +339,7 @@ std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
         const CommandResult result = setup_.machine.commands->run(*systemctlPath, arguments);
         if (result.started && result.exitStatus == 0) return std::nullopt;
         if (result.timedOut) return timedOutText(verbs.front());
-        return failed;
+        return failedText(failed, result);
     }
     // pkexec asks for the password itself; the application never sees it. It is given the
     // absolute path of systemctl, so its own reset environment cannot pick another one.
@@ -336,7 +358,7 @@ std::optional<std::string> SystemdJobSource::systemctl(Manager manager,
     // anything else is systemctl's own failure.
     if (result.exitStatus == 126) return std::string(kCancelledText);
     if (result.exitStatus == 127) return refusedText();
-    return failed;
+    return failedText(failed, result);
 }
 
 JobActionResult SystemdJobSource::stop(const BackgroundJob& job, bool disable, const PidSet&) {

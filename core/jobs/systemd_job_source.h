@@ -60,6 +60,8 @@ public:
     std::vector<JobDefinition> unitFiles() const;
     // "systemctl stop did not finish in time and was ended".
     static std::string timedOutText(const std::string& verb);
+    // "systemctl stop failed", followed by the first line systemctl wrote on standard error.
+    static std::string failedText(const std::string& failed, const CommandResult& result);
     // "Part of the operating system, managed by systemd".
     static std::string operatingSystemText();
     // "Linux refused administrator rights".

@@ -14,10 +14,10 @@ struct EngineError {
     std::vector<std::string> searched;  // notFound: where the engine was looked for, in order
 
     static EngineError executionFailed(std::string message) {
-        return {Case::executionFailed, std::move(message)};
+        return {Case::executionFailed, std::move(message), {}};
     }
     static EngineError decodeFailed(std::string message) {
-        return {Case::decodeFailed, std::move(message)};
+        return {Case::decodeFailed, std::move(message), {}};
     }
     static EngineError notFound(std::vector<std::string> searched = {}) {
         return {Case::notFound, {}, std::move(searched)};

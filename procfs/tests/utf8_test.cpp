@@ -53,7 +53,7 @@ TEST(Utf8, PrintableTextNeutralisesControlAndBidiCharacters) {
         {"line feed, tab and NUL", std::string("a\nb\tc\0d", 7), "a" + fffd + "b" + fffd + "c" + fffd + "d"},
         {"DEL", "a\x7F", "a" + fffd},
         {"C1 controls (CSI, NEL)", "a\xC2\x9B" "1m\xC2\x85", "a" + fffd + "1m" + fffd},
-        {"U+00A0 is no control", "a\xC2\xA0b", "a\xC2\xA0b"},
+        {"U+00A0 is no control", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
         {"right-to-left override", "evil\xE2\x80\xAEgpj.exe", "evil" + fffd + "gpj.exe"},
         {"every embedding and override", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
          fffd + fffd + fffd + fffd},

@@ -121,8 +121,9 @@ TEST(JobListTexts, WordsTheStopConfirmationAndItsOutcome) {
         std::string message;
     };
     const std::string middle =
-        "It is removed from systemd so it stays stopped until your next login. Stop and disable "
-        "also keeps it from starting at login; Enable in this list undoes that.";
+        "systemd keeps it: it stays stopped until it is started again, at the latest at your next "
+        "login. Stop and disable also keeps it from starting at login; Enable in this list undoes "
+        "that.";
     const Row rows[] = {
         {JobScope::user,
          {10},

@@ -342,6 +342,28 @@ TEST(SystemdJobSource, StopsAndDisablesThroughTheRightManager) {
 
 // A stop that never finishes, or a password dialog left open, is ended at the runner's time limit
 // and said so: the worker it ran on is free again.
+TEST(SystemdJobSource, AFailureSaysWhatSystemctlSaid) {
+    const struct {
+        const char* what;
+        std::string script;
+        std::string error;
+    } rows[] = {
+        {"its first line", "printf 'Failed to stop sync.service: Access denied\\nSee the log\\n' >&2; exit 1",
+         "systemctl stop failed: Failed to stop sync.service: Access denied"},
+        {"blank lines and spaces skipped", "printf '\\n   Unit sync.service not loaded.  \\n' >&2; exit 5",
+         "systemctl stop failed: Unit sync.service not loaded."},
+        {"control characters neutralised", "printf 'bad\\033[2J\\n' >&2; exit 1",
+         "systemctl stop failed: bad\xEF\xBF\xBD[2J"},
+        {"nothing said", "exit 1", "systemctl stop failed"},
+    };
+    for (const auto& row : rows) {
+        Machine m;
+        m.tools.add("systemctl", row.script);
+        const auto result = m.source().stop(unitJob("sync.service", JobScope::user), false, {});
+        EXPECT_EQ(result.error, row.error) << row.what;
+    }
+}
+
 TEST(SystemdJobSource, AStopPastItsTimeLimitIsEndedAndSaidSo) {
     for (const JobScope scope : {JobScope::user, JobScope::system}) {
         Machine m;

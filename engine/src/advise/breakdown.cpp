@@ -7,6 +7,7 @@
 #include "classify/predicates.h"
 #include "classify/script_entries.h"
 #include "common/size_text.h"
+#include "common/text.h"
 
 namespace tarnwick {
 

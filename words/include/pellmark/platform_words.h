@@ -31,6 +31,9 @@ struct PlatformWords {
     std::string_view trayCorner;
     // What the engine calls itself in its help: "macOS RAM/swap watchdog" / "memory watchdog".
     std::string_view productKind;
+    // What a stop does to a background job: launchd forgets the job until the next login;
+    // systemd keeps the unit and only stops it until something starts it again.
+    std::string_view stopLasts;
 };
 
 inline constexpr PlatformWords kMacOSWords{.computer = "Mac",
@@ -43,7 +46,9 @@ inline constexpr PlatformWords kMacOSWords{.computer = "Mac",
                                            .jobFile = "plist",
                                            .readsBrowserTabs = true,
                                            .trayCorner = "at the top right of your screen",
-                                           .productKind = "macOS RAM/swap watchdog"};
+                                           .productKind = "macOS RAM/swap watchdog",
+                                           .stopLasts = "It is removed from launchd so it stays "
+                                                        "stopped until your next login."};
 inline constexpr PlatformWords kLinuxWords{.computer = "computer",
                                            .system = "Linux",
                                            .trayPlace = "system tray",
@@ -54,7 +59,10 @@ inline constexpr PlatformWords kLinuxWords{.computer = "computer",
                                            .jobFile = "unit file",
                                            .readsBrowserTabs = false,
                                            .trayCorner = "in your system tray",
-                                           .productKind = "memory watchdog"};
+                                           .productKind = "memory watchdog",
+                                           .stopLasts = "systemd keeps it: it stays stopped until "
+                                                        "it is started again, at the latest at "
+                                                        "your next login."};
 
 constexpr const PlatformWords& platformWords(Platform platform = kThisPlatform) {
     return platform == Platform::macOS ? kMacOSWords : kLinuxWords;
