@@ -1,5 +1,7 @@
 // Tarnwick, the tray application of Pellmark.
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QDateTime>
 #include <QIcon>
 #include <QSettings>
@@ -40,11 +42,39 @@ bool answeredCommandLine(int argc, char** argv) {
     return false;
 }
 
+// A dark palette on the Fusion style, for pictures and checks of the windows in a dark theme on
+// screens that have no desktop theme to ask (PELLMARK_PALETTE=dark).
+void useDarkPalette() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 42, 46));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 31, 34));
+    dark.setColor(QPalette::AlternateBase, QColor(48, 50, 54));
+    dark.setColor(QPalette::ToolTipBase, QColor(30, 31, 34));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    dark.setColor(QPalette::PlaceholderText, QColor(160, 160, 165));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(53, 55, 60));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::BrightText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(61, 125, 200));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(110, 170, 240));
+    dark.setColor(QPalette::Mid, QColor(80, 82, 88));
+    dark.setColor(QPalette::Midlight, QColor(70, 72, 78));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 135));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 135));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 135));
+    QApplication::setPalette(dark);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (answeredCommandLine(argc, argv)) return 0;
     QApplication app(argc, argv);
+    if (qEnvironmentVariable("PELLMARK_PALETTE") == QLatin1String("dark")) useDarkPalette();
     // The tray item's title is the application name: the name people know it by. The settings
     // file keeps its own name below.
     QApplication::setApplicationName(QStringLiteral("Pellmark"));

@@ -6,6 +6,9 @@
   memory-page-ok.png     the same machine at Ok
   memory-page-error.png  the page while the engine fails
   close-confirmation.png the confirmation asked before closing a leftover browser
+  memory-page-800x600.png, memory-page-1920x1080.png
+                         the Warn page as it opens on a small and on a large screen
+  memory-page-dark.png   the Warn page in a dark palette (PELLMARK_PALETTE=dark)
 Usage: python3 scripts/dashboard_screenshots.py --app build/app/Tarnwick
            --helper build/tools/test-helper/pellmark-test-helper --out docs/screenshots"""
 
@@ -106,6 +109,25 @@ def rich(level, pids):
         load_1m=5.2 if warn else 1.1)
 
 
+def screen_shot(args, pids, out, name, screen, env=None):
+    """The rich Warn page as the dashboard opens on a screen of `screen` ("WxHxD")."""
+    with Desktop(app=args.app, settings={"hasSeenWelcome": True}, screen=screen,
+                 env=env) as desk:
+        folder = os.path.join(desk.data, "Tarn Wick")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "ledger.json"), "w", encoding="utf-8") as f:
+            json.dump(ledger(time.time()), f)
+        desk.set_document(rich("Warn", pids))
+        desk.start()
+        window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+        desk.wait_for(window, role="label", contains="Memory is getting tight", timeout=30)
+        time.sleep(1)
+        # The whole screen, not trimmed: the picture shows where the window landed.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], env=desk._x_env(), check=False)
+        desk.screenshot(os.path.join(out, name))
+        print("wrote", name)
+
+
 def main():
     args = main_args(__doc__)
     out = os.path.abspath(args.out or "docs/screenshots")
@@ -144,6 +166,10 @@ def main():
                           timeout=30)
             time.sleep(1)
             shoot(desk, os.path.join(out, "memory-page-error.png"))
+        screen_shot(args, pids, out, "memory-page-800x600.png", "800x600x24")
+        screen_shot(args, pids, out, "memory-page-1920x1080.png", "1920x1080x24")
+        screen_shot(args, pids, out, "memory-page-dark.png", "1280x800x24",
+                    env={"PELLMARK_PALETTE": "dark"})
     finally:
         process.kill()
         process.wait()

@@ -41,7 +41,7 @@ TEST(EngineClient, TheEmbeddedEngineWinsOverTheVariable) {
     variable.set(engines.printing(test::Document().level("Warn", "variable").bytes()));
 
     EngineClient withEmbedded(EngineClient::Config{
-        {std::filesystem::path("/nonexistent"), resources.path().toStdString()}, {}});
+        {std::filesystem::path("/nonexistent"), resources.path().toStdString()}, {}, {}});
     auto outcome = fetch(withEmbedded);
     ASSERT_TRUE(outcome);
     ASSERT_TRUE(std::holds_alternative<EngineSnapshot>(*outcome));

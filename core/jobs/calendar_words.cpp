@@ -142,7 +142,8 @@ std::optional<std::string> worded(std::string_view expression) {
     if (fields.size() != 1) return std::nullopt;  // a time is needed; more fields are not worded
     const auto time = timeWords(fields.front());
     if (!time) return std::nullopt;
-    if (days) when = *days;
+    if (days) return *days + (time->starts_with("every") ? ", " : " ") + *time;
+    if (when == "daily" && time->starts_with("every")) return *time;
     return when + " " + *time;
 }
 

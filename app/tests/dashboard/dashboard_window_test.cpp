@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QLabel>
 
 #include "app/dashboard/dashboard_header.h"
@@ -46,7 +49,15 @@ TEST(DashboardWindow, IsCreatedOnceWithItsIdentityAndShowsTheStoresState) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->objectName(), QStringLiteral("dashboard"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Pellmark"));
-    EXPECT_EQ(window->size(), QSize(1140, 720));
+    // 1140×720, or as much of it as the screen holds (the test screen may be small), on screen.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.width() >= 1140 + 16 && area.height() >= 720 + 48) {
+        EXPECT_EQ(window->size(), QSize(1140, 720));
+    } else {
+        EXPECT_LE(window->width(), 1140);
+        EXPECT_LE(window->height(), 720);
+    }
+    EXPECT_TRUE(area.contains(window->geometry())) << area.width() << "x" << area.height();
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("errorText"))->text(),
               QStringLiteral("Engine failed to run: empty output (exit 1)"));
     EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("welcomeCard")), nullptr);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <fstream>
 #include <future>
@@ -19,6 +20,7 @@
 #include "app/dashboard/meter_row.h"
 #include "app/dashboard/process_list.h"
 #include "app/dashboard/ruler_legend.h"
+#include "app/qt_text.h"
 #include "app/settings/settings_keys.h"
 #include "support/app_harness.h"
 #include "support/test_application.h"
@@ -152,6 +154,96 @@ TEST(MemoryPage, ShowsWhatHoldsMemoryOnARichSnapshot) {
     for (auto* b : page.header()->findChildren<QToolButton*>()) names << b->accessibleName();
     EXPECT_TRUE(names.contains(QStringLiteral("Refresh now")));
     EXPECT_TRUE(names.contains(QStringLiteral("Settings")));
+}
+
+// A snapshot whose every text from outside is `name` (a consumer, a profile folder, an agent
+// session, action labels and details, the headline and reasons).
+test::Document namedEverywhere(const std::string& name) {
+    test::Document d;
+    d.level("Warn", name + " is growing").memory(12000, 16384, 3072, 60).pressureFree(20);
+    d.reasons({name + " holds most of the memory"});
+    d.consumer(name, "app", 900, {1000});
+    d.consumer("Google Chrome", "one_off_profile", 600, {3000}, name);
+    d.session(name, {4000}, 4000);
+    d.action("Close one-off browser profile " + name + " (1 process, ~600 MB)", {3000}, 600,
+             "quit", true, name);
+    d.action("Quit " + name, {1000}, 900);
+    d.action("Empty " + name, {}, 0, "guide", false, "Delete " + name);
+    return d;
+}
+
+TEST(MemoryPage, TextsOfThreeHundredCharactersNeverWidenThePage) {
+    const std::string spaced = [] {
+        std::string s;
+        while (s.size() < 300) s += "Verbose Application Name ";
+        return s.substr(0, 300);
+    }();
+    const std::string path = "/home/someone/" + std::string(286, 'x');
+    test::AppHarness h;
+    h.serve(namedEverywhere("Slack"));
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    auto* column = page.findChild<QScrollArea*>(QStringLiteral("mainColumn"));
+    ASSERT_NE(column, nullptr);
+    const int windowWidth = window.minimumSizeHint().width();
+    const int columnWidth = column->widget()->minimumSizeHint().width();
+    const int panelWidth = page.panel()->minimumSizeHint().width();
+    for (const std::string& name : {spaced, path}) {
+        h.serve(namedEverywhere(name));
+        h.refreshAndWait();
+        ASSERT_EQ(page.header()->headline(), QString::fromStdString(name + " is growing"));
+        for (ConsumerRow* row : page.table()->rows()) row->foldButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_LE(window.minimumSizeHint().width(), windowWidth) << name.substr(0, 20);
+        EXPECT_LE(column->widget()->minimumSizeHint().width(), columnWidth) << name.substr(0, 20);
+        EXPECT_LE(page.panel()->minimumSizeHint().width(), panelWidth) << name.substr(0, 20);
+    }
+}
+
+TEST(LedgerSection, ALongClosedTextGivesUpWidth) {
+    LedgerSection section;
+    LedgerSummary summary;
+    summary.stallsCaught = 1;
+    StallIncident incident;
+    incident.start = 786000000;
+    LedgerAction action;
+    action.label = "Quit Slack";
+    incident.actions.push_back(action);
+    summary.latestIncidents.push_back(incident);
+    section.setSummary(summary);
+    const int width = section.minimumSizeHint().width();
+    summary.latestIncidents.front().actions.front().label =
+        "Close one-off browser profile /home/someone/" + std::string(270, 'x');
+    section.setSummary(summary);
+    ASSERT_EQ(section.tableLines().size(), 1u);
+    EXPECT_NE(section.tableLines().front().at(2).indexOf(QStringLiteral("xxxxxxxxxx")), -1);
+    EXPECT_LE(section.minimumSizeHint().width(), width);
+}
+
+TEST(WrappingLabel, LongRunsGetChancesToBreakAndTheTextAsGivenStaysItsName) {
+    const QString zw(QChar(0x200B));
+    const struct {
+        QString text;
+        QString shown;
+    } rows[] = {
+        {QStringLiteral("Ended 2 processes in helper"), QStringLiteral("Ended 2 processes in helper")},
+        {QStringLiteral("exactly-twenty-four-char"), QStringLiteral("exactly-twenty-four-char")},
+        {QStringLiteral("/home/me/a-rather-long-folder/x"),
+         QStringLiteral("/") + zw + QStringLiteral("home/") + zw + QStringLiteral("me/") + zw +
+             QStringLiteral("a-rather-lon") + zw + QStringLiteral("g-folder/") + zw +
+             QStringLiteral("x")},
+        {QStringLiteral("Close ") + QString(30, QLatin1Char('a')),
+         QStringLiteral("Close ") + QString(12, QLatin1Char('a')) + zw + QString(12, QLatin1Char('a')) +
+             zw + QString(6, QLatin1Char('a'))},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(breakableText(row.text), row.shown) << row.text.toStdString();
+        WrappingLabel label;
+        label.setFullText(row.text);
+        EXPECT_EQ(label.fullText(), row.text);
+        EXPECT_EQ(label.accessibleName(), row.text);
+        EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    }
 }
 
 TEST(MemoryPage, HoveringARowDimsWhatItDoesNotHold) {

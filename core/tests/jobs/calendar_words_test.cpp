@@ -12,7 +12,7 @@ TEST(CalendarWords, CommonShapesInWordsAndTheRestAsWritten) {
     } rows[] = {
         {"*-*-* 6,18:00", "daily at 06:00 and 18:00"},
         {"*-*-* 06:00:00", "daily at 06:00"},
-        {"*-*-* 6,12,18:30", "daily at 06:00, 12:30 and 18:30"},
+        {"*-*-* 6,12,18:30", "daily at 06:30, 12:30 and 18:30"},
         {"03:15", "daily at 03:15"},
         {"  daily  ", "daily at 00:00"},
         {"minutely", "every minute"},

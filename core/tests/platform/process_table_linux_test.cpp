@@ -96,18 +96,19 @@ TEST_F(ProcFixture, RowsAsPsShowsThem) {
         double cpu;
         std::string elapsed;
         std::string command;
+        bool ended = false;
     };
     const std::vector<Row> rows = {
         {"minutes and seconds; 45 s of CPU in 60 s", 4242, 3.0, 75.0, "01:00", "Web Content"},
         {"hours", 900, 0, 0, "01:00:00", "systemd"},
         {"days", 310, 0, 0, "1-01:01:01", "cron"},
-        {"a zombie", 4250, 0, 0, "00:05", "defunct"},
+        {"a zombie: listed as ended", 4250, 0, 0, "00:05", "defunct", true},
     };
     for (const auto& row : rows) {
         const auto got = table.rows({row.pid});
         ASSERT_EQ(got.size(), 1u) << row.name;
         EXPECT_EQ(got[0], (ProcessRow{row.pid, table.listing().at(row.pid).parent, row.rssMB,
-                                      row.cpu, row.elapsed, row.command, row.command}))
+                                      row.cpu, row.elapsed, row.command, row.command, row.ended}))
             << row.name;
     }
     // Each readable pid once, in pid order; gone and impossible pids are left out.

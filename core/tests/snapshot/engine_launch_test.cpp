@@ -51,24 +51,24 @@ TEST_F(EngineFolder, LocatesInOrderOfPreference) {
     };
     const std::vector<Row> rows = {
         {"embedded wins over the variable",
-         {root_ / "App/Resources", named.string(), path},
+         {root_ / "App/Resources", named.string(), path, {}},
          embedded},
-        {"variable when nothing is embedded", {root_ / "nowhere", named.string(), path}, named},
+        {"variable when nothing is embedded", {root_ / "nowhere", named.string(), path, {}}, named},
         {"variable without execute permission is skipped",
-         {std::nullopt, plain.string(), path},
+         {std::nullopt, plain.string(), path, {}},
          onPath2},
         {"variable naming nothing is skipped",
-         {std::nullopt, (root_ / "none").string(), path},
+         {std::nullopt, (root_ / "none").string(), path, {}},
          onPath2},
         {"search path skips empty pieces and plain files",
-         {std::nullopt, std::nullopt, path},
+         {std::nullopt, std::nullopt, path, {}},
          onPath2},
         {"a folder named tarnwick is no engine",
-         {std::nullopt, std::nullopt, (root_ / "d").string()},
+         {std::nullopt, std::nullopt, (root_ / "d").string(), {}},
          std::nullopt},
-        {"nothing anywhere", {std::nullopt, std::nullopt, (root_ / "p1").string()}, std::nullopt},
+        {"nothing anywhere", {std::nullopt, std::nullopt, (root_ / "p1").string(), {}}, std::nullopt},
         {"no search path at all", {}, std::nullopt},
-        {"empty search path", {std::nullopt, std::nullopt, ":::"}, std::nullopt},
+        {"empty search path", {std::nullopt, std::nullopt, ":::", {}}, std::nullopt},
         {"the application's own folder, after everything else",
          {std::nullopt, std::nullopt, (root_ / "p1").string(), root_ / "p2"},
          onPath2},
@@ -86,7 +86,7 @@ TEST(EngineLaunch, SearchPathTriesPiecesInOrderAndTakesTheVariableLiterally) {
         tried.push_back(p);
         return false;
     };
-    EXPECT_EQ(locateBinary({std::nullopt, std::string("~/bin/tarnwick"), "/a::/b/:"}, record),
+    EXPECT_EQ(locateBinary({std::nullopt, std::string("~/bin/tarnwick"), "/a::/b/:", {}}, record),
               std::nullopt);
     EXPECT_EQ(tried, (std::vector<fs::path>{"~/bin/tarnwick", "/a/tarnwick", "/b//tarnwick"}));
 }
