@@ -151,17 +151,22 @@ def background_page(args):
             window = desk.wait_for(name="Pellmark", role="filler", showing=True)
             before = desk.extents(window)
             desk.press(desk.wait_for(window, role="check box", name="Background"))
+            desk.press(desk.wait_for(window, role="check box", name="All"))
             desk.wait_for(window, role="label", name=unit)
             desk.wait_for(window, role="label", name="short.service")
             after = desk.extents(window)
             assert after[2] == before[2], f"the window widened from {before} to {after}"
             if args.out:
                 desk.screenshot(os.path.join(args.out, "long-names-background-page.png"))
-            stops = desk.find_all(window, role="push button", name="Stop")
-            assert len(stops) == 2, [n.name for n in stops]
-            for stop in stops:
-                inside(desk, stop, after[0], after[0] + after[2], "the row's button")
-            desk.press(stops[0])
+            row = desk.wait_for(window, role="label", name=unit)
+            inside(desk, row, after[0], after[0] + after[2], "the unit's name")
+            buttons = [b for name in ("Stop", "Disable", "Enable")
+                       for b in desk.find_all(window, role="push button", name=name)]
+            assert len(buttons) >= 2, [n.name for n in buttons]
+            for button in buttons:
+                inside(desk, button, after[0], after[0] + after[2], "the row's button")
+            stop = desk.wait_for(window, role="push button", name="Stop")
+            desk.press(stop)
             desk.wait_for(role="push button", name="Stop and disable")
     finally:
         for process in processes:

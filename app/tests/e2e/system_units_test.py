@@ -8,6 +8,7 @@ import os
 from pellmark_e2e import Desktop, document, eventually, run_scenarios
 
 UNIT = "at-spi-dbus-bus.service"
+SHIPPED = "/usr/lib/systemd/user/" + UNIT
 
 # dpkg-query as Debian's answers it: the unit file belongs to at-spi2-core (priority optional).
 DPKG_QUERY = """#!/bin/sh
@@ -29,27 +30,30 @@ exit 1
 
 
 def disable_is_refused_for_the_accessibility_bus(args):
+    # The unit as the distribution installs it, in the user manager's own folder (at-spi2-core is
+    # installed wherever these tests run: the accessibility bus they use is its own).
+    if not os.path.exists(SHIPPED):
+        raise AssertionError(f"{SHIPPED} is not installed (at-spi2-core)")
     with Desktop(app=args.app, settings={"hasSeenWelcome": True},
                  tools={"dpkg-query": DPKG_QUERY}) as desk:
         desk.set_document(document())
-        units = os.path.join(desk.home, ".config", "systemd", "user")
-        os.makedirs(units)
-        with open(os.path.join(units, UNIT), "w") as f:
-            f.write("[Unit]\nDescription=Accessibility services bus\n[Service]\n"
-                    "ExecStart=/usr/libexec/at-spi-bus-launcher\n")
         # Not loaded: the row offers "Disable".
         desk.record_tool("systemctl", answer="")
         desk.start()
         window = desk.wait_for(name="Pellmark", role="filler", showing=True)
         desk.press(desk.wait_for(window, role="check box", name="Background"))
         desk.press(desk.wait_for(window, role="check box", name="All"))
-        desk.wait_for(window, role="label", name=UNIT)
-        button = desk.wait_for(window, role="push button", name="Disable")
+        desk.set_text(desk.wait_for(window, role="text", name="Filter"), "at-spi")
+        label = desk.wait_for(window, role="label", name=UNIT)
+        row = label.parent
+        button = desk.wait_for(row, role="push button", name="Disable")
         eventually(lambda: "Part of the operating system" in (button.description or ""),
                    what="the Disable button saying why it is refused")
         assert not desk.is_enabled(button), "Disable is offered on the accessibility bus"
         assert button.description == "Part of the operating system, managed by systemd", \
             button.description
+        # The row says whose it is.
+        desk.wait_for(row, role="label", contains="at-spi2-core")
         if args.out:
             os.makedirs(args.out, exist_ok=True)
             desk.screenshot(os.path.join(args.out, "system-unit-refused.png"))
