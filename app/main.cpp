@@ -1,9 +1,9 @@
 // Tarnwick, the tray application of Pellmark.
 #include <QApplication>
 #include <QColor>
-#include <QPalette>
 #include <QDateTime>
 #include <QIcon>
+#include <QPalette>
 #include <QSettings>
 #include <cstdio>
 #include <cstring>

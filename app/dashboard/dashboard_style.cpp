@@ -205,7 +205,6 @@ void WrappingLabel::setFullText(const QString& text) {
     setAccessibleName(text);
 }
 
-
 void ElidingLabel::setFullText(const QString& text) {
     full_ = text;
     setText(text);

@@ -38,8 +38,9 @@ void ErrorPage::setError(const QString& text) {
 
 void ErrorPage::setEngineMissing(const QStringList& searched) {
     title_->setText(tr("The engine was not found"));
-    QString text = tr("Pellmark reads memory through its engine, tarnwick, and did not find it. "
-                      "It looked in these places:");
+    QString text =
+        tr("Pellmark reads memory through its engine, tarnwick, and did not find it. "
+           "It looked in these places:");
     for (const QString& place : searched) text += QStringLiteral("\n") + place;
     text_->setFullText(text);
 }

@@ -74,7 +74,8 @@ void HistoryLegend::setLayers(const std::vector<HistoryLayer>& layers) {
     entries_.clear();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const HistoryLayer& layer = layers[i];
-        auto* button = new QPushButton(swatch(layer, palette()), entryText(layer, fontMetrics()), this);
+        auto* button =
+            new QPushButton(swatch(layer, palette()), entryText(layer, fontMetrics()), this);
         button->setFlat(true);
         button->setCheckable(true);
         button->setChecked(layer.key == highlighted_);

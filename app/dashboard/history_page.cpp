@@ -281,9 +281,9 @@ void HistoryPage::updateReadout() {
     const QString format =
         span_ == HistorySpan::month ? QStringLiteral("d MMM HH:mm") : QStringLiteral("HH:mm:ss");
     readout_->setFullText(QDateTime::fromSecsSinceEpoch(at).toString(format) +
-                      QStringLiteral(" \u00B7 ") +
-                      QString::fromStdString(historyMomentText(*data_, *cursor, kReadoutGroups,
-                                                               plot_->highlighted())));
+                          QStringLiteral(" \u00B7 ") +
+                          QString::fromStdString(historyMomentText(*data_, *cursor, kReadoutGroups,
+                                                                   plot_->highlighted())));
 }
 
 void HistoryPage::exportCsv() {
@@ -325,7 +325,8 @@ void HistoryPage::showState() {
                 tr("The memory history cannot be kept here: the system log says why."));
             break;
         case HistoryService::State::paused:
-            status_->setFullText(tr("The disk is full: nothing new is recorded until there is room."));
+            status_->setFullText(
+                tr("The disk is full: nothing new is recorded until there is room."));
             break;
         case HistoryService::State::readOnly:
             status_->setFullText(

@@ -123,8 +123,9 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
             auto* ended = new QLabel(endedText(), table);
             ended->setPalette(pal);
             ended->setFont(pointFont(font(), 11));
-            ended->setToolTip(tr("This process has ended; it stays listed until the program "
-                                 "that started it collects it. There is nothing left to end."));
+            ended->setToolTip(
+                tr("This process has ended; it stays listed until the program "
+                   "that started it collects it. There is nothing left to end."));
             name->setAccessibleName(QString::fromStdString(row.name) + QStringLiteral(", ") +
                                     endedText());
             grid->addWidget(pid, r, 0);

@@ -72,9 +72,8 @@ void NotificationCenter::deliver(const QString& title, const QString& body,
     // A title is shown on one line, and may name something from outside: a long one is cut to
     // what a line holds and said whole at the start of the body.
     const QString shownTitle = cut(title, kTitleLimit);
-    const QString shownBody =
-        cut(shownTitle.size() < title.size() ? title + QStringLiteral("\n") + body : body,
-            kTextLimit);
+    const QString shownBody = cut(
+        shownTitle.size() < title.size() ? title + QStringLiteral("\n") + body : body, kTextLimit);
     posted_.insert(requestId, Posted{shownTitle, clock_->now(), userInfo});
     order_.append(requestId);
     while (order_.size() > kRememberedNotifications) posted_.remove(order_.takeFirst());

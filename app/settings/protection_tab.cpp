@@ -111,10 +111,10 @@ void ProtectionTab::addProfileRow(const DetectedProfile& profile) {
     rowLayout->setSpacing(0);
     // "&" would otherwise mark a keyboard shortcut; a long name is cut short (the whole name is
     // the toggle's accessible name and help) rather than widen the window.
-    auto* toggle = new QCheckBox(
-        fontMetrics()
-            .elidedText(profile.name, Qt::ElideMiddle, kLongestToggleTextPixels)
-            .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    auto* toggle =
+        new QCheckBox(fontMetrics()
+                          .elidedText(profile.name, Qt::ElideMiddle, kLongestToggleTextPixels)
+                          .replace(QLatin1Char('&'), QStringLiteral("&&")));
     toggle->setToolTip(profile.name);
     toggle->setProperty("profileName", profile.name);
     toggle->setAccessibleName(profile.name);

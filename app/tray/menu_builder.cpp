@@ -189,8 +189,8 @@ void addActions(QMenu& menu, const EngineSnapshot& snapshot, const MenuHandlers&
         if (shownClosables++ == kMenuListLimit) break;
         // The label names what it closes, from outside: a long one is shortened in the middle
         // (its whole text is the entry's data and starts its help) so the menu keeps its width.
-        const QString title = QFontMetrics(menu.font()).elidedText(
-            qs(a.label), Qt::ElideMiddle, kInfoWrapWidth);
+        const QString title =
+            QFontMetrics(menu.font()).elidedText(qs(a.label), Qt::ElideMiddle, kInfoWrapWidth);
         QAction* item = addCommand(menu, title, [h, offer = OfferedAction::from(a, snapshot)] {
             if (h.actionClicked) h.actionClicked(offer);
         });

@@ -10,9 +10,9 @@ namespace tarnwick {
 namespace {
 
 constexpr std::array<std::string_view, 7> kDayShort = {"mon", "tue", "wed", "thu",
-                                                        "fri", "sat", "sun"};
-constexpr std::array<std::string_view, 7> kDayName = {
-    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+                                                       "fri", "sat", "sun"};
+constexpr std::array<std::string_view, 7> kDayName = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                      "Friday", "Saturday", "Sunday"};
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> out;

@@ -11,7 +11,6 @@
 #include "jobs/unit_file.h"
 #include "jobs/unit_name.h"
 #include "pellmark/utf8.h"
-#include "pellmark/utf8.h"
 
 namespace tarnwick {
 namespace {

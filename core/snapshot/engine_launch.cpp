@@ -65,10 +65,12 @@ std::optional<std::filesystem::path> locateBinary(
 
 std::vector<std::string> searchedPlaces(const EngineSearch& search) {
     std::vector<std::string> places;
-    if (search.resourcesFolder) places.push_back((*search.resourcesFolder / "bin" / "tarnwick").string());
+    if (search.resourcesFolder)
+        places.push_back((*search.resourcesFolder / "bin" / "tarnwick").string());
     if (search.engineVariable) places.push_back("TARNWICK_ENGINE=" + *search.engineVariable);
     for (const auto& candidate : onSearchPath(search)) places.push_back(candidate.string());
-    if (search.applicationFolder) places.push_back((*search.applicationFolder / "tarnwick").string());
+    if (search.applicationFolder)
+        places.push_back((*search.applicationFolder / "tarnwick").string());
     return places;
 }
 

@@ -118,8 +118,7 @@ std::string printable(std::string_view text, bool keepLineFeeds) {
                    (byte(i + 2) == 0x8E || byte(i + 2) == 0x8F ||
                     (byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE))) {
             width = 3;  // U+200E, U+200F, U+202A..U+202E
-        } else if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 &&
-                   byte(i + 2) <= 0xA9) {
+        } else if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9) {
             width = 3;  // U+2066..U+2069
         }
         if (width == 0) {

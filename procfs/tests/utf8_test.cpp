@@ -47,13 +47,22 @@ TEST(Utf8, PrintableTextNeutralisesControlAndBidiCharacters) {
         std::string shown;
     } rows[] = {
         {"plain names pass", "Google Chrome", "Google Chrome"},
-        {"letters of other scripts pass", "caf\xC3\xA9 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xF0\x9F\x98\x80",
+        {"letters of other scripts pass",
+         "caf\xC3\xA9 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xF0\x9F\x98\x80",
          "caf\xC3\xA9 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xF0\x9F\x98\x80"},
         {"a terminal escape loses its ESC", "\x1B[2Jbad", fffd + "[2Jbad"},
-        {"line feed, tab and NUL", std::string("a\nb\tc\0d", 7), "a" + fffd + "b" + fffd + "c" + fffd + "d"},
+        {"line feed, tab and NUL", std::string("a\nb\tc\0d", 7),
+         "a" + fffd + "b" + fffd + "c" + fffd + "d"},
         {"DEL", "a\x7F", "a" + fffd},
-        {"C1 controls (CSI, NEL)", "a\xC2\x9B" "1m\xC2\x85", "a" + fffd + "1m" + fffd},
-        {"U+00A0 is no control", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"C1 controls (CSI, NEL)",
+         "a\xC2\x9B"
+         "1m\xC2\x85",
+         "a" + fffd + "1m" + fffd},
+        {"U+00A0 is no control",
+         "a\xC2\xA0"
+         "b",
+         "a\xC2\xA0"
+         "b"},
         {"right-to-left override", "evil\xE2\x80\xAEgpj.exe", "evil" + fffd + "gpj.exe"},
         {"every embedding and override", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
          fffd + fffd + fffd + fffd},
@@ -65,7 +74,8 @@ TEST(Utf8, PrintableTextNeutralisesControlAndBidiCharacters) {
         {"a cut sequence at the end is left alone", "a\xE2\x80", "a\xE2\x80"},
     };
     for (const auto& row : rows) EXPECT_EQ(printableText(row.text), row.shown) << row.name;
-    EXPECT_EQ(printableLines("one\ntwo\r\x1B[K\xE2\x80\xAE"), "one\ntwo" + fffd + fffd + "[K" + fffd);
+    EXPECT_EQ(printableLines("one\ntwo\r\x1B[K\xE2\x80\xAE"),
+              "one\ntwo" + fffd + fffd + "[K" + fffd);
 }
 
 TEST(Utf8, AsciiPrefix) {

@@ -165,8 +165,8 @@ test::Document namedEverywhere(const std::string& name) {
     d.consumer(name, "app", 900, {1000});
     d.consumer("Google Chrome", "one_off_profile", 600, {3000}, name);
     d.session(name, {4000}, 4000);
-    d.action("Close one-off browser profile " + name + " (1 process, ~600 MB)", {3000}, 600,
-             "quit", true, name);
+    d.action("Close one-off browser profile " + name + " (1 process, ~600 MB)", {3000}, 600, "quit",
+             true, name);
     d.action("Quit " + name, {1000}, 900);
     d.action("Empty " + name, {}, 0, "guide", false, "Delete " + name);
     return d;
@@ -226,15 +226,16 @@ TEST(WrappingLabel, LongRunsGetChancesToBreakAndTheTextAsGivenStaysItsName) {
         QString text;
         QString shown;
     } rows[] = {
-        {QStringLiteral("Ended 2 processes in helper"), QStringLiteral("Ended 2 processes in helper")},
+        {QStringLiteral("Ended 2 processes in helper"),
+         QStringLiteral("Ended 2 processes in helper")},
         {QStringLiteral("exactly-twenty-four-char"), QStringLiteral("exactly-twenty-four-char")},
         {QStringLiteral("/home/me/a-rather-long-folder/x"),
          QStringLiteral("/") + zw + QStringLiteral("home/") + zw + QStringLiteral("me/") + zw +
              QStringLiteral("a-rather-lon") + zw + QStringLiteral("g-folder/") + zw +
              QStringLiteral("x")},
         {QStringLiteral("Close ") + QString(30, QLatin1Char('a')),
-         QStringLiteral("Close ") + QString(12, QLatin1Char('a')) + zw + QString(12, QLatin1Char('a')) +
-             zw + QString(6, QLatin1Char('a'))},
+         QStringLiteral("Close ") + QString(12, QLatin1Char('a')) + zw +
+             QString(12, QLatin1Char('a')) + zw + QString(6, QLatin1Char('a'))},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(breakableText(row.text), row.shown) << row.text.toStdString();

@@ -41,7 +41,8 @@ TEST(CalendarWords, CommonShapesInWordsAndTheRestAsWritten) {
         {"*-*-* 06:00 Europe/Berlin", "*-*-* 06:00 Europe/Berlin"},
         {"", ""},
     };
-    for (const auto& row : rows) EXPECT_EQ(calendarWords(row.expression), row.words) << row.expression;
+    for (const auto& row : rows)
+        EXPECT_EQ(calendarWords(row.expression), row.words) << row.expression;
 }
 
 }  // namespace

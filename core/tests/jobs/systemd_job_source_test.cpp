@@ -348,9 +348,11 @@ TEST(SystemdJobSource, AFailureSaysWhatSystemctlSaid) {
         std::string script;
         std::string error;
     } rows[] = {
-        {"its first line", "printf 'Failed to stop sync.service: Access denied\\nSee the log\\n' >&2; exit 1",
+        {"its first line",
+         "printf 'Failed to stop sync.service: Access denied\\nSee the log\\n' >&2; exit 1",
          "systemctl stop failed: Failed to stop sync.service: Access denied"},
-        {"blank lines and spaces skipped", "printf '\\n   Unit sync.service not loaded.  \\n' >&2; exit 5",
+        {"blank lines and spaces skipped",
+         "printf '\\n   Unit sync.service not loaded.  \\n' >&2; exit 5",
          "systemctl stop failed: Unit sync.service not loaded."},
         {"control characters neutralised", "printf 'bad\\033[2J\\n' >&2; exit 1",
          "systemctl stop failed: bad\xEF\xBF\xBD[2J"},

@@ -13,7 +13,8 @@ template <class Names>
 bool isProfileKept(const Names& keptNames, std::string_view label) {
     if (label.empty()) return false;
     const auto slash = label.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? label : label.substr(slash + 1);
+    const std::string_view folder =
+        slash == std::string_view::npos ? label : label.substr(slash + 1);
     return std::any_of(std::begin(keptNames), std::end(keptNames), [&](const auto& name) {
         const std::string_view kept(name);
         return !kept.empty() && (kept == label || kept == folder);

@@ -47,8 +47,9 @@ inline constexpr PlatformWords kMacOSWords{.computer = "Mac",
                                            .readsBrowserTabs = true,
                                            .trayCorner = "at the top right of your screen",
                                            .productKind = "macOS RAM/swap watchdog",
-                                           .stopLasts = "It is removed from launchd so it stays "
-                                                        "stopped until your next login."};
+                                           .stopLasts =
+                                               "It is removed from launchd so it stays "
+                                               "stopped until your next login."};
 inline constexpr PlatformWords kLinuxWords{.computer = "computer",
                                            .system = "Linux",
                                            .trayPlace = "system tray",
@@ -60,9 +61,10 @@ inline constexpr PlatformWords kLinuxWords{.computer = "computer",
                                            .readsBrowserTabs = false,
                                            .trayCorner = "in your system tray",
                                            .productKind = "memory watchdog",
-                                           .stopLasts = "systemd keeps it: it stays stopped until "
-                                                        "it is started again, at the latest at "
-                                                        "your next login."};
+                                           .stopLasts =
+                                               "systemd keeps it: it stays stopped until "
+                                               "it is started again, at the latest at "
+                                               "your next login."};
 
 constexpr const PlatformWords& platformWords(Platform platform = kThisPlatform) {
     return platform == Platform::macOS ? kMacOSWords : kLinuxWords;
