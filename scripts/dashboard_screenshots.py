@@ -110,7 +110,26 @@ def rich(level, pids):
 
 
 def screen_shot(args, pids, out, name, screen, env=None):
-    """The rich Warn page as the dashboard opens on a screen of `screen` ("WxHxD")."""
+    """The rich Warn page as the dashboard opens on a screen of `screen` ("WxHxD"), drawn in a
+    process of its own: the accessibility library binds to one bus per process."""
+    sys.stdout.flush()
+    child = os.fork()
+    if child:
+        _, status = os.waitpid(child, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            raise SystemExit(f"could not draw {name}")
+        return
+    try:
+        draw_on_screen(args, pids, out, name, screen, env)
+    except BaseException:
+        import traceback
+        traceback.print_exc()
+        os._exit(1)
+    sys.stdout.flush()
+    os._exit(0)
+
+
+def draw_on_screen(args, pids, out, name, screen, env):
     with Desktop(app=args.app, settings={"hasSeenWelcome": True}, screen=screen,
                  env=env) as desk:
         folder = os.path.join(desk.data, "Tarn Wick")
@@ -134,6 +153,11 @@ def main():
     os.makedirs(out, exist_ok=True)
     process, pids = helpers(args.helper, 4)
     try:
+        # Each in a process of its own, before this one binds to a bus of its own.
+        screen_shot(args, pids, out, "memory-page-800x600.png", "800x600x24")
+        screen_shot(args, pids, out, "memory-page-1920x1080.png", "1920x1080x24")
+        screen_shot(args, pids, out, "memory-page-dark.png", "1280x800x24",
+                    env={"PELLMARK_PALETTE": "dark"})
         with Desktop(app=args.app, settings={"hasSeenWelcome": True}) as desk:
             folder = os.path.join(desk.data, "Tarn Wick")
             os.makedirs(folder, exist_ok=True)
@@ -166,10 +190,6 @@ def main():
                           timeout=30)
             time.sleep(1)
             shoot(desk, os.path.join(out, "memory-page-error.png"))
-        screen_shot(args, pids, out, "memory-page-800x600.png", "800x600x24")
-        screen_shot(args, pids, out, "memory-page-1920x1080.png", "1920x1080x24")
-        screen_shot(args, pids, out, "memory-page-dark.png", "1280x800x24",
-                    env={"PELLMARK_PALETTE": "dark"})
     finally:
         process.kill()
         process.wait()

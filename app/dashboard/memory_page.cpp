@@ -52,7 +52,9 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     scroll_->setObjectName(QStringLiteral("mainColumn"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On a small screen the column may be narrower than its meters and rows: it scrolls rather
+    // than hide them under the free-up panel.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget(scroll_);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(28, 24, 28, 24);
@@ -101,7 +103,7 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     panel_ = new FreeUpPanel(this);
     connect(panel_, &FreeUpPanel::hovered, &store_, &TarnwickStore::setHoveredPids);
     // The panel grows with the window, up to a width its rows read well at.
-    panel_->setMinimumWidth(280);
+    panel_->setMinimumWidth(250);
     panel_->setMaximumWidth(520);
     panel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->setStretch(0, 2);

@@ -160,11 +160,16 @@ def background_page(args):
                 desk.screenshot(os.path.join(args.out, "long-names-background-page.png"))
             row = desk.wait_for(window, role="label", name=unit)
             inside(desk, row, after[0], after[0] + after[2], "the unit's name")
-            buttons = [b for name in ("Stop", "Disable", "Enable")
-                       for b in desk.find_all(window, role="push button", name=name)]
-            assert len(buttons) >= 2, [n.name for n in buttons]
-            for button in buttons:
-                inside(desk, button, after[0], after[0] + after[2], "the row's button")
+
+            # Rows are read afresh as the page rescans, so the check is made on one reading.
+            def buttons_inside():
+                buttons = [b for name in ("Stop", "Disable", "Enable")
+                           for b in desk.find_all(window, role="push button", name=name)]
+                assert len(buttons) >= 2, [n.name for n in buttons]
+                for button in buttons:
+                    inside(desk, button, after[0], after[0] + after[2], "the row's button")
+                return True
+            eventually(buttons_inside, what="every row's button inside the window")
             stop = desk.wait_for(window, role="push button", name="Stop")
             desk.press(stop)
             desk.wait_for(role="push button", name="Stop and disable")
