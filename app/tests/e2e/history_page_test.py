@@ -24,7 +24,9 @@ def ranges_summary_and_export(args):
         plot = desk.wait_for(window, name="Memory history")
         sentence = hour.name
         assert "Google Chrome grew most" in sentence, sentence
-        assert "One stall, 4 minutes, at " in sentence, sentence
+        # "at 14:05", or "on 14 December at 23:58" in the first minutes after midnight.
+        assert ("One stall, 4 minutes, at " in sentence
+                or "One stall, 4 minutes, on " in sentence), sentence
         assert eventually(lambda: plot.description == desk.find(window, role="label",
                                                                  contains="Over the last hour").name,
                           what="the picture described by the sentence")
