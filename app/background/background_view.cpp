@@ -10,8 +10,11 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/background/background_monitor.h"
+#include "app/dashboard/dashboard_style.h"
+#include "app/platform/accessible_roles.h"
 #include "app/qt_text.h"
 
 namespace tarnwick {
@@ -62,15 +65,29 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
 
     auto* controls = new QHBoxLayout();
     controls->setSpacing(0);
+    auto* choices = new QWidget(this);
+    choices->setAccessibleName(tr("Show"));
+    setAccessibleRole(choices, QAccessible::Grouping);
+    auto* choiceRow = new QHBoxLayout(choices);
+    choiceRow->setContentsMargins(0, 0, 0, 0);
+    choiceRow->setSpacing(0);
+    controls->addWidget(choices);
     filters_ = new QButtonGroup(this);
     filters_->setExclusive(true);
+    // Three exclusive choices: radio buttons to a screen reader, drawn as one segmented row.
     for (JobFilter filter : kJobFilters) {
-        auto* segment = new QPushButton(qs(std::string(T::filterText(filter))), this);
+        const QString text = qs(std::string(T::filterText(filter)));
+        auto* segment = new QPushButton(text, choices);
         segment->setCheckable(true);
         segment->setChecked(filter == filter_);
         segment->setObjectName(qs("filter" + std::string(T::filterText(filter))));
+        segment->setAccessibleName(text);
+        setAccessibleRole(segment, QAccessible::RadioButton);
+        const bool firstOne = filter == kJobFilters[0];
+        const bool lastOne = filter == std::end(kJobFilters)[-1];
+        segment->setStyleSheet(segmentStyle(firstOne, lastOne, segment->palette()));
         filters_->addButton(segment, static_cast<int>(filter));
-        controls->addWidget(segment);
+        choiceRow->addWidget(segment);
     }
     // Toggled, not clicked: assistive technologies check the segment without a click.
     connect(filters_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -124,7 +141,10 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAccessibleName(tr("Jobs"));
     rowsHost_ = new QWidget(scroll);
+    rowsHost_->setAccessibleName(tr("Jobs"));
+    setAccessibleRole(rowsHost_, QAccessible::List);
     rowsLayout_ = new QVBoxLayout(rowsHost_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
@@ -192,27 +212,54 @@ void BackgroundView::rebuild() {
     note_->setText(monitor_.note() ? qs(*monitor_.note()) : QString());
     note_->setVisible(monitor_.note().has_value());
 
-    for (BackgroundRow* row : rows_) {
-        rowsLayout_->removeWidget(row);
-        row->deleteLater();
-    }
-    rows_.clear();
+    // Rows are kept across rescans and shown the new facts in place: a row's buttons keep the
+    // focus, and nothing is drawn or decoded again that did not change.
+    std::vector<BackgroundRow*> kept;
+    std::vector<BackgroundRow*> unused = rows_;
     const bool journal = monitor_.source().keepsJournal();
-    int at = 0;
     for (const BackgroundJob& job : shown()) {
         BackgroundRow::Facts facts;
         facts.refusal = monitor_.source().refusal(job);
         if (auto log = job.definition.logPath()) facts.logFileExists = QFileInfo::exists(qs(*log));
         facts.journal = journal;
         facts.busy = busy_.contains(job.definition.label);
-        auto* row = new BackgroundRow(job, std::move(facts), rowsHost_);
-        connect(row, &BackgroundRow::stopRequested, this, &BackgroundView::stopRequested);
-        connect(row, &BackgroundRow::setDisabledRequested, this,
-                &BackgroundView::setDisabledRequested);
-        connect(row, &BackgroundRow::revealRequested, this, &BackgroundView::revealRequested);
-        connect(row, &BackgroundRow::logRequested, this, &BackgroundView::logRequested);
-        rowsLayout_->insertWidget(at++, row);
-        rows_.push_back(row);
+        const auto same = std::find_if(unused.begin(), unused.end(), [&](BackgroundRow* row) {
+            return row->job().id() == job.id();
+        });
+        BackgroundRow* row = nullptr;
+        if (same != unused.end()) {
+            row = *same;
+            unused.erase(same);
+            row->showJob(job, std::move(facts));
+        } else {
+            row = new BackgroundRow(job, std::move(facts), rowsHost_);
+            connect(row, &BackgroundRow::stopRequested, this, &BackgroundView::stopRequested);
+            connect(row, &BackgroundRow::setDisabledRequested, this,
+                    &BackgroundView::setDisabledRequested);
+            connect(row, &BackgroundRow::revealRequested, this, &BackgroundView::revealRequested);
+            connect(row, &BackgroundRow::logRequested, this, &BackgroundView::logRequested);
+        }
+        const int at = static_cast<int>(kept.size());
+        if (rowsLayout_->indexOf(row) != at) {
+            rowsLayout_->removeWidget(row);
+            rowsLayout_->insertWidget(at, row);
+        }
+        kept.push_back(row);
+    }
+    for (BackgroundRow* row : unused) {
+        rowsLayout_->removeWidget(row);
+        discardLater(row);
+    }
+    rows_ = std::move(kept);
+    // Tab follows the rows as they are shown, each row's buttons in turn.
+    QWidget* previous = nullptr;
+    for (BackgroundRow* row : rows_) {
+        for (QWidget* button : {static_cast<QWidget*>(row->actionButton()),
+                                static_cast<QWidget*>(row->revealButton()),
+                                static_cast<QWidget*>(row->logButton())}) {
+            if (previous) QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
     }
     const bool nothingShown = rows_.empty() && !monitor_.jobs().empty();
     empty_->setText(nothingShown ? qs(T::noMatch(filter_)) : QString());

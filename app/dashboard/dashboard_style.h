@@ -6,11 +6,14 @@
 #include <QLabel>
 #include <QPalette>
 #include <QString>
+#include <initializer_list>
 #include <string_view>
 
+#include "app/dashboard/readable_colors.h"
 #include "core/common/platform_words.h"
 #include "core/dashboard/palette.h"
 
+class QAbstractButton;
 class QToolButton;
 class QWidget;
 
@@ -32,6 +35,11 @@ QFont digitsFont(const QFont& base, double points, QFont::Weight weight = QFont:
 
 // Sets a label's font and text colour in one go.
 void styleLabel(QLabel* label, double points, QFont::Weight weight, const QColor& color);
+
+// The style sheet of one segment of a row of checkable push buttons (the page picker, filters):
+// a boundary and a checked segment that stand out from the window in light and dark palettes, and
+// a focus ring that shows on checked and unchecked segments alike.
+QString segmentStyle(bool first, bool last, const QPalette& palette);
 
 // The page's symbols: the desktop's icon theme where it has one, else a drawn fallback.
 enum class Symbol {
@@ -69,6 +77,11 @@ protected:
 private:
     QString full_;
 };
+
+// A row's context menu: one item per shown button, named as the button is named for screen
+// readers ("Locate Google Chrome"), enabled as it is, doing what a click on it does. Opened at
+// `at` (screen coordinates) from the row's contextMenuEvent, by the pointer or the menu key.
+void popUpRowMenu(QWidget* row, QPoint at, std::initializer_list<QAbstractButton*> buttons);
 
 // Takes a widget off the page at once and deletes it once the event loop is back (it may be the
 // sender of the signal being handled).

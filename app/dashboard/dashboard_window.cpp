@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,7 +20,9 @@
 #include "app/dashboard/free_up_panel.h"
 #include "app/dashboard/history_page.h"
 #include "app/dashboard/memory_page.h"
+#include "app/platform/accessible_roles.h"
 #include "app/platform/locator.h"
+#include "app/platform/window_keys.h"
 #include "app/settings/settings_keys.h"
 #include "app/tarnwick_store.h"
 
@@ -47,6 +50,8 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
     setObjectName(QString::fromLatin1(kIdentifier));
     setWindowTitle(QStringLiteral("Pellmark"));
     setAccessibleName(QStringLiteral("Pellmark"));
+    setAccessibleRole(this, QAccessible::Window);
+    WindowKeys::closesWithKeys(this);
     setMinimumSize(1000, 640);
     resize(kWidth, kHeight);
 
@@ -109,6 +114,9 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
     connect(flows_, &DashboardFlows::lastResultChanged, memoryPage_,
             [this](const QString& text) { memoryPage_->setLastResult(text); });
     connect(picker_, &PagePicker::pageChanged, this, [this] { refreshFromStore(); });
+    // The header's shortcuts belong to the window, so they work on every page.
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { askForRefresh(store_); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { Q_EMIT settingsRequested(); });
 
     auto* rule = new QWidget(this);
     rule->setFixedHeight(1);
@@ -150,7 +158,25 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
 
 DashboardWindow::~DashboardWindow() = default;
 
-void DashboardWindow::showMenuButton() { memoryPage_->header()->showMenuButton(); }
+void DashboardWindow::addShortcut(const QKeySequence& key, std::function<void()> then) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, std::move(then));
+}
+
+void DashboardWindow::showMenuButton() {
+    if (menuShortcut_) return;
+    memoryPage_->header()->showMenuButton();
+    menuShortcut_ = true;
+    addShortcut(QKeySequence(Qt::Key_F10), [this] {
+        // Under the header's button where it shows, else under the window's top right corner.
+        if (currentPage() == memoryPage_) {
+            memoryPage_->header()->requestMenu();
+        } else {
+            Q_EMIT menuRequested(mapToGlobal(QPoint(width() - 240, 48)));
+        }
+    });
+}
 
 void DashboardWindow::showPage(DashboardPage page) { picker_->setPage(page); }
 

@@ -36,7 +36,7 @@ FreeUpPanel::FreeUpPanel(QWidget* parent) : QWidget(parent) {
     resultText_ = new QLabel(result_);
     resultText_->setObjectName(QStringLiteral("lastResult"));
     resultText_->setWordWrap(true);
-    styleLabel(resultText_, 12, QFont::Medium, calm);
+    styleLabel(resultText_, 12, QFont::Medium, textColor(Palette::calm, palette()));
     resultLine->addWidget(resultText_, 1);
     result_->hide();
     column->addWidget(result_);
@@ -90,7 +90,7 @@ void FreeUpPanel::setSnapshot(const EngineSnapshot& snapshot) {
         header->setFont(f);
         QPalette pal = header->palette();
         pal.setColor(QPalette::WindowText, group == ActionGroup::safe
-                                               ? toQColor(Palette::close, pal)
+                                               ? textColor(Palette::close, pal)
                                                : secondaryColor(pal));
         header->setPalette(pal);
         header->setAccessibleName(title);

@@ -13,6 +13,7 @@
 #include "app/dashboard/history_legend.h"
 #include "app/dashboard/history_plot.h"
 #include "app/history/history_service.h"
+#include "app/platform/accessible_roles.h"
 #include "core/history/history_sample.h"
 
 namespace tarnwick {
@@ -83,20 +84,19 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
     top->addStretch();
     auto* spans = new QWidget(this);
     spans->setAccessibleName(tr("Range"));
+    setAccessibleRole(spans, QAccessible::Grouping);
     auto* spanRow = new QHBoxLayout(spans);
     spanRow->setContentsMargins(0, 0, 0, 0);
     spanRow->setSpacing(0);
     auto* group = new QButtonGroup(this);
-    auto make = [&](const QString& text, HistorySpan span, const QString& corners) {
+    // Three exclusive ranges: radio buttons to a screen reader, drawn as one segmented row.
+    auto make = [&](const QString& text, HistorySpan span, bool first, bool last) {
         auto* b = new QPushButton(text, spans);
         b->setCheckable(true);
         b->setAccessibleName(text);
+        setAccessibleRole(b, QAccessible::RadioButton);
         b->setMinimumWidth(86);
-        b->setStyleSheet(
-            QStringLiteral("QPushButton { border: 1px solid palette(mid); padding: 3px 8px; %1 }"
-                           "QPushButton:checked { background: palette(highlight);"
-                           " color: palette(highlighted-text); }")
-                .arg(corners));
+        b->setStyleSheet(segmentStyle(first, last, b->palette()));
         group->addButton(b);
         connect(b, &QPushButton::toggled, this, [this, span](bool on) {
             if (on) setSpan(span);
@@ -104,12 +104,9 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
         spanRow->addWidget(b);
         return b;
     };
-    hour_ = make(tr("Last hour"), HistorySpan::hour,
-                 QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"));
-    day_ = make(tr("24 hours"), HistorySpan::day, QStringLiteral("border-left: none;"));
-    month_ = make(tr("30 days"), HistorySpan::month,
-                  QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
-                                 " border-left: none;"));
+    hour_ = make(tr("Last hour"), HistorySpan::hour, true, false);
+    day_ = make(tr("24 hours"), HistorySpan::day, false, false);
+    month_ = make(tr("30 days"), HistorySpan::month, false, true);
     hour_->setChecked(true);
     top->addWidget(spans);
     top->addSpacing(16);

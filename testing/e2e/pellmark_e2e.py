@@ -399,6 +399,23 @@ class Desktop:
         except NotImplementedError:
             return node.name
 
+    def key(self, *keys, window=None):
+        """Types keys as a person does ("Return", "ctrl+w", "Escape", "F10"), into the X window
+        whose title matches `window` (given the keyboard focus first) or the focused one."""
+        env = self._x_env()
+        if window is not None:
+            eventually(lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", window, "windowfocus", "--sync"],
+                env=env, capture_output=True, timeout=10).returncode == 0,
+                what=f"the keyboard focus on the window {window!r}")
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=env, check=True,
+                       timeout=10)
+
+    def focus(self, node):
+        """Gives `node` the keyboard focus, as Tab would, and waits until it has it."""
+        node.queryComponent().grabFocus()
+        eventually(lambda: self.state(node, "focused"), what=f"the focus on {node.name!r}")
+
     def set_text(self, node, value):
         """Replaces the editable text of `node` (a line or multi-line editor)."""
         node.queryEditableText().setTextContents(value)
@@ -459,7 +476,8 @@ class Desktop:
 
     def tray_menu(self):
         """The status item's menu as the tray host sees it (com.canonical.dbusmenu): a list of
-        {"id", "label", "enabled", "depth"} in menu order; separators have no label."""
+        {"id", "label", "enabled", "checked", "depth"} in menu order; separators have no label;
+        "checked" is None for items that are not check items."""
         service, menu_path = self._tray_menu_address()
         self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "AboutToShow", "(i)", (0,))
         _, layout = self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "GetLayout",
@@ -469,8 +487,11 @@ class Desktop:
         def walk(node, depth):
             item_id, properties, children = node
             if depth > 0:
+                checkable = properties.get("toggle-type", "") != ""
                 entries.append({"id": item_id, "label": properties.get("label"),
-                                "enabled": properties.get("enabled", True), "depth": depth})
+                                "enabled": properties.get("enabled", True),
+                                "checked": properties.get("toggle-state") == 1 if checkable
+                                else None, "depth": depth})
             for child in children:
                 walk(child, depth + 1)
 

@@ -185,6 +185,42 @@ TEST(BackgroundView, FiltersSearchesAndSaysWhenNothingMatches) {
     EXPECT_EQ(view.summaryText(), QStringLiteral("2 of 4 jobs running, holding 400 MB"));
 }
 
+TEST(BackgroundView, RescansShowNewFactsInTheSameRowsSoTheFocusStays) {
+    auto source = std::make_shared<FakeJobSource>();
+    source->jobs = {job("a.service", 10, true, 100), job("b.service", 20, true, 200),
+                    job("c.service", 30, true, 300)};
+    BackgroundMonitor monitor(source);
+    BackgroundView view(monitor);
+    view.setFilter(JobFilter::all);
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return view.rows().size() == 3; }));
+    const auto before = view.rows();
+    const QIcon revealIcon = before[0]->revealButton()->icon();
+
+    // b changes its figures and stops; c goes away; d is new and comes first.
+    source->jobs = {job("d.service", 40, true, 50), job("b.service", std::nullopt, true, 0),
+                    job("a.service", 10, true, 120)};
+    const int scans = source->scans;
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] {
+        return source->scans > scans && view.rows().size() == 3 &&
+               view.rows()[0]->job().definition.label == "d.service";
+    }));
+    const auto after = view.rows();
+    EXPECT_EQ(shownLabels(view), (std::vector<QString>{"d.service", "b.service", "a.service"}));
+    EXPECT_EQ(after[1], before[1]) << "b's row was made again";
+    EXPECT_EQ(after[2], before[0]) << "a's row was made again";
+    EXPECT_FALSE(after[1]->job().running());
+    auto* memory = after[2]->findChild<QLabel*>(QStringLiteral("memory"));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_TRUE(memory->text().startsWith(QStringLiteral("120"))) << memory->text().toStdString();
+    // Every row shares the icons the style drew once.
+    EXPECT_EQ(after[0]->revealButton()->icon().cacheKey(), revealIcon.cacheKey());
+    // The buttons say which job they act on.
+    EXPECT_EQ(after[1]->actionButton()->accessibleName(), QStringLiteral("Stop b.service"));
+    EXPECT_EQ(after[1]->revealButton()->accessibleName(), QStringLiteral("Reveal b.service"));
+}
+
 TEST(BackgroundView, SaysWhyTheManagerIsSilentInsteadOfReadingForEver) {
     auto source = std::make_shared<FakeJobSource>();
     BackgroundMonitor monitor(source);

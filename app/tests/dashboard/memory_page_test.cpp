@@ -120,7 +120,10 @@ TEST(MemoryPage, ShowsWhatHoldsMemoryOnARichSnapshot) {
     EXPECT_EQ(consumerRowNamed(page, "Google Chrome \u00B7 bot-7")->secondLine(),
               QStringLiteral("leftover automation browser"));
     EXPECT_EQ(consumerRowNamed(page, "App0")->secondLine(), QStringLiteral("1 process"));
+    // Named with its row; what it does is its description.
     EXPECT_EQ(consumerRowNamed(page, "App0")->trashButton()->accessibleName(),
+              QStringLiteral("Delete App0"));
+    EXPECT_EQ(consumerRowNamed(page, "App0")->trashButton()->accessibleDescription(),
               QStringLiteral("Delete: end every process of App0 at once so none can restart "
                              "the others"));
 
@@ -134,9 +137,12 @@ TEST(MemoryPage, ShowsWhatHoldsMemoryOnARichSnapshot) {
     EXPECT_EQ(close->subtitle(), QStringLiteral("Leftover browser, 1 process"));
     ActionRow* guide = actionRowTitled(page, QStringLiteral("Tabs in Google Chrome"));
     ASSERT_NE(guide, nullptr);
-    EXPECT_EQ(guide->button()->accessibleName(), QStringLiteral("How to do it"));
+    EXPECT_EQ(guide->button()->accessibleName(),
+              QStringLiteral("How to do it: Tabs in Google Chrome"));
     guide->button()->click();
     EXPECT_TRUE(guide->isOpen());
+    EXPECT_EQ(guide->button()->accessibleName(),
+              QStringLiteral("Hide how to do it: Tabs in Google Chrome"));
     EXPECT_FALSE(panel.lastResult());
 
     // The Warn reading opened a stall that is still going on.
