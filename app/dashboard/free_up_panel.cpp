@@ -42,6 +42,7 @@ FreeUpPanel::FreeUpPanel(QWidget* parent) : QWidget(parent) {
     column->addWidget(result_);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(tr("Free up memory"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -50,6 +50,8 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("mainColumn"));
+    // It takes the focus so the arrow keys scroll it; named for screen readers.
+    scroll_->setAccessibleName(tr("Memory"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
