@@ -121,7 +121,7 @@ def main():
             ok = rich("Ok", pids)
             desk.set_document(ok)
             desk.start()
-            window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+            window = desk.wait_for(name="Pellmark", role="frame", showing=True)
             desk.wait_for(window, role="label", name="Memory is fine")
             time.sleep(1)
             shoot(desk, os.path.join(out, "memory-page-ok.png"))

@@ -34,10 +34,10 @@ def main():
         window = open_history_page(desk, args.app)
         desk.wait_for(window, role="label", contains="Over the last hour", showing=True)
         shoot(desk, os.path.join(out, "history-hour.png"))
-        desk.press(desk.wait_for(window, role="check box", name="30 days"))
+        desk.press(desk.wait_for(window, role="radio button", name="30 days"))
         desk.wait_for(window, role="label", contains="Over the last 30 days", showing=True)
         shoot(desk, os.path.join(out, "history-30-days.png"))
-        desk.press(desk.wait_for(window, role="check box", name="24 hours"))
+        desk.press(desk.wait_for(window, role="radio button", name="24 hours"))
         desk.wait_for(window, role="label", contains="Over the last 24 hours", showing=True)
         shoot(desk, os.path.join(out, "history-24-hours.png"))
 

@@ -402,17 +402,23 @@ class Desktop:
     def key(self, *keys, window=None):
         """Types keys as a person does ("Return", "ctrl+w", "Escape", "F10"), into the X window
         whose title matches `window` (given the keyboard focus first) or the focused one."""
-        env = self._x_env()
         if window is not None:
-            eventually(lambda: subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", window, "windowfocus", "--sync"],
-                env=env, capture_output=True, timeout=10).returncode == 0,
-                what=f"the keyboard focus on the window {window!r}")
-        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=env, check=True,
-                       timeout=10)
+            self.focus_window(window)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=self._x_env(),
+                       check=True, timeout=10)
 
-    def focus(self, node):
-        """Gives `node` the keyboard focus, as Tab would, and waits until it has it."""
+    def focus_window(self, title):
+        """Gives the X window whose title matches `title` the keyboard focus."""
+        eventually(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", title, "windowfocus", "--sync"],
+            env=self._x_env(), capture_output=True, timeout=10).returncode == 0,
+            what=f"the keyboard focus on the window {title!r}")
+
+    def focus(self, node, window=None):
+        """Gives `node` the keyboard focus, as Tab would, and waits until it has it; `window`
+        (a title) is given the keyboard focus first."""
+        if window is not None:
+            self.focus_window(window)
         node.queryComponent().grabFocus()
         eventually(lambda: self.state(node, "focused"), what=f"the focus on {node.name!r}")
 
