@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_version.h"
+#include "app/background/background_view.h"
 #include "app/dashboard/background_placeholder.h"
 #include "app/dashboard/consumer_table.h"
 #include "app/dashboard/dashboard_flows.h"
@@ -117,6 +118,12 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
     // The header's shortcuts belong to the window, so they work on every page.
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { askForRefresh(store_); });
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { Q_EMIT settingsRequested(); });
+    addShortcut(QKeySequence::Find, [this] {
+        if (auto* page = qobject_cast<BackgroundPage*>(backgroundPage_);
+            page && currentPage() == backgroundPage_) {
+            page->view().focusFilter();
+        }
+    });
 
     auto* rule = new QWidget(this);
     rule->setFixedHeight(1);

@@ -221,6 +221,57 @@ TEST(BackgroundView, RescansShowNewFactsInTheSameRowsSoTheFocusStays) {
     EXPECT_EQ(after[1]->revealButton()->accessibleName(), QStringLiteral("Reveal b.service"));
 }
 
+TEST(BackgroundView, ClickingAColumnHeaderSortsByItAndAgainTheOtherWay) {
+    auto source = std::make_shared<FakeJobSource>();
+    auto zombie = job("b.service", 20, true, 50);
+    zombie.zombies = {21, 22};
+    source->jobs = {job("c.service", 10, true, 300), zombie, job("a.service", 30, true, 100),
+                    job("idle.service", std::nullopt, true)};
+    BackgroundMonitor monitor(source);
+    BackgroundView view(monitor);
+    view.setFilter(JobFilter::loaded);
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return view.rows().size() == 4; }));
+    auto header = [&](const char* name) {
+        for (auto* b : view.findChildren<QToolButton*>()) {
+            if (b->accessibleName() == QLatin1String(name)) return b;
+        }
+        return static_cast<QToolButton*>(nullptr);
+    };
+    using L = std::vector<QString>;
+    struct Row {
+        const char* header;
+        L labels;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"Memory",
+         {"c.service", "a.service", "b.service", "idle.service"},
+         "Sorted, largest first"},
+        {"Memory",
+         {"idle.service", "b.service", "a.service", "c.service"},
+         "Sorted, smallest first"},
+        {"Job", {"a.service", "b.service", "c.service", "idle.service"}, "Sorted A to Z"},
+        {"Job", {"idle.service", "c.service", "b.service", "a.service"}, "Sorted Z to A"},
+        {"Zombies",
+         {"b.service", "c.service", "a.service", "idle.service"},
+         "Sorted, largest first"},
+    };
+    for (const Row& row : rows) {
+        QToolButton* cell = header(row.header);
+        ASSERT_NE(cell, nullptr) << row.header;
+        cell->click();
+        EXPECT_EQ(shownLabels(view), row.labels) << row.header;
+        EXPECT_EQ(cell->accessibleDescription(), QLatin1String(row.description)) << row.header;
+    }
+    // The order holds across a rescan.
+    const int scans = source->scans;
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return source->scans > scans; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownLabels(view), (L{"b.service", "c.service", "a.service", "idle.service"}));
+}
+
 TEST(BackgroundView, SaysWhyTheManagerIsSilentInsteadOfReadingForEver) {
     auto source = std::make_shared<FakeJobSource>();
     BackgroundMonitor monitor(source);

@@ -63,7 +63,8 @@ TEST(ProcessListKeys, ArrowsMoveBetweenProcessesAndDeleteAsksToEndTheFocusedOne)
 
 // The menu a row opens from the keyboard's menu key, as (item name, enabled) pairs.
 std::vector<std::pair<QString, bool>> contextMenuOf(QWidget& row) {
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), row.mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            row.mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(&row, &event);
     std::vector<std::pair<QString, bool>> items;
     const auto menus = row.findChildren<QMenu*>();

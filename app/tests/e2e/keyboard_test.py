@@ -1,8 +1,9 @@
 """The windows driven from the keyboard, as desktop users expect: the dashboard's shortcuts work on
 every page, Return presses the focused button, a confirmation starts on its safe button, the
-background page keeps the focused button across its rescans, Esc and Ctrl+W close the dashboard,
-the settings window and the journal window, and Ctrl+Q quits as the menu says. Keys are typed on
-the X screen (xdotool); what they did is read through the accessibility tree."""
+background page keeps the focused button across its rescans, Ctrl+F reaches its filter, Esc and
+Ctrl+W close the dashboard, the settings window and the journal window, and Ctrl+Q quits as the
+menu says. Keys are typed on the X screen (xdotool); what they did is read through the
+accessibility tree."""
 
 import os
 
@@ -92,6 +93,11 @@ def shortcuts_on_every_page_and_closing_keys(args):
         desk.wait_for(role="frame", name="Settings", showing=True)
         desk.key("ctrl+w", window="^Settings$")
         desk.wait_gone(role="frame", name="Settings")
+
+        # Ctrl+F gives the list's filter the focus.
+        search = desk.wait_for(window, role="text", name="Filter")
+        desk.key("ctrl+f", window="^Pellmark$")
+        eventually(lambda: desk.state(search, "focused"), what="the filter focused")
 
         # Esc closes the dashboard.
         desk.key("Escape", window="^Pellmark$")
