@@ -59,6 +59,12 @@ void ConsumerTable::refresh() {
     }
 }
 
+void ConsumerTable::setQuery(const QString& query) {
+    if (query == query_) return;
+    query_ = query;
+    rebuild();
+}
+
 void ConsumerTable::rebuild() {
     const auto& snapshot = store_.snapshot();
     const std::vector<EngineConsumer> consumers =
@@ -66,7 +72,12 @@ void ConsumerTable::rebuild() {
                  : std::vector<EngineConsumer>{};
     std::set<std::string> pinned;
     for (const auto& [id, reading] : store_.growthReadings()) pinned.insert(id);
-    const auto groups = MemoryMap::visibleConsumers(consumers, showAll_, pinned);
+    auto groups = MemoryMap::visibleConsumers(consumers, showAll_ || !query_.isEmpty(), pinned);
+    if (!query_.isEmpty()) {
+        std::erase_if(groups, [this](const ConsumerGroup& g) {
+            return !QString::fromStdString(g.displayName).contains(query_, Qt::CaseInsensitive);
+        });
+    }
     const std::size_t allCount = MemoryMap::visibleConsumers(consumers, true, {}).size();
 
     std::map<std::string, DashboardColor> colours;

@@ -118,11 +118,11 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
     // The header's shortcuts belong to the window, so they work on every page.
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { askForRefresh(store_); });
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { Q_EMIT settingsRequested(); });
+    // Ctrl+F: the filter of the page on screen.
     addShortcut(QKeySequence::Find, [this] {
-        if (auto* page = qobject_cast<BackgroundPage*>(backgroundPage_);
-            page && currentPage() == backgroundPage_) {
-            page->view().focusFilter();
-        }
+        if (currentPage() == memoryPage_) memoryPage_->focusFilter();
+        auto* page = qobject_cast<BackgroundPage*>(backgroundPage_);
+        if (page && currentPage() == backgroundPage_) page->view().focusFilter();
     });
 
     auto* rule = new QWidget(this);

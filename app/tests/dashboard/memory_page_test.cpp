@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -81,6 +82,34 @@ test::Document richWarn() {
     d.action("Close heavy tabs in Google Chrome", {}, 0, "guide", false,
              std::string("Open the task manager"));
     return d;
+}
+
+TEST(MemoryPage, TheFilterNarrowsTheTableToTheGroupsItNamesFromAllGroups) {
+    test::AppHarness h;
+    h.serve(richWarn());
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    auto* filter = page.findChild<QLineEdit*>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->accessibleName(), QStringLiteral("Filter"));
+    struct Row {
+        QString query;
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        // App9 is behind "Show all" in the short list; a query searches every group.
+        {"app9", {"App9"}},
+        {"CHROME", {"Google Chrome", "Google Chrome \u00B7 bot-7"}},
+        {"nothing like it", {}},
+    };
+    for (const Row& row : rows) {
+        filter->setText(row.query);
+        std::vector<std::string> names;
+        for (ConsumerRow* r : page.table()->rows()) names.push_back(r->group().displayName);
+        EXPECT_EQ(names, row.names) << row.query.toStdString();
+    }
+    filter->clear();
+    EXPECT_EQ(page.table()->rows().size(), 11u);
 }
 
 TEST(MemoryPage, ShowsWhatHoldsMemoryOnARichSnapshot) {

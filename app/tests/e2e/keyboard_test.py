@@ -111,7 +111,11 @@ def control_q_quits(args):
     with Desktop(app=args.app, settings={"hasSeenWelcome": False}) as desk:
         desk.set_document(document())
         desk.start()
-        desk.wait_for(role="frame", name="Pellmark", showing=True)
+        window = desk.wait_for(role="frame", name="Pellmark", showing=True)
+        # Ctrl+F on the memory page reaches its filter too.
+        search = desk.wait_for(window, role="text", name="Filter")
+        desk.key("ctrl+f", window="^Pellmark$")
+        eventually(lambda: desk.state(search, "focused"), what="the memory page's filter focused")
         desk.key("ctrl+q", window="^Pellmark$")
         eventually(lambda: desk.app_process.poll() is not None, what="the application quit")
         assert desk.app_process.returncode == 0, desk.app_process.returncode
