@@ -70,7 +70,7 @@ def stop_and_disable_a_user_unit(args):
             show_calls = [c for c in desk.tool_calls("systemctl") if "show" in c]
             assert show_calls and show_calls[0][:2] == ["--user", "show"], show_calls
 
-            desk.set_text(desk.wait_for(window, role="text", name="Filter"), "sync")
+            desk.set_text(desk.wait_for(window, role="text", name="Filter", showing=True), "sync")
             desk.wait_gone(window, role="label", name="notes-indexer.service")
             if args.out:
                 os.makedirs(args.out, exist_ok=True)
@@ -105,7 +105,7 @@ def all_filter_and_no_match(args):
         desk.wait_for(window, role="label", contains="cannot be reached")
         desk.press(desk.wait_for(window, role="radio button", name="All"))
         desk.wait_for(window, role="label", name="photo-backup.service")
-        desk.set_text(desk.wait_for(window, role="text", name="Filter"), "nothing like it")
+        desk.set_text(desk.wait_for(window, role="text", name="Filter", showing=True), "nothing like it")
         desk.wait_for(window, role="label", name="No all jobs match.")
 
 

@@ -95,7 +95,7 @@ def shortcuts_on_every_page_and_closing_keys(args):
         desk.wait_gone(role="frame", name="Settings")
 
         # Ctrl+F gives the list's filter the focus.
-        search = desk.wait_for(window, role="text", name="Filter")
+        search = desk.wait_for(window, role="text", name="Filter", showing=True)
         desk.key("ctrl+f", window="^Pellmark$")
         eventually(lambda: desk.state(search, "focused"), what="the filter focused")
 
@@ -113,7 +113,7 @@ def control_q_quits(args):
         desk.start()
         window = desk.wait_for(role="frame", name="Pellmark", showing=True)
         # Ctrl+F on the memory page reaches its filter too.
-        search = desk.wait_for(window, role="text", name="Filter")
+        search = desk.wait_for(window, role="text", name="Filter", showing=True)
         desk.key("ctrl+f", window="^Pellmark$")
         eventually(lambda: desk.state(search, "focused"), what="the memory page's filter focused")
         desk.key("ctrl+q", window="^Pellmark$")
