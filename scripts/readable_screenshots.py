@@ -9,37 +9,18 @@ Usage: python3 scripts/readable_screenshots.py --app build/app/Tarnwick
            --helper build/tools/test-helper/pellmark-test-helper --out docs/screenshots"""
 
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing", "e2e"))
-from pellmark_e2e import Desktop, document, eventually, main_args  # noqa: E402
+from pellmark_e2e import Desktop, main_args, tight_memory_document  # noqa: E402
 
 UNIT = "sync-agent.service"
 SHOW = "\n".join([f"Id={UNIT}", "LoadState=loaded", "ActiveState=active", "SubState=running",
                   "MainPID=0", "NRestarts=2", "ExecMainCode=1", "ExecMainStatus=1",
                   "Result=exit-code", "UnitFileState=enabled", "ControlGroup="]) + "\n"
 
-WARN = document(
-    level="Warn", headline="Memory is getting tight", ram_used_mb=13107, pressure_free_pct=28,
-    pressure_level=2, swap_used_mb=1024,
-    reasons=["Memory pressure is high (28% free)"],
-    breakdown=["Google Chrome 5.2 GB", "Slack 900 MB"],
-    consumers=[{"name": "Google Chrome", "kind": "browser", "mb": 5324.0, "pids": [999990]},
-               {"name": "Google Chrome", "profile": "bot-3", "kind": "one_off_profile",
-                "mb": 600.0, "pids": [999991]},
-               {"name": "Slack", "kind": "app", "mb": 900.0, "pids": [999992]}],
-    actions=[{"label": "Close one-off browser profile bot-3 (1 process, ~600 MB)",
-              "pids": [999991], "reclaim_mb": 600, "kind": "quit", "auto_safe": True}])
+WARN = tight_memory_document()
 
-
-def shoot(desk, path):
-    subprocess.run(["xdotool", "mousemove", "0", "0"], env=desk._x_env(), check=False)
-    time.sleep(0.5)
-    desk.screenshot(path)
-    subprocess.run(["convert", path, "-trim", "+repage", path], check=True)
-    print("wrote", os.path.basename(path))
 
 
 def pictures(args, scheme):
@@ -56,23 +37,23 @@ def pictures(args, scheme):
         window = desk.wait_for(role="frame", name="Pellmark", showing=True)
         desk.wait_for(window, role="label", name="Memory is getting tight")
         desk.focus(desk.wait_for(window, role="page tab", name="Memory"), window="^Pellmark$")
-        shoot(desk, os.path.join(args.out, f"readable-memory-{scheme}.png"))
+        desk.window_picture(os.path.join(args.out, f"readable-memory-{scheme}.png"))
 
         desk.press(desk.wait_for(window, contains="Close Google Chrome", role="push button"))
         sheet = desk.wait_for(role="alert", showing=True)
-        shoot(desk, os.path.join(args.out, f"readable-confirm-{scheme}.png"))
+        desk.window_picture(os.path.join(args.out, f"readable-confirm-{scheme}.png"))
         desk.press(desk.wait_for(sheet, role="push button", name="Cancel"))
         desk.wait_gone(role="alert")
 
         desk.press(desk.wait_for(window, role="push button", name="Pellmark menu"))
         desk.wait_for(window, role="popup menu", showing=True)
-        shoot(desk, os.path.join(args.out, f"readable-menu-{scheme}.png"))
+        desk.window_picture(os.path.join(args.out, f"readable-menu-{scheme}.png"))
         desk.key("Escape")
 
         desk.press(desk.wait_for(window, role="page tab", name="Background"))
         desk.press(desk.wait_for(window, role="radio button", name="Loaded"))
         desk.focus(desk.wait_for(window, role="push button", name=f"Stop {UNIT}"), window="^Pellmark$")
-        shoot(desk, os.path.join(args.out, f"readable-background-{scheme}.png"))
+        desk.window_picture(os.path.join(args.out, f"readable-background-{scheme}.png"))
 
 
 def main():

@@ -95,29 +95,20 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
 
     auto* controls = new QHBoxLayout();
     controls->setSpacing(0);
+    // Three exclusive choices: radio buttons to a screen reader, drawn as one segmented row.
     auto* choices = new QWidget(this);
-    choices->setAccessibleName(tr("Show"));
-    setAccessibleRole(choices, QAccessible::Grouping);
-    auto* choiceRow = new QHBoxLayout(choices);
-    choiceRow->setContentsMargins(0, 0, 0, 0);
-    choiceRow->setSpacing(0);
+    segmentedRow(choices, tr("Show"), QAccessible::Grouping);
     controls->addWidget(choices);
     filters_ = new QButtonGroup(this);
     filters_->setExclusive(true);
-    // Three exclusive choices: radio buttons to a screen reader, drawn as one segmented row.
     for (JobFilter filter : kJobFilters) {
-        const QString text = qs(std::string(T::filterText(filter)));
-        auto* segment = new QPushButton(text, choices);
-        segment->setCheckable(true);
+        const std::string text(T::filterText(filter));
+        QPushButton* segment =
+            segmentButton(qs(text), QAccessible::RadioButton, filter == kJobFilters[0],
+                          filter == std::end(kJobFilters)[-1], filters_, choices);
+        filters_->setId(segment, static_cast<int>(filter));
         segment->setChecked(filter == filter_);
-        segment->setObjectName(qs("filter" + std::string(T::filterText(filter))));
-        segment->setAccessibleName(text);
-        setAccessibleRole(segment, QAccessible::RadioButton);
-        const bool firstOne = filter == kJobFilters[0];
-        const bool lastOne = filter == std::end(kJobFilters)[-1];
-        segment->setStyleSheet(segmentStyle(firstOne, lastOne, segment->palette()));
-        filters_->addButton(segment, static_cast<int>(filter));
-        choiceRow->addWidget(segment);
+        segment->setObjectName(qs("filter" + text));
     }
     // Toggled, not clicked: assistive technologies check the segment without a click.
     connect(filters_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {

@@ -1,14 +1,18 @@
 #include "app/dashboard/dashboard_style.h"
 
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "app/dashboard/readable_colors.h"
+#include "app/platform/accessible_roles.h"
 
 namespace tarnwick {
 
@@ -182,6 +186,26 @@ QString segmentStyle(bool first, bool last, const QPalette& palette) {
         .arg(hex(boundaryColor(palette)), hex(focusColor(palette)),
              hex(Readable::fillUnder(checkedText, palette.color(QPalette::Highlight))),
              hex(checkedText), corners, hex(palette.color(QPalette::WindowText)));
+}
+
+QPushButton* segmentButton(const QString& text, QAccessible::Role role, bool first, bool last,
+                           QButtonGroup* group, QWidget* host) {
+    auto* b = new QPushButton(text, host);
+    b->setCheckable(true);
+    b->setAccessibleName(text);
+    setAccessibleRole(b, role);
+    b->setStyleSheet(segmentStyle(first, last, b->palette()));
+    group->addButton(b);
+    if (host->layout()) host->layout()->addWidget(b);
+    return b;
+}
+
+void segmentedRow(QWidget* host, const QString& name, QAccessible::Role role) {
+    host->setAccessibleName(name);
+    setAccessibleRole(host, role);
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
 }
 
 QIcon symbolIcon(Symbol symbol, const QColor& color) {

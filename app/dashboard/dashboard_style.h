@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -14,6 +15,8 @@
 #include "core/dashboard/palette.h"
 
 class QAbstractButton;
+class QButtonGroup;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -40,6 +43,14 @@ void styleLabel(QLabel* label, double points, QFont::Weight weight, const QColor
 // a boundary and a checked segment that stand out from the window in light and dark palettes, and
 // a focus ring that shows on checked and unchecked segments alike.
 QString segmentStyle(bool first, bool last, const QPalette& palette);
+
+// One segment of such a row: a checkable push button named `text`, in `group` (exclusive), that
+// screen readers hear as `role` (a radio button or a page tab), added to `host`'s layout.
+QPushButton* segmentButton(const QString& text, QAccessible::Role role, bool first, bool last,
+                           QButtonGroup* group, QWidget* host);
+// Makes `host` the frame of a segmented row: a group named `name` (for screen readers, with
+// `role`: a grouping or a page tab list) whose layout holds the segments edge to edge.
+void segmentedRow(QWidget* host, const QString& name, QAccessible::Role role);
 
 // The page's symbols: the desktop's icon theme where it has one, else a drawn fallback.
 enum class Symbol {

@@ -82,26 +82,16 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
     heading->setFont(pointFont(font(), 15, QFont::DemiBold));
     top->addWidget(heading);
     top->addStretch();
-    auto* spans = new QWidget(this);
-    spans->setAccessibleName(tr("Range"));
-    setAccessibleRole(spans, QAccessible::Grouping);
-    auto* spanRow = new QHBoxLayout(spans);
-    spanRow->setContentsMargins(0, 0, 0, 0);
-    spanRow->setSpacing(0);
-    auto* group = new QButtonGroup(this);
     // Three exclusive ranges: radio buttons to a screen reader, drawn as one segmented row.
+    auto* spans = new QWidget(this);
+    segmentedRow(spans, tr("Range"), QAccessible::Grouping);
+    auto* group = new QButtonGroup(this);
     auto make = [&](const QString& text, HistorySpan span, bool first, bool last) {
-        auto* b = new QPushButton(text, spans);
-        b->setCheckable(true);
-        b->setAccessibleName(text);
-        setAccessibleRole(b, QAccessible::RadioButton);
+        QPushButton* b = segmentButton(text, QAccessible::RadioButton, first, last, group, spans);
         b->setMinimumWidth(86);
-        b->setStyleSheet(segmentStyle(first, last, b->palette()));
-        group->addButton(b);
         connect(b, &QPushButton::toggled, this, [this, span](bool on) {
             if (on) setSpan(span);
         });
-        spanRow->addWidget(b);
         return b;
     };
     hour_ = make(tr("Last hour"), HistorySpan::hour, true, false);

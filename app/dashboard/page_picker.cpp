@@ -11,28 +11,19 @@ namespace tarnwick {
 
 PagePicker::PagePicker(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pagePicker"));
-    setAccessibleName(tr("Page"));
-    setAccessibleRole(this, QAccessible::PageTabList);
     setFixedWidth(300);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    segmentedRow(this, tr("Page"), QAccessible::PageTabList);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     auto make = [&](const QString& text, DashboardPage page, bool first, bool last) {
-        auto* b = new QPushButton(text, this);
-        b->setCheckable(true);
-        b->setAccessibleName(text);
-        setAccessibleRole(b, QAccessible::PageTab);
-        b->setStyleSheet(segmentStyle(first, last, b->palette()));
-        group->addButton(b);
+        QPushButton* b = segmentButton(text, QAccessible::PageTab, first, last, group, this);
+        static_cast<QHBoxLayout*>(layout())->setStretchFactor(b, 1);
         connect(b, &QPushButton::toggled, this, [this, page](bool on) {
             if (on && page_ != page) {
                 page_ = page;
                 Q_EMIT pageChanged(page);
             }
         });
-        row->addWidget(b, 1);
         return b;
     };
     memory_ = make(tr("Memory"), DashboardPage::memory, true, false);

@@ -66,6 +66,23 @@ def document(level="Ok", headline="Memory is fine", reasons=(), breakdown=(), ac
     return doc
 
 
+def tight_memory_document():
+    """A Warn snapshot with a reason, a breakdown, three consumer groups (a browser, an app and a
+    leftover automation profile, on pids that do not exist) and the action that closes the
+    leftover."""
+    return document(
+        level="Warn", headline="Memory is getting tight", ram_used_mb=13107, pressure_free_pct=28,
+        pressure_level=2, swap_used_mb=1024,
+        reasons=["Memory pressure is high (28% free)"],
+        breakdown=["Google Chrome 5.2 GB", "Slack 900 MB"],
+        consumers=[{"name": "Google Chrome", "kind": "browser", "mb": 5324.0, "pids": [999990]},
+                   {"name": "Google Chrome", "profile": "bot-3", "kind": "one_off_profile",
+                    "mb": 600.0, "pids": [999991]},
+                   {"name": "Slack", "kind": "app", "mb": 900.0, "pids": [999992]}],
+        actions=[{"label": "Close one-off browser profile bot-3 (1 process, ~600 MB)",
+                  "pids": [999991], "reclaim_mb": 600, "kind": "quit", "auto_safe": True}])
+
+
 def eventually(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, what="condition"):
     """Polls `predicate` until it returns a true value, which is returned; raises on time-out."""
     deadline = time.monotonic() + timeout
@@ -549,6 +566,17 @@ class Desktop:
             if ids:
                 target = ["-window", ids[0]]
         subprocess.run(["import", *target, path], env=self._x_env(), check=True)
+        return path
+
+    def window_picture(self, path, settle=0.5):
+        """The screen trimmed to what is drawn on it (the windows), with the pointer parked in a
+        corner so that nothing is highlighted by hovering, as a PNG file; for pictures, not for
+        asserting."""
+        subprocess.run(["xdotool", "mousemove", "0", "0"], env=self._x_env(), check=False)
+        time.sleep(settle)  # the hover highlight fades
+        self.screenshot(path)
+        subprocess.run(["convert", path, "-trim", "+repage", path], check=True)
+        print("wrote", os.path.basename(path))
         return path
 
     # ---- internals ---------------------------------------------------------------------------

@@ -9,21 +9,11 @@ repeated buttons carry their row's name."""
 import os
 import unicodedata
 
-from pellmark_e2e import Desktop, E2EError, document, eventually, run_scenarios
+from pellmark_e2e import Desktop, E2EError, eventually, run_scenarios, tight_memory_document
 
 PAGES = ("Memory", "Background", "History")
 
-WARN = document(
-    level="Warn", headline="Memory is getting tight", ram_used_mb=13107, pressure_free_pct=28,
-    pressure_level=2, swap_used_mb=1024,
-    reasons=["Memory pressure is high (28% free)"],
-    breakdown=["Google Chrome 5.2 GB", "Slack 900 MB"],
-    consumers=[{"name": "Google Chrome", "kind": "browser", "mb": 5324.0, "pids": [999990]},
-               {"name": "Google Chrome", "profile": "bot-3", "kind": "one_off_profile",
-                "mb": 600.0, "pids": [999991]},
-               {"name": "Slack", "kind": "app", "mb": 900.0, "pids": [999992]}],
-    actions=[{"label": "Close one-off browser profile bot-3 (1 process, ~600 MB)",
-              "pids": [999991], "reclaim_mb": 600, "kind": "quit", "auto_safe": True}])
+WARN = tight_memory_document()
 
 UNIT = "sync-agent.service"
 SHOW = "\n".join([f"Id={UNIT}", "LoadState=loaded", "ActiveState=inactive", "SubState=dead",
