@@ -300,7 +300,9 @@ TEST(ConsumerTable, UnfoldedRowsListRealProcessesAndEndThem) {
     ConsumerRow* row = consumerRowNamed(page, "helper");
     ASSERT_NE(row, nullptr);
     row->foldButton()->click();
-    EXPECT_EQ(row->foldButton()->accessibleName(), QStringLiteral("Hide processes"));
+    // Named with its row, and saying what a press does now.
+    EXPECT_EQ(row->foldButton()->accessibleName(), QStringLiteral("Hide processes of helper"));
+    EXPECT_EQ(row->foldButton()->accessibleDescription(), QStringLiteral("Hide processes"));
     ASSERT_TRUE(test::waitUntil([&] { return page.table()->processRows().count("helper|"); }));
     std::set<Pid> listed;
     for (const auto& r : page.table()->processRows().at("helper|")) listed.insert(r.pid);
