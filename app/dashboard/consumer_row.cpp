@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/platform/accessible_roles.h"
 #include "core/actions/ending_texts.h"
 #include "core/actions/process_location.h"
 #include "core/dashboard/size_format.h"
@@ -70,6 +71,7 @@ QString ConsumerRow::deleteHelp(const ConsumerGroup& group) {
 
 ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("consumerRow"));
+    setAccessibleRole(this, QAccessible::ListItem);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

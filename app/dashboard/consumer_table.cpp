@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/platform/accessible_roles.h"
 #include "app/tarnwick_store.h"
 
 namespace tarnwick {
@@ -12,6 +13,9 @@ namespace tarnwick {
 ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, QWidget* parent)
     : QWidget(parent), store_(store), fetch_(std::move(fetch)) {
     setObjectName(QStringLiteral("consumerTable"));
+    // A list of what holds memory, one item per group, to screen readers.
+    setAccessibleName(tr("What holds memory"));
+    setAccessibleRole(this, QAccessible::List);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);

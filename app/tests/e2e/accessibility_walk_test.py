@@ -86,6 +86,9 @@ def every_window_and_menu(args):
         assert all(tabs), desk.describe(picker)
         assert desk.state(tabs[0], "selected"), "the Memory tab is not the selected one"
         desk.wait_for(window, role="label", name="Memory is getting tight")
+        # What holds memory is a list, one item per group.
+        groups = desk.wait_for(window, role="list", name="What holds memory")
+        desk.wait_for(groups, role="list item", contains="Slack")
         # Repeated buttons say which row they act on.
         desk.wait_for(window, role="push button", name="Locate Google Chrome")
         walk(desk, window, "memory page", report)
