@@ -1,5 +1,7 @@
 #include "app/app_delegate.h"
 
+#include "app/platform/accessible_roles.h"
+
 #include <unistd.h>
 
 #include <QApplication>
@@ -90,6 +92,8 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
         if (self) self->selectAutopilotMode(mode);
     };
     handlers_.toggleAutopilotPause = weakly(&AppDelegate::toggleAutopilotPause);
+    windowKeys_ = std::make_unique<WindowKeys>(handlers_.quit);
+    qApp->installEventFilter(windowKeys_.get());
 
     connect(notificationCenter_.get(), &NotificationCenter::responded, this,
             &AppDelegate::onNotificationResponse);
@@ -108,6 +112,7 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
 AppDelegate::~AppDelegate() {
     stop();
     if (input_) qApp->removeEventFilter(input_.get());
+    if (windowKeys_) qApp->removeEventFilter(windowKeys_.get());
     delete dashboard_.data();
     settingsWindow_.reset();
 }
@@ -279,7 +284,9 @@ void AppDelegate::openDashboard() {
         if (!services_.trayAvailable()) {
             dashboard_->showMenuButton();
             connect(dashboard_, &DashboardWindow::menuRequested, this, [this](QPoint at) {
-                if (statusItem_) statusItem_->popUpMenu(at);
+                if (!statusItem_) return;
+                setAccessiblePopup(dashboard_, statusItem_->menu());
+                statusItem_->popUpMenu(at);
             });
         }
     }

@@ -25,6 +25,7 @@
 #include "app/platform/instance_channel.h"
 #include "app/platform/login_item.h"
 #include "app/platform/notifier.h"
+#include "app/platform/window_keys.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/qsettings_store.h"
 #include "app/settings/user_defaults.h"
@@ -173,6 +174,7 @@ private:
     std::unique_ptr<QSettingsStore> settingsStore_;
     std::unique_ptr<TabSweeper> tabSweeper_;
     std::unique_ptr<InputTracker> input_;
+    std::unique_ptr<WindowKeys> windowKeys_;
     std::unique_ptr<StatusItem> statusItem_;
     AppUpdater updater_;
     MenuHandlers handlers_;

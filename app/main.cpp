@@ -10,6 +10,8 @@
 
 #include "app/app_delegate.h"
 #include "app/app_version.h"
+#include "app/dashboard/focus_ring_style.h"
+#include "app/dashboard/readable_colors.h"
 #include "app/settings/json_settings_format.h"
 #include "app/settings/settings_file.h"
 #include "app/system_services.h"
@@ -85,6 +87,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopId)));
     // A tray application: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A focus ring that shows on every control; captions and secondary lines readable on the
+    // desktop's palette; a dark palette on request where the desktop's Qt has no theme that
+    // follows a dark appearance.
+    QApplication::setStyle(new tarnwick::FocusRingStyle);
+    const bool dark = qEnvironmentVariable("PELLMARK_COLOR_SCHEME") == QLatin1String("dark");
+    QApplication::setPalette(tarnwick::Readable::applicationPalette(
+        dark ? tarnwick::Readable::darkPalette() : QApplication::palette()));
 
     // A second copy brings the first forward and leaves before it reads, moves or writes any
     // settings: the first copy owns them.

@@ -43,15 +43,6 @@ def helpers(helper, count):
     return process, eventually(lambda: len(members()) >= count and members(), what="helpers")
 
 
-def shoot(desk, path):
-    """The screen, trimmed to the window (nothing else is drawn on it), with the pointer parked in
-    a corner so that no row is highlighted by hovering."""
-    subprocess.run(["xdotool", "mousemove", "0", "0"], env=desk._x_env(), check=False)
-    time.sleep(0.5)
-    desk.screenshot(path)
-    subprocess.run(["convert", path, "-trim", "+repage", path], check=True)
-    print("wrote", os.path.basename(path))
-
 
 def ledger(now):
     def action(at, label, freed):
@@ -167,10 +158,10 @@ def main():
             ok = rich("Ok", pids)
             desk.set_document(ok)
             desk.start()
-            window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+            window = desk.wait_for(name="Pellmark", role="frame", showing=True)
             desk.wait_for(window, role="label", name="Memory is fine")
             time.sleep(1)
-            shoot(desk, os.path.join(out, "memory-page-ok.png"))
+            desk.window_picture(os.path.join(out, "memory-page-ok.png"))
             time.sleep(20)  # four more samples in the history
             desk.set_document(rich("Warn", pids))
             desk.wait_for(window, role="label", contains="Memory is getting tight", timeout=30)
@@ -178,18 +169,18 @@ def main():
             desk.press(desk.wait_for(row, role="push button", name="Show processes"))
             desk.wait_for(window, role="push button", name="Quit all 4", timeout=30)
             time.sleep(1)
-            shoot(desk, os.path.join(out, "memory-page-warn.png"))
+            desk.window_picture(os.path.join(out, "memory-page-warn.png"))
             close = desk.wait_for(window, role="push button", name="Close", showing=True)
             desk.press(close)
             desk.wait_for(role="alert", showing=True)
             time.sleep(1)
-            shoot(desk, os.path.join(out, "close-confirmation.png"))
+            desk.window_picture(os.path.join(out, "close-confirmation.png"))
             desk.press(desk.wait_for(role="push button", name="Cancel", showing=True))
             desk.set_document("Error: the process table could not be read\n")
             desk.wait_for(window, role="label", name="The engine is not responding", showing=True,
                           timeout=30)
             time.sleep(1)
-            shoot(desk, os.path.join(out, "memory-page-error.png"))
+            desk.window_picture(os.path.join(out, "memory-page-error.png"))
     finally:
         process.kill()
         process.wait()

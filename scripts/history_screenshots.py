@@ -17,14 +17,6 @@ from pellmark_e2e import Desktop, main_args  # noqa: E402
 from pellmark_history import open_history_page  # noqa: E402
 
 
-def shoot(desk, path):
-    """The screen, trimmed to the window, with the pointer parked in a corner."""
-    subprocess.run(["xdotool", "mousemove", "0", "0"], env=desk._x_env(), check=False)
-    time.sleep(0.8)
-    desk.screenshot(path)
-    subprocess.run(["convert", path, "-trim", "+repage", path], check=True)
-    print("wrote", os.path.basename(path))
-
 
 def main():
     args = main_args(__doc__)
@@ -33,13 +25,13 @@ def main():
     with Desktop(app=args.app, settings={"hasSeenWelcome": True}) as desk:
         window = open_history_page(desk, args.app)
         desk.wait_for(window, role="label", contains="Over the last hour", showing=True)
-        shoot(desk, os.path.join(out, "history-hour.png"))
-        desk.press(desk.wait_for(window, role="check box", name="30 days"))
+        desk.window_picture(os.path.join(out, "history-hour.png"), settle=0.8)
+        desk.press(desk.wait_for(window, role="radio button", name="30 days"))
         desk.wait_for(window, role="label", contains="Over the last 30 days", showing=True)
-        shoot(desk, os.path.join(out, "history-30-days.png"))
-        desk.press(desk.wait_for(window, role="check box", name="24 hours"))
+        desk.window_picture(os.path.join(out, "history-30-days.png"), settle=0.8)
+        desk.press(desk.wait_for(window, role="radio button", name="24 hours"))
         desk.wait_for(window, role="label", contains="Over the last 24 hours", showing=True)
-        shoot(desk, os.path.join(out, "history-24-hours.png"))
+        desk.window_picture(os.path.join(out, "history-24-hours.png"), settle=0.8)
 
         # The browser alone, and the cursor at the build's peak (four and a half hours ago),
         # pointed at as a person would.

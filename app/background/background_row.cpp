@@ -1,6 +1,8 @@
 #include "app/background/background_row.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +13,7 @@
 
 #include "app/dashboard/dashboard_header.h"
 #include "app/dashboard/dashboard_style.h"
+#include "app/platform/accessible_roles.h"
 #include "app/qt_text.h"
 #include "core/dashboard/palette.h"
 #include "core/jobs/job_list_texts.h"
@@ -23,8 +26,11 @@ namespace T = JobListTexts;
 // The 7-point running dot: the calm colour while running, faint otherwise.
 class JobDot : public QWidget {
 public:
-    JobDot(bool running, QWidget* parent) : QWidget(parent), running_(running) {
-        setFixedSize(9, 9);
+    explicit JobDot(QWidget* parent) : QWidget(parent) { setFixedSize(9, 9); }
+    void setRunning(bool running) {
+        if (running == running_) return;
+        running_ = running;
+        update();
     }
 
 protected:
@@ -38,27 +44,40 @@ protected:
     }
 
 private:
-    bool running_;
+    bool running_ = false;
 };
 
-// A small padlock drawn in the secondary colour (no icon theme is guaranteed on Linux).
+// A small padlock drawn in the secondary colour (no icon theme is guaranteed on Linux); drawn once
+// per colour and scale and shared by every row.
 QPixmap lockPixmap(const QPalette& palette, qreal ratio) {
+    const QColor color = palette.color(QPalette::PlaceholderText);
+    static QHash<QPair<QRgb, int>, QPixmap> drawn;
+    const auto key = qMakePair(color.rgba(), static_cast<int>(ratio * 100));
+    if (const auto found = drawn.constFind(key); found != drawn.cend()) return *found;
     QPixmap pixmap(QSize(9, 11) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = palette.color(QPalette::PlaceholderText);
     p.setPen(QPen(color, 1.2));
     p.drawArc(QRectF(2, 0.8, 5, 6), 0, 180 * 16);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawRoundedRect(QRectF(1, 4.5, 7, 6), 1, 1);
+    p.end();
+    drawn.insert(key, pixmap);
     return pixmap;
 }
 
-QLabel* cell(const std::string& text, int width, Qt::Alignment align, QWidget* parent) {
-    auto* label = new QLabel(qs(text), parent);
+// The style's icons, looked up (and decoded) once for all rows.
+QIcon sharedIcon(const QStyle* style, QStyle::StandardPixmap which) {
+    static QHash<int, QIcon> icons;
+    if (const auto found = icons.constFind(which); found != icons.cend()) return *found;
+    return *icons.insert(which, style->standardIcon(which));
+}
+
+QLabel* cell(int width, Qt::Alignment align, QWidget* parent) {
+    auto* label = new QLabel(parent);
     label->setFixedWidth(width);
     label->setAlignment(align | Qt::AlignVCenter);
     QFont f = label->font();
@@ -74,21 +93,23 @@ void secondary(QWidget* widget, qreal pointSize) {
     widget->setFont(f);
 }
 
-QToolButton* iconButton(QStyle::StandardPixmap icon, const std::string& help, QWidget* parent) {
+QToolButton* iconButton(QStyle::StandardPixmap icon, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(sharedIcon(parent->style(), icon));
     button->setAutoRaise(true);
-    button->setToolTip(qs(help));
-    // Icon-only buttons are named by their help text for screen readers.
-    button->setAccessibleName(qs(help));
     return button;
+}
+
+// Sets a text only when it changed, so a rescan that changed nothing redraws nothing.
+void setText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
 }
 
 }  // namespace
 
-BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent)
-    : QWidget(parent), job_(std::move(job)), facts_(std::move(facts)) {
-    setObjectName(qs("backgroundRow:" + job_.id()));
+BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent) : QWidget(parent) {
+    setObjectName(qs("backgroundRow:" + job.id()));
+    setAccessibleRole(this, QAccessible::ListItem);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
@@ -97,68 +118,47 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent)
     jobColumn->setSpacing(1);
     auto* first = new QHBoxLayout();
     first->setSpacing(5);
-    first->addWidget(new JobDot(job_.running(), this));
-    auto* label = new ElidingLabel(this);  // a unit's name is from outside: it never widens the row
-    label->setFullText(qs(job_.definition.label));
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // its width, or less
-    label->setObjectName(QStringLiteral("jobLabel"));
-    QFont labelFont = label->font();
+    dot_ = new JobDot(this);
+    first->addWidget(dot_);
+    label_ = new ElidingLabel(this);  // a unit's name is from outside: it never widens the row
+    label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // its width, or less
+    label_->setObjectName(QStringLiteral("jobLabel"));
+    QFont labelFont = label_->font();
     labelFont.setPointSizeF(10.5);
     labelFont.setWeight(QFont::Medium);
-    label->setFont(labelFont);
-    label->setToolTip(qs(T::jobFileHelp(job_)));
-    first->addWidget(label);
-    if (const std::string lock = T::lockHelp(job_.definition.scope); !lock.empty()) {
-        auto* lockLabel = new QLabel(this);
-        lockLabel->setPixmap(lockPixmap(palette(), devicePixelRatioF()));
-        lockLabel->setToolTip(qs(lock));
-        lockLabel->setAccessibleName(qs(lock));
-        first->addWidget(lockLabel);
-    }
-    if (job_.disabled) {
-        auto* disabled = new QLabel(tr("disabled"), this);
-        secondary(disabled, 8);
-        first->addWidget(disabled);
-    }
+    label_->setFont(labelFont);
+    first->addWidget(label_);
+    lock_ = new QLabel(this);
+    lock_->setPixmap(lockPixmap(palette(), devicePixelRatioF()));
+    first->addWidget(lock_);
+    disabledMark_ = new QLabel(tr("disabled"), this);
+    secondary(disabledMark_, 8);
+    first->addWidget(disabledMark_);
     first->addStretch();
     jobColumn->addLayout(first);
-    auto* second = new ElidingLabel(this);
-    second->setFullText(qs(T::secondLine(job_)));
-    secondary(second, 8.5);
-    second->setToolTip(qs(T::commandLine(job_.definition)));
-    jobColumn->addWidget(second);
+    second_ = new ElidingLabel(this);
+    secondary(second_, 8.5);
+    jobColumn->addWidget(second_);
     row->addLayout(jobColumn, 1);
 
-    auto* memory = cell(T::memory(job_), BackgroundColumns::memory, Qt::AlignRight, this);
-    memory->setObjectName(QStringLiteral("memory"));
-    memory->setToolTip(qs(T::memoryHelp(job_)));
-    row->addWidget(memory);
-    row->addWidget(cell(T::cpu(job_), BackgroundColumns::cpu, Qt::AlignRight, this));
-    auto* zombies = cell(T::zombies(job_), BackgroundColumns::zombies, Qt::AlignRight, this);
-    if (job_.zombies.empty()) {
-        zombies->setForegroundRole(QPalette::PlaceholderText);
-    } else {
-        QPalette p = zombies->palette();
-        p.setColor(QPalette::WindowText, toQColor(Palette::close, p));
-        zombies->setPalette(p);
-        zombies->setToolTip(qs(T::zombiesHelp(job_)));
-    }
-    row->addWidget(zombies);
-    auto* restarts = cell(T::restarts(job_), BackgroundColumns::restarts, Qt::AlignRight, this);
-    restarts->setToolTip(qs(T::restartsHelp(job_)));
-    row->addWidget(restarts);
-    auto* lastExit = cell(T::lastExit(job_), BackgroundColumns::lastExit, Qt::AlignLeft, this);
-    lastExit->setToolTip(qs(T::lastExit(job_)));
-    row->addWidget(lastExit);
+    memory_ = cell(BackgroundColumns::memory, Qt::AlignRight, this);
+    memory_->setObjectName(QStringLiteral("memory"));
+    row->addWidget(memory_);
+    cpu_ = cell(BackgroundColumns::cpu, Qt::AlignRight, this);
+    row->addWidget(cpu_);
+    zombies_ = cell(BackgroundColumns::zombies, Qt::AlignRight, this);
+    row->addWidget(zombies_);
+    restarts_ = cell(BackgroundColumns::restarts, Qt::AlignRight, this);
+    row->addWidget(restarts_);
+    lastExit_ = cell(BackgroundColumns::lastExit, Qt::AlignLeft, this);
+    row->addWidget(lastExit_);
 
     auto* buttons = new QWidget(this);
     buttons->setFixedWidth(BackgroundColumns::buttons);
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(2);
-    action_ = new QPushButton(qs(T::actionTitle(job_)), buttons);
-    action_->setToolTip(qs(T::actionHelp(job_, facts_.refusal)));
-    action_->setEnabled(!facts_.refusal && !facts_.busy);
+    action_ = new QPushButton(buttons);
     connect(action_, &QPushButton::clicked, this, [this] {
         if (job_.loaded) {
             Q_EMIT stopRequested(job_);
@@ -167,19 +167,90 @@ BackgroundRow::BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent)
         }
     });
     buttonRow->addWidget(action_);
-    reveal_ = iconButton(QStyle::SP_DirIcon, T::revealHelp(), buttons);
+    reveal_ = iconButton(QStyle::SP_DirIcon, buttons);
     connect(reveal_, &QToolButton::clicked, this, [this] { Q_EMIT revealRequested(job_); });
     buttonRow->addWidget(reveal_);
-    const auto logPath = job_.definition.logPath();
-    log_ = iconButton(QStyle::SP_FileDialogContentsView,
-                      T::logHelp(facts_.logFileExists || !facts_.journal ? logPath : std::nullopt,
-                                 facts_.journal),
-                      buttons);
-    log_->setEnabled(facts_.logFileExists || facts_.journal);
+    log_ = iconButton(QStyle::SP_FileDialogContentsView, buttons);
     connect(log_, &QToolButton::clicked, this, [this] { Q_EMIT logRequested(job_); });
     buttonRow->addWidget(log_);
     buttonRow->addStretch();
     row->addWidget(buttons);
+
+    showJob(std::move(job), std::move(facts));
+}
+
+void BackgroundRow::contextMenuEvent(QContextMenuEvent* event) {
+    popUpRowMenu(this, event->globalPos(), {action_, reveal_, log_});
+    event->accept();
+}
+
+void BackgroundRow::showJob(BackgroundJob job, Facts facts) {
+    job_ = std::move(job);
+    facts_ = std::move(facts);
+    const QString name = qs(job_.definition.label);
+
+    static_cast<JobDot*>(dot_)->setRunning(job_.running());
+    label_->setFullText(name);
+    label_->setToolTip(qs(T::jobFileHelp(job_)));
+    const std::string lock = T::lockHelp(job_.definition.scope);
+    lock_->setToolTip(qs(lock));
+    lock_->setAccessibleName(qs(lock));
+    lock_->setVisible(!lock.empty());
+    disabledMark_->setVisible(job_.disabled);
+    second_->setFullText(qs(T::secondLine(job_)));
+    second_->setToolTip(qs(T::commandLine(job_.definition)));
+
+    setText(memory_, qs(T::memory(job_)));
+    memory_->setToolTip(qs(T::memoryHelp(job_)));
+    setText(cpu_, qs(T::cpu(job_)));
+    setText(zombies_, qs(T::zombies(job_)));
+    QPalette zombiesPalette = palette();
+    if (job_.zombies.empty()) {
+        zombies_->setForegroundRole(QPalette::PlaceholderText);
+        zombies_->setToolTip(QString());
+    } else {
+        zombiesPalette.setColor(QPalette::WindowText, textColor(Palette::close, zombiesPalette));
+        zombies_->setForegroundRole(QPalette::WindowText);
+        zombies_->setToolTip(qs(T::zombiesHelp(job_)));
+    }
+    zombies_->setPalette(zombiesPalette);
+    setText(restarts_, qs(T::restarts(job_)));
+    restarts_->setToolTip(qs(T::restartsHelp(job_)));
+    setText(lastExit_, qs(T::lastExit(job_)));
+    lastExit_->setToolTip(qs(T::lastExit(job_)));
+    // Each figure is spoken with its column's header, and the row as a list item named by its
+    // job, with its figures as the description.
+    const std::pair<QLabel*, QString> cells[] = {{memory_, tr("Memory")},
+                                                 {cpu_, tr("CPU")},
+                                                 {zombies_, tr("Zombies")},
+                                                 {restarts_, tr("Restarts")},
+                                                 {lastExit_, tr("Last exit")}};
+    QStringList spoken;
+    for (const auto& [cell, header] : cells) {
+        cell->setAccessibleName(header + QStringLiteral(": ") + cell->text());
+        spoken << cell->accessibleName();
+    }
+    setAccessibleName(name);
+    setAccessibleDescription(spoken.join(QStringLiteral(", ")));
+
+    // The row's buttons repeat on every row: each is named with its job.
+    const QString title = qs(T::actionTitle(job_));
+    if (action_->text() != title) action_->setText(title);
+    action_->setAccessibleName(QStringLiteral("%1 %2").arg(title, name));
+    action_->setToolTip(qs(T::actionHelp(job_, facts_.refusal)));
+    action_->setAccessibleDescription(action_->toolTip());
+    action_->setEnabled(!facts_.refusal && !facts_.busy);
+    const QString reveal = qs(T::revealHelp());
+    reveal_->setToolTip(reveal);
+    reveal_->setAccessibleName(tr("Reveal %1").arg(name));
+    reveal_->setAccessibleDescription(reveal);
+    const QString log = qs(T::logHelp(
+        facts_.logFileExists || !facts_.journal ? job_.definition.logPath() : std::nullopt,
+        facts_.journal));
+    log_->setToolTip(log);
+    log_->setAccessibleName(tr("Log of %1").arg(name));
+    log_->setAccessibleDescription(log);
+    log_->setEnabled(facts_.logFileExists || facts_.journal);
 }
 
 }  // namespace tarnwick

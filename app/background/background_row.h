@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace tarnwick {
 
+class ElidingLabel;
+
 // The column widths of the background list, shared by the header and the rows.
 namespace BackgroundColumns {
 inline constexpr int memory = 70, cpu = 50, zombies = 62, restarts = 62, lastExit = 190,
@@ -34,10 +36,17 @@ public:
 
     BackgroundRow(BackgroundJob job, Facts facts, QWidget* parent = nullptr);
 
+    // Shows the job's latest facts in the same widgets, so focus and hover stay where they are
+    // across rescans.
+    void showJob(BackgroundJob job, Facts facts);
+
     const BackgroundJob& job() const { return job_; }
     QPushButton* actionButton() const { return action_; }
     QToolButton* revealButton() const { return reveal_; }
     QToolButton* logButton() const { return log_; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 Q_SIGNALS:
     // "Stop" on a loaded job.
@@ -50,6 +59,16 @@ Q_SIGNALS:
 private:
     BackgroundJob job_;
     Facts facts_;
+    QWidget* dot_ = nullptr;  // a JobDot
+    ElidingLabel* label_ = nullptr;
+    QLabel* lock_ = nullptr;
+    QLabel* disabledMark_ = nullptr;
+    ElidingLabel* second_ = nullptr;
+    QLabel* memory_ = nullptr;
+    QLabel* cpu_ = nullptr;
+    QLabel* zombies_ = nullptr;
+    QLabel* restarts_ = nullptr;
+    QLabel* lastExit_ = nullptr;
     QPushButton* action_ = nullptr;
     QToolButton* reveal_ = nullptr;
     QToolButton* log_ = nullptr;

@@ -10,9 +10,11 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/background/background_monitor.h"
 #include "app/dashboard/dashboard_style.h"
+#include "app/platform/accessible_roles.h"
 #include "app/qt_text.h"
 
 namespace tarnwick {
@@ -20,16 +22,46 @@ namespace {
 
 namespace T = JobListTexts;
 
-QLabel* headerCell(const QString& text, int width, Qt::Alignment align, QWidget* parent) {
-    auto* label = new QLabel(text.toUpper(), parent);
-    if (width > 0) label->setFixedWidth(width);
-    label->setAlignment(align | Qt::AlignVCenter);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont f = label->font();
+// A column header: a flat button that sorts the list by its column, a column header to screen
+// readers, named by its column.
+QToolButton* headerCell(const QString& text, int width, Qt::Alignment align, QWidget* parent) {
+    auto* header = new QToolButton(parent);
+    header->setText(text.toUpper());
+    header->setAccessibleName(text);
+    setAccessibleRole(header, QAccessible::ColumnHeader);
+    header->setAutoRaise(true);
+    header->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (width > 0) header->setFixedWidth(width);
+    header->setSizePolicy(width > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding,
+                          QSizePolicy::Preferred);
+    header->setForegroundRole(QPalette::PlaceholderText);
+    header->setStyleSheet(
+        QStringLiteral("QToolButton { text-align: %1; border: none; padding: 0; }")
+            .arg(align & Qt::AlignRight ? QStringLiteral("right") : QStringLiteral("left")));
+    QFont f = header->font();
     f.setPointSizeF(8);
     f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    return label;
+    header->setFont(f);
+    return header;
+}
+
+// The figure a job is sorted by in `column`.
+double sortKey(const BackgroundJob& job, BackgroundView::SortColumn column) {
+    using C = BackgroundView::SortColumn;
+    switch (column) {
+        case C::memory:
+            return job.running() ? job.footprintMB : -1;
+        case C::cpu:
+            return job.running() ? job.cpu : -1;
+        case C::zombies:
+            return static_cast<double>(job.zombies.size());
+        case C::restarts:
+            return static_cast<double>(job.restarts());
+        case C::scan:
+        case C::job:
+            return 0;
+    }
+    return 0;
 }
 
 QFrame* hairline(QWidget* parent) {
@@ -63,15 +95,20 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
 
     auto* controls = new QHBoxLayout();
     controls->setSpacing(0);
+    // Three exclusive choices: radio buttons to a screen reader, drawn as one segmented row.
+    auto* choices = new QWidget(this);
+    segmentedRow(choices, tr("Show"), QAccessible::Grouping);
+    controls->addWidget(choices);
     filters_ = new QButtonGroup(this);
     filters_->setExclusive(true);
     for (JobFilter filter : kJobFilters) {
-        auto* segment = new QPushButton(qs(std::string(T::filterText(filter))), this);
-        segment->setCheckable(true);
+        const std::string text(T::filterText(filter));
+        QPushButton* segment =
+            segmentButton(qs(text), QAccessible::RadioButton, filter == kJobFilters[0],
+                          filter == std::end(kJobFilters)[-1], filters_, choices);
+        filters_->setId(segment, static_cast<int>(filter));
         segment->setChecked(filter == filter_);
-        segment->setObjectName(qs("filter" + std::string(T::filterText(filter))));
-        filters_->addButton(segment, static_cast<int>(filter));
-        controls->addWidget(segment);
+        segment->setObjectName(qs("filter" + text));
     }
     // Toggled, not clicked: assistive technologies check the segment without a click.
     connect(filters_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -108,15 +145,24 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    header->addWidget(headerCell(tr("Job"), 0, Qt::AlignLeft, this), 1);
-    header->addWidget(headerCell(tr("Memory"), BackgroundColumns::memory, Qt::AlignRight, this));
-    header->addWidget(headerCell(tr("CPU"), BackgroundColumns::cpu, Qt::AlignRight, this));
-    header->addWidget(headerCell(tr("Zombies"), BackgroundColumns::zombies, Qt::AlignRight, this));
-    header->addWidget(
-        headerCell(tr("Restarts"), BackgroundColumns::restarts, Qt::AlignRight, this));
-    header->addWidget(
-        headerCell(tr("Last exit"), BackgroundColumns::lastExit, Qt::AlignLeft, this));
-    header->addWidget(headerCell(QString(), BackgroundColumns::buttons, Qt::AlignLeft, this));
+    auto sortable = [this, header](const QString& text, int width, Qt::Alignment align,
+                                   SortColumn column, int stretch) {
+        QToolButton* cell = headerCell(text, width, align, this);
+        connect(cell, &QToolButton::clicked, this, [this, column] { sortBy(column); });
+        headers_.emplace_back(column, cell);
+        header->addWidget(cell, stretch);
+    };
+    sortable(tr("Job"), 0, Qt::AlignLeft, SortColumn::job, 1);
+    sortable(tr("Memory"), BackgroundColumns::memory, Qt::AlignRight, SortColumn::memory, 0);
+    sortable(tr("CPU"), BackgroundColumns::cpu, Qt::AlignRight, SortColumn::cpu, 0);
+    sortable(tr("Zombies"), BackgroundColumns::zombies, Qt::AlignRight, SortColumn::zombies, 0);
+    sortable(tr("Restarts"), BackgroundColumns::restarts, Qt::AlignRight, SortColumn::restarts, 0);
+    auto* lastExit = new QLabel(tr("Last exit").toUpper(), this);
+    lastExit->setFixedWidth(BackgroundColumns::lastExit);
+    lastExit->setForegroundRole(QPalette::PlaceholderText);
+    lastExit->setFont(headers_.front().second->font());
+    header->addWidget(lastExit);
+    header->addSpacing(BackgroundColumns::buttons);
     column->addLayout(header);
     column->addWidget(hairline(this));
 
@@ -124,7 +170,12 @@ BackgroundView::BackgroundView(BackgroundMonitor& monitor, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAccessibleName(tr("Jobs"));
     rowsHost_ = new QWidget(scroll);
+    rowsHost_->setAccessibleName(tr("Jobs"));
+    for (const auto& [which, header] : headers_)
+        header->setAccessibleDescription(tr("Sort by this column"));
+    setAccessibleRole(rowsHost_, QAccessible::List);
     rowsLayout_ = new QVBoxLayout(rowsHost_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
@@ -155,7 +206,48 @@ std::vector<BackgroundJob> BackgroundView::shown() const {
     for (const auto& job : monitor_.jobs()) {
         if (matches(job, filter_, query_)) out.push_back(job);
     }
+    if (sort_ == SortColumn::job) {
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return qs(a.definition.label).compare(qs(b.definition.label), Qt::CaseInsensitive) < 0;
+        });
+    } else if (sort_ != SortColumn::scan) {
+        // Figures read largest first by default.
+        std::stable_sort(out.begin(), out.end(), [this](const auto& a, const auto& b) {
+            return sortKey(a, sort_) > sortKey(b, sort_);
+        });
+    }
+    if (descending_ == (sort_ != SortColumn::job && sort_ != SortColumn::scan)) return out;
+    std::reverse(out.begin(), out.end());
     return out;
+}
+
+void BackgroundView::sortBy(SortColumn column) {
+    if (sort_ == column) {
+        descending_ = !descending_;
+    } else {
+        sort_ = column;
+        // Names A to Z, figures largest first.
+        descending_ = column != SortColumn::job;
+    }
+    for (const auto& [which, header] : headers_) {
+        const bool sorted = which == sort_;
+        QString state = tr("Sort by this column");
+        if (sorted && which == SortColumn::job) {
+            state = descending_ ? tr("Sorted Z to A") : tr("Sorted A to Z");
+        } else if (sorted) {
+            state = descending_ ? tr("Sorted, largest first") : tr("Sorted, smallest first");
+        }
+        header->setAccessibleDescription(state);
+        QString text = header->accessibleName().toUpper();
+        if (sorted) text += descending_ ? QStringLiteral(" \u25BE") : QStringLiteral(" \u25B4");
+        header->setText(text);
+    }
+    rebuild();
+}
+
+void BackgroundView::focusFilter() {
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
 }
 
 void BackgroundView::setStatus(std::optional<std::string> status) {
@@ -192,27 +284,54 @@ void BackgroundView::rebuild() {
     note_->setText(monitor_.note() ? qs(*monitor_.note()) : QString());
     note_->setVisible(monitor_.note().has_value());
 
-    for (BackgroundRow* row : rows_) {
-        rowsLayout_->removeWidget(row);
-        row->deleteLater();
-    }
-    rows_.clear();
+    // Rows are kept across rescans and shown the new facts in place: a row's buttons keep the
+    // focus, and nothing is drawn or decoded again that did not change.
+    std::vector<BackgroundRow*> kept;
+    std::vector<BackgroundRow*> unused = rows_;
     const bool journal = monitor_.source().keepsJournal();
-    int at = 0;
     for (const BackgroundJob& job : shown()) {
         BackgroundRow::Facts facts;
         facts.refusal = monitor_.source().refusal(job);
         if (auto log = job.definition.logPath()) facts.logFileExists = QFileInfo::exists(qs(*log));
         facts.journal = journal;
         facts.busy = busy_.contains(job.definition.label);
-        auto* row = new BackgroundRow(job, std::move(facts), rowsHost_);
-        connect(row, &BackgroundRow::stopRequested, this, &BackgroundView::stopRequested);
-        connect(row, &BackgroundRow::setDisabledRequested, this,
-                &BackgroundView::setDisabledRequested);
-        connect(row, &BackgroundRow::revealRequested, this, &BackgroundView::revealRequested);
-        connect(row, &BackgroundRow::logRequested, this, &BackgroundView::logRequested);
-        rowsLayout_->insertWidget(at++, row);
-        rows_.push_back(row);
+        const auto same = std::find_if(unused.begin(), unused.end(), [&](BackgroundRow* row) {
+            return row->job().id() == job.id();
+        });
+        BackgroundRow* row = nullptr;
+        if (same != unused.end()) {
+            row = *same;
+            unused.erase(same);
+            row->showJob(job, std::move(facts));
+        } else {
+            row = new BackgroundRow(job, std::move(facts), rowsHost_);
+            connect(row, &BackgroundRow::stopRequested, this, &BackgroundView::stopRequested);
+            connect(row, &BackgroundRow::setDisabledRequested, this,
+                    &BackgroundView::setDisabledRequested);
+            connect(row, &BackgroundRow::revealRequested, this, &BackgroundView::revealRequested);
+            connect(row, &BackgroundRow::logRequested, this, &BackgroundView::logRequested);
+        }
+        const int at = static_cast<int>(kept.size());
+        if (rowsLayout_->indexOf(row) != at) {
+            rowsLayout_->removeWidget(row);
+            rowsLayout_->insertWidget(at, row);
+        }
+        kept.push_back(row);
+    }
+    for (BackgroundRow* row : unused) {
+        rowsLayout_->removeWidget(row);
+        discardLater(row);
+    }
+    rows_ = std::move(kept);
+    // Tab follows the rows as they are shown, each row's buttons in turn.
+    QWidget* previous = nullptr;
+    for (BackgroundRow* row : rows_) {
+        for (QWidget* button : {static_cast<QWidget*>(row->actionButton()),
+                                static_cast<QWidget*>(row->revealButton()),
+                                static_cast<QWidget*>(row->logButton())}) {
+            if (previous) QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
     }
     const bool nothingShown = rows_.empty() && !monitor_.jobs().empty();
     empty_->setFullText(nothingShown ? qs(T::noMatch(filter_)) : QString());

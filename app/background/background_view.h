@@ -34,10 +34,18 @@ public:
     void setFilter(JobFilter filter);
     void setQuery(const QString& query);
     JobFilter filter() const { return filter_; }
+
+    // The columns the list can be sorted by, by clicking their header (again: the other way).
+    enum class SortColumn { scan, job, memory, cpu, zombies, restarts };
+    void sortBy(SortColumn column);
+    SortColumn sortColumn() const { return sort_; }
+    bool sortDescending() const { return descending_; }
+    // Gives the "Filter" field the keyboard focus, its text selected (Ctrl+F).
+    void focusFilter();
     // Whether an action on the job called `label` is running; its button waits meanwhile.
     void setBusy(const std::string& label, bool busy);
 
-    // The jobs that pass the filter and the query, in scan order.
+    // The jobs that pass the filter and the query, in scan order or the chosen column's.
     std::vector<BackgroundJob> shown() const;
     static bool matches(const BackgroundJob& job, JobFilter filter, const QString& query);
 
@@ -65,7 +73,10 @@ private:
     QString query_;
     std::optional<std::string> status_;
     std::set<std::string> busy_;
+    SortColumn sort_ = SortColumn::scan;
+    bool descending_ = false;
 
+    std::vector<std::pair<SortColumn, QToolButton*>> headers_;
     QLabel* summary_ = nullptr;
     QButtonGroup* filters_ = nullptr;
     QLineEdit* search_ = nullptr;

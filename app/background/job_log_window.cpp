@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/actions/blocking_work.h"
+#include "app/platform/accessible_roles.h"
+#include "app/platform/window_keys.h"
 #include "app/qt_text.h"
 
 namespace tarnwick {
@@ -16,6 +18,9 @@ JobLogWindow::JobLogWindow(std::shared_ptr<JobSource> source, const BackgroundJo
     setObjectName(QStringLiteral("jobLog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(qs("Journal of " + job.definition.label));
+    setAccessibleName(windowTitle());
+    setAccessibleRole(this, QAccessible::Window);
+    WindowKeys::closesWithKeys(this);
     resize(760, 480);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -54,17 +54,25 @@ ActionRow::ActionRow(EngineAction action, std::optional<EngineConsumer> target, 
             const bool safe = group_ == ActionGroup::safe;
             auto* b = new QPushButton(safe ? tr("Close") : tr("Quit\u2026"), this);
             b->setFixedWidth(62);
+            // Named with its row: the panel lists several.
+            b->setAccessibleName(b->text() + QLatin1Char(' ') + spoken);
             b->setAccessibleDescription(spoken);
             if (safe) {
+                // White on red, dark enough to read; a ring in the text colour shows focus.
+                const QColor fill =
+                    Readable::fillUnder(Qt::white, toQColor(Palette::close, palette()));
                 QPalette pal = b->palette();
-                pal.setColor(QPalette::Button, toQColor(Palette::close, pal));
+                pal.setColor(QPalette::Button, fill);
                 pal.setColor(QPalette::ButtonText, Qt::white);
                 b->setPalette(pal);
                 b->setAutoFillBackground(true);
-                b->setStyleSheet(QStringLiteral(
-                    "QPushButton { background: rgb(235, 87, 69); color: white; border: none;"
-                    " border-radius: 5px; padding: 3px 6px; font-weight: 600; }"
-                    "QPushButton:pressed { background: rgb(200, 70, 55); }"));
+                b->setStyleSheet(
+                    QStringLiteral(
+                        "QPushButton { background: %1; color: white; border: 2px solid %1;"
+                        " border-radius: 5px; padding: 1px 4px; font-weight: 600; }"
+                        "QPushButton:pressed { background: %2; border-color: %2; }"
+                        "QPushButton:focus { border-color: %3; }")
+                        .arg(fill.name(), fill.darker(120).name(), focusColor(palette()).name()));
             }
             button_ = b;
             line->addWidget(b);
@@ -75,8 +83,9 @@ ActionRow::ActionRow(EngineAction action, std::optional<EngineConsumer> target, 
             frame->setFixedWidth(62);
             auto* inFrame = new QHBoxLayout(frame);
             inFrame->setContentsMargins(0, 0, 0, 0);
-            auto* b = iconButton(frame, Symbol::chevronDown, tr("How to do it"), tr("How to do it"),
-                                 22, secondaryColor(palette()));
+            auto* b = iconButton(frame, Symbol::chevronDown, tr("How to do it"),
+                                 tr("How to do it") + QStringLiteral(": ") + spoken, 22,
+                                 secondaryColor(palette()));
             b->setFixedWidth(40);
             b->setAccessibleDescription(spoken);
             connect(b, &QToolButton::clicked, this, [this] { setOpen(!open_); });
@@ -101,6 +110,10 @@ void ActionRow::setOpen(bool open) {
     if (auto* b = qobject_cast<QToolButton*>(button_)) {
         b->setIcon(
             symbolIcon(open_ ? Symbol::chevronUp : Symbol::chevronDown, secondaryColor(palette())));
+        // The help follows the state: what pressing it does now.
+        const QString help = open_ ? tr("Hide how to do it") : tr("How to do it");
+        b->setToolTip(help);
+        b->setAccessibleName(help + QStringLiteral(": ") + title_->text());
     }
     detail_->setVisible(open_ && action_.detail.has_value());
 }

@@ -38,7 +38,9 @@ QMessageBox* ConfirmSheet::present(QWidget& window, DashboardConfirm kind, const
             box->addButton(QString::fromStdString(b.title),
                            b.destructive ? QMessageBox::DestructiveRole : QMessageBox::RejectRole);
         button->setProperty(kResponseProperty, QVariant::fromValue<qint64>(b.response));
-        button->setAutoDefault(b.returnKey);
+        // Return presses the focused button; the safe one is the default, and has the focus
+        // when the sheet opens, so Return alone never destroys.
+        button->setAutoDefault(true);
         if (b.returnKey) {
             box->setDefaultButton(button);
             box->setEscapeButton(button);
@@ -58,6 +60,7 @@ QMessageBox* ConfirmSheet::present(QWidget& window, DashboardConfirm kind, const
                          answer(kind, title, response, then);
                      });
     box->open();
+    if (QPushButton* safe = box->defaultButton()) safe->setFocus();
     return box;
 }
 

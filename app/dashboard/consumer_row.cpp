@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/platform/accessible_roles.h"
 #include "core/actions/ending_texts.h"
 #include "core/actions/process_location.h"
 #include "core/dashboard/size_format.h"
@@ -70,6 +71,7 @@ QString ConsumerRow::deleteHelp(const ConsumerGroup& group) {
 
 ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("consumerRow"));
+    setAccessibleRole(this, QAccessible::ListItem);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -144,7 +146,7 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
     QPalette pal = second_->palette();
     if (model_.growth) {
         second_->setFullText(QString::fromStdString(GrowthTracker::describe(*model_.growth)));
-        pal.setColor(QPalette::WindowText, toQColor(Palette::caution, pal));
+        pal.setColor(QPalette::WindowText, textColor(Palette::caution, pal));
     } else {
         second_->setFullText(QString::fromStdString(MemoryMap::tag(g)));
         pal.setColor(QPalette::WindowText, secondaryColor(pal));
@@ -157,7 +159,10 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
     const bool kept = g.kind == ConsumerKind::keptProfile;
     const QString help = deleteHelp(g);
     trash_->setToolTip(help);
-    trash_->setAccessibleName(help);
+    // The row's buttons repeat on every row: each is named with its row.
+    trash_->setAccessibleName(kept ? help : tr("Delete %1").arg(name));
+    trash_->setAccessibleDescription(help);
+    locate_->setAccessibleName(tr("Locate %1").arg(name));
     trash_->setEnabled(!kept);
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(trash_->graphicsEffect());
     if (kept && !fade) {
@@ -174,10 +179,12 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
         chevron_->setIcon(symbolIcon(expanded_ ? Symbol::chevronDown : Symbol::chevronRight,
                                      secondaryColor(palette())));
         chevron_->setToolTip(foldHelp);
-        chevron_->setAccessibleName(foldHelp);
+        chevron_->setAccessibleDescription(foldHelp);
         unfolded_->setVisible(expanded_);
         if (!expanded_) processes_->show({}, {}, {}, {});
     }
+    chevron_->setAccessibleName(
+        (expanded_ ? tr("Hide processes of %1") : tr("Show processes of %1")).arg(name));
     if (sessionsChanged || expanded) rebuildSessions();
     update();
 }
@@ -208,10 +215,10 @@ void ConsumerRow::rebuildSessions() {
             QString::fromUtf8(EndingTexts::kStopSessionHelp.data(),
                               static_cast<qsizetype>(EndingTexts::kStopSessionHelp.size()));
         stop->setToolTip(help);
-        stop->setAccessibleName(tr("Stop"));
+        stop->setAccessibleName(tr("Stop %1").arg(QString::fromStdString(session.name)));
         stop->setAccessibleDescription(help);
         QPalette pal = stop->palette();
-        pal.setColor(QPalette::ButtonText, toQColor(Palette::close, pal));
+        pal.setColor(QPalette::ButtonText, textColor(Palette::close, pal));
         stop->setPalette(pal);
         connect(stop, &QPushButton::clicked, this,
                 [this, session] { Q_EMIT stopRequested(session, model_.starts); });
@@ -254,6 +261,12 @@ void ConsumerRow::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void ConsumerRow::contextMenuEvent(QContextMenuEvent* event) {
+    // Over a process line, its own menu (the process list's); elsewhere the row's buttons.
+    popUpRowMenu(this, event->globalPos(), {chevron_, locate_, trash_});
+    event->accept();
 }
 
 void ConsumerRow::enterEvent(QEnterEvent* event) {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/platform/accessible_roles.h"
 #include "app/tarnwick_store.h"
 
 namespace tarnwick {
@@ -12,6 +13,9 @@ namespace tarnwick {
 ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, QWidget* parent)
     : QWidget(parent), store_(store), fetch_(std::move(fetch)) {
     setObjectName(QStringLiteral("consumerTable"));
+    // A list of what holds memory, one item per group, to screen readers.
+    setAccessibleName(tr("What holds memory"));
+    setAccessibleRole(this, QAccessible::List);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -59,6 +63,12 @@ void ConsumerTable::refresh() {
     }
 }
 
+void ConsumerTable::setQuery(const QString& query) {
+    if (query == query_) return;
+    query_ = query;
+    rebuild();
+}
+
 void ConsumerTable::rebuild() {
     const auto& snapshot = store_.snapshot();
     const std::vector<EngineConsumer> consumers =
@@ -66,7 +76,12 @@ void ConsumerTable::rebuild() {
                  : std::vector<EngineConsumer>{};
     std::set<std::string> pinned;
     for (const auto& [id, reading] : store_.growthReadings()) pinned.insert(id);
-    const auto groups = MemoryMap::visibleConsumers(consumers, showAll_, pinned);
+    auto groups = MemoryMap::visibleConsumers(consumers, showAll_ || !query_.isEmpty(), pinned);
+    if (!query_.isEmpty()) {
+        std::erase_if(groups, [this](const ConsumerGroup& g) {
+            return !QString::fromStdString(g.displayName).contains(query_, Qt::CaseInsensitive);
+        });
+    }
     const std::size_t allCount = MemoryMap::visibleConsumers(consumers, true, {}).size();
 
     std::map<std::string, DashboardColor> colours;

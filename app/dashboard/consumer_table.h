@@ -31,6 +31,9 @@ public:
 
     void toggle(const std::string& id);
     void setShowAll(bool showAll);
+    // Shows only the groups whose name holds `query` (any case), from all groups; "" shows the
+    // short list again.
+    void setQuery(const QString& query);
     bool showAll() const { return showAll_; }
 
     const std::set<std::string>& expanded() const { return expanded_; }
@@ -72,6 +75,7 @@ private:
     std::map<std::string, std::vector<ProcessRow>> tabRows_;
     std::map<std::string, PidSet> protectedPids_;
     bool showAll_ = false;
+    QString query_;
     int pending_ = 0;
 
     QVBoxLayout* column_ = nullptr;

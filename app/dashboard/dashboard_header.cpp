@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -75,21 +74,20 @@ DashboardHeader::DashboardHeader(QWidget* parent) : QWidget(parent) {
     texts->addWidget(sentence_);
     row->addLayout(texts, 1);
 
+    // The shortcuts the help texts name are the window's (DashboardWindow), so they work on
+    // every page.
     auto button = [this, row](Symbol symbol, const QString& name, const QString& help,
-                              const QKeySequence& key, void (DashboardHeader::*requested)()) {
+                              void (DashboardHeader::*requested)()) {
         auto* b = iconButton(this, symbol, help, name, 30, secondaryColor(palette()));
         connect(b, &QToolButton::clicked, this, requested);
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, requested);
         row->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
     // The shortcuts are the desktop's own, so the help texts name them the desktop's way.
     button(Symbol::refresh, tr("Refresh now"), refreshHelpText(),
-           QKeySequence(Qt::CTRL | Qt::Key_R), &DashboardHeader::refreshRequested);
+           &DashboardHeader::refreshRequested);
     button(Symbol::settings, tr("Settings"), settingsHelpText(),
-           QKeySequence(Qt::CTRL | Qt::Key_Comma), &DashboardHeader::settingsRequested);
+           &DashboardHeader::settingsRequested);
 }
 
 void DashboardHeader::show(const EngineSnapshot& snapshot) {
@@ -103,14 +101,14 @@ void DashboardHeader::showMenuButton() {
     if (menuButton_) return;
     menuButton_ = iconButton(this, Symbol::menu, tr("Pellmark menu (F10)"), tr("Pellmark menu"), 30,
                              secondaryColor(palette()));
-    auto open = [this] {
-        Q_EMIT menuRequested(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
-    };
-    connect(menuButton_, &QToolButton::clicked, this, open);
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, open);
+    connect(menuButton_, &QToolButton::clicked, this, &DashboardHeader::requestMenu);
     static_cast<QHBoxLayout*>(layout())->addWidget(menuButton_, 0, Qt::AlignTop);
+}
+
+void DashboardHeader::requestMenu() {
+    if (menuButton_) {
+        Q_EMIT menuRequested(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+    }
 }
 
 QString DashboardHeader::headline() const { return headline_->fullText(); }

@@ -37,8 +37,10 @@ public:
     explicit DashboardHeader(QWidget* parent = nullptr);
 
     void show(const EngineSnapshot& snapshot);
-    // Adds a button (and F10) that asks for the application's menu.
+    // Adds a button that asks for the application's menu (the window adds F10).
     void showMenuButton();
+    // Asks for the menu under the menu button, when it shows.
+    void requestMenu();
 
     QString headline() const;
     QString sentence() const;

@@ -1,12 +1,18 @@
 #include "app/dashboard/dashboard_style.h"
 
-#include "app/qt_text.h"
-
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
+
+#include "app/dashboard/readable_colors.h"
+#include "app/platform/accessible_roles.h"
 
 namespace tarnwick {
 
@@ -134,11 +140,12 @@ QColor toQColor(const DashboardColor& c, const QPalette& palette) {
 }
 
 QColor primaryColor(const QPalette& palette) { return palette.color(QPalette::WindowText); }
+// Secondary and tertiary text are fainter than the primary text, never below 4.5:1.
 QColor secondaryColor(const QPalette& palette) {
-    return withAlpha(palette.color(QPalette::WindowText), 0.62);
+    return Readable::on(withAlpha(palette.color(QPalette::WindowText), 0.62), palette);
 }
 QColor tertiaryColor(const QPalette& palette) {
-    return withAlpha(palette.color(QPalette::WindowText), 0.42);
+    return Readable::on(withAlpha(palette.color(QPalette::WindowText), 0.42), palette);
 }
 
 QFont pointFont(const QFont& base, double points, QFont::Weight weight) {
@@ -159,6 +166,46 @@ void styleLabel(QLabel* label, double points, QFont::Weight weight, const QColor
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+}
+
+QString segmentStyle(bool first, bool last, const QPalette& palette) {
+    QString corners;
+    if (first)
+        corners += QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;");
+    if (last)
+        corners += QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;");
+    if (!first) corners += QStringLiteral("border-left: none;");
+    auto hex = [](const QColor& c) { return c.name(QColor::HexRgb); };
+    const QColor checkedText = palette.color(QPalette::HighlightedText);
+    return QStringLiteral(
+               "QPushButton { border: 1px solid %1; padding: 3px 12px; %5"
+               " background: palette(button); color: palette(button-text); }"
+               "QPushButton:checked { background: %3; color: %4; border-color: %3; }"
+               "QPushButton:focus { border: 2px solid %2; padding: 2px 11px; }"
+               "QPushButton:checked:focus { border-color: %6; }")
+        .arg(hex(boundaryColor(palette)), hex(focusColor(palette)),
+             hex(Readable::fillUnder(checkedText, palette.color(QPalette::Highlight))),
+             hex(checkedText), corners, hex(palette.color(QPalette::WindowText)));
+}
+
+QPushButton* segmentButton(const QString& text, QAccessible::Role role, bool first, bool last,
+                           QButtonGroup* group, QWidget* host) {
+    auto* b = new QPushButton(text, host);
+    b->setCheckable(true);
+    b->setAccessibleName(text);
+    setAccessibleRole(b, role);
+    b->setStyleSheet(segmentStyle(first, last, b->palette()));
+    group->addButton(b);
+    if (host->layout()) host->layout()->addWidget(b);
+    return b;
+}
+
+void segmentedRow(QWidget* host, const QString& name, QAccessible::Role role) {
+    host->setAccessibleName(name);
+    setAccessibleRole(host, role);
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
 }
 
 QIcon symbolIcon(Symbol symbol, const QColor& color) {
@@ -222,6 +269,27 @@ void ElidingLabel::paintEvent(QPaintEvent*) {
     p.drawText(
         area, Qt::AlignLeft | Qt::AlignVCenter,
         fontMetrics().elidedText(full_.isEmpty() ? text() : full_, Qt::ElideRight, area.width()));
+}
+
+void popUpRowMenu(QWidget* row, QPoint at, std::initializer_list<QAbstractButton*> buttons) {
+    auto* menu = new QMenu(row);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAbstractButton* button : buttons) {
+        if (!button || button->isHidden()) continue;
+        const QString name =
+            button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        QAction* item = menu->addAction(name);
+        item->setEnabled(button->isEnabled());
+        QPointer<QAbstractButton> target(button);
+        QObject::connect(item, &QAction::triggered, button, [target] {
+            if (target) target->click();
+        });
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(at);
 }
 
 void discardLater(QWidget* widget) {

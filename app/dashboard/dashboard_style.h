@@ -1,16 +1,22 @@
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
 #include <QString>
+#include <initializer_list>
 #include <string_view>
 
+#include "app/dashboard/readable_colors.h"
 #include "core/common/platform_words.h"
 #include "core/dashboard/palette.h"
 
+class QAbstractButton;
+class QButtonGroup;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -32,6 +38,19 @@ QFont digitsFont(const QFont& base, double points, QFont::Weight weight = QFont:
 
 // Sets a label's font and text colour in one go.
 void styleLabel(QLabel* label, double points, QFont::Weight weight, const QColor& color);
+
+// The style sheet of one segment of a row of checkable push buttons (the page picker, filters):
+// a boundary and a checked segment that stand out from the window in light and dark palettes, and
+// a focus ring that shows on checked and unchecked segments alike.
+QString segmentStyle(bool first, bool last, const QPalette& palette);
+
+// One segment of such a row: a checkable push button named `text`, in `group` (exclusive), that
+// screen readers hear as `role` (a radio button or a page tab), added to `host`'s layout.
+QPushButton* segmentButton(const QString& text, QAccessible::Role role, bool first, bool last,
+                           QButtonGroup* group, QWidget* host);
+// Makes `host` the frame of a segmented row: a group named `name` (for screen readers, with
+// `role`: a grouping or a page tab list) whose layout holds the segments edge to edge.
+void segmentedRow(QWidget* host, const QString& name, QAccessible::Role role);
 
 // The page's symbols: the desktop's icon theme where it has one, else a drawn fallback.
 enum class Symbol {
@@ -84,6 +103,10 @@ public:
 private:
     QString full_;
 };
+// A row's context menu: one item per shown button, named as the button is named for screen
+// readers ("Locate Google Chrome"), enabled as it is, doing what a click on it does. Opened at
+// `at` (screen coordinates) from the row's contextMenuEvent, by the pointer or the menu key.
+void popUpRowMenu(QWidget* row, QPoint at, std::initializer_list<QAbstractButton*> buttons);
 
 // Takes a widget off the page at once and deletes it once the event loop is back (it may be the
 // sender of the signal being handled).

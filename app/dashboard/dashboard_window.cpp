@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/app_version.h"
+#include "app/background/background_view.h"
 #include "app/dashboard/background_placeholder.h"
 #include "app/dashboard/consumer_table.h"
 #include "app/dashboard/dashboard_flows.h"
@@ -22,7 +24,9 @@
 #include "app/dashboard/history_page.h"
 #include "app/dashboard/memory_page.h"
 #include "app/dashboard/welcome_card.h"
+#include "app/platform/accessible_roles.h"
 #include "app/platform/locator.h"
+#include "app/platform/window_keys.h"
 #include "app/settings/settings_keys.h"
 #include "app/tarnwick_store.h"
 
@@ -54,6 +58,8 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
     setObjectName(QString::fromLatin1(kIdentifier));
     setWindowTitle(QStringLiteral("Pellmark"));
     setAccessibleName(QStringLiteral("Pellmark"));
+    setAccessibleRole(this, QAccessible::Window);
+    WindowKeys::closesWithKeys(this);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kWidth, kHeight);
 
@@ -116,6 +122,15 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
     connect(flows_, &DashboardFlows::lastResultChanged, memoryPage_,
             [this](const QString& text) { memoryPage_->setLastResult(text); });
     connect(picker_, &PagePicker::pageChanged, this, [this] { refreshFromStore(); });
+    // The header's shortcuts belong to the window, so they work on every page.
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { askForRefresh(store_); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { Q_EMIT settingsRequested(); });
+    // Ctrl+F: the filter of the page on screen.
+    addShortcut(QKeySequence::Find, [this] {
+        if (currentPage() == memoryPage_) memoryPage_->focusFilter();
+        auto* page = qobject_cast<BackgroundPage*>(backgroundPage_);
+        if (page && currentPage() == backgroundPage_) page->view().focusFilter();
+    });
 
     auto* rule = new QWidget(this);
     rule->setFixedHeight(1);
@@ -157,10 +172,26 @@ DashboardWindow::DashboardWindow(TarnwickStore& store, ActionRunner& runner, Use
 
 DashboardWindow::~DashboardWindow() = default;
 
+void DashboardWindow::addShortcut(const QKeySequence& key, std::function<void()> then) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, std::move(then));
+}
+
 void DashboardWindow::showMenuButton() {
+    if (menuShortcut_) return;
     memoryPage_->header()->showMenuButton();
     // The menu button stands in for the tray, which this desktop does not have.
     if (WelcomeCard* card = memoryPage_->welcomeCard()) card->setWithoutTray();
+    menuShortcut_ = true;
+    addShortcut(QKeySequence(Qt::Key_F10), [this] {
+        // Under the header's button where it shows, else under the window's top right corner.
+        if (currentPage() == memoryPage_) {
+            memoryPage_->header()->requestMenu();
+        } else {
+            Q_EMIT menuRequested(mapToGlobal(QPoint(width() - 240, 48)));
+        }
+    });
 }
 
 void DashboardWindow::showPage(DashboardPage page) { picker_->setPage(page); }

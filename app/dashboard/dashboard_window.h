@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/background/background_page.h"
@@ -90,12 +92,14 @@ private:
     void refreshFromStore();
     void refreshFooter();
     void saveFrame();
+    void addShortcut(const QKeySequence& key, std::function<void()> then);
 
     TarnwickStore& store_;
     UserDefaults& defaults_;
     std::shared_ptr<const Clock> clock_;
     ConfirmSheet sheet_;
     bool frameRestored_ = false;
+    bool menuShortcut_ = false;
 
     PagePicker* picker_ = nullptr;
     QStackedWidget* pages_ = nullptr;

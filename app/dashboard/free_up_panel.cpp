@@ -35,12 +35,13 @@ FreeUpPanel::FreeUpPanel(QWidget* parent) : QWidget(parent) {
     resultLine->addWidget(check, 0, Qt::AlignTop);
     resultText_ = new WrappingLabel(result_);
     resultText_->setObjectName(QStringLiteral("lastResult"));
-    styleLabel(resultText_, 12, QFont::Medium, calm);
+    styleLabel(resultText_, 12, QFont::Medium, textColor(Palette::calm, palette()));
     resultLine->addWidget(resultText_, 1);
     result_->hide();
     column->addWidget(result_);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(tr("Free up memory"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,7 +90,7 @@ void FreeUpPanel::setSnapshot(const EngineSnapshot& snapshot) {
         header->setFont(f);
         QPalette pal = header->palette();
         pal.setColor(QPalette::WindowText, group == ActionGroup::safe
-                                               ? toQColor(Palette::close, pal)
+                                               ? textColor(Palette::close, pal)
                                                : secondaryColor(pal));
         header->setPalette(pal);
         header->setAccessibleName(title);

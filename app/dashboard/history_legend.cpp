@@ -13,7 +13,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kColumns = 4;
+constexpr int kLegendColumns = 4;
 
 QIcon swatch(const HistoryLayer& layer, const QPalette& palette) {
     QPixmap pixmap(14, 14);
@@ -88,7 +88,8 @@ void HistoryLegend::setLayers(const std::vector<HistoryLayer>& layers) {
         // Toggled, not clicked: a screen reader's toggle action flips the button without a click.
         connect(button, &QPushButton::toggled, this,
                 [this, key](bool on) { Q_EMIT entryToggled(key, on); });
-        grid_->addWidget(button, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
+        grid_->addWidget(button, static_cast<int>(i) / kLegendColumns,
+                         static_cast<int>(i) % kLegendColumns);
         entries_.push_back({layer.key, button});
     }
 }

@@ -13,6 +13,7 @@
 #include "app/dashboard/history_legend.h"
 #include "app/dashboard/history_plot.h"
 #include "app/history/history_service.h"
+#include "app/platform/accessible_roles.h"
 #include "core/history/history_sample.h"
 
 namespace tarnwick {
@@ -81,35 +82,21 @@ HistoryPage::HistoryPage(HistoryService* history, std::shared_ptr<const Clock> c
     heading->setFont(pointFont(font(), 15, QFont::DemiBold));
     top->addWidget(heading);
     top->addStretch();
+    // Three exclusive ranges: radio buttons to a screen reader, drawn as one segmented row.
     auto* spans = new QWidget(this);
-    spans->setAccessibleName(tr("Range"));
-    auto* spanRow = new QHBoxLayout(spans);
-    spanRow->setContentsMargins(0, 0, 0, 0);
-    spanRow->setSpacing(0);
+    segmentedRow(spans, tr("Range"), QAccessible::Grouping);
     auto* group = new QButtonGroup(this);
-    auto make = [&](const QString& text, HistorySpan span, const QString& corners) {
-        auto* b = new QPushButton(text, spans);
-        b->setCheckable(true);
-        b->setAccessibleName(text);
+    auto make = [&](const QString& text, HistorySpan span, bool first, bool last) {
+        QPushButton* b = segmentButton(text, QAccessible::RadioButton, first, last, group, spans);
         b->setMinimumWidth(86);
-        b->setStyleSheet(
-            QStringLiteral("QPushButton { border: 1px solid palette(mid); padding: 3px 8px; %1 }"
-                           "QPushButton:checked { background: palette(highlight);"
-                           " color: palette(highlighted-text); }")
-                .arg(corners));
-        group->addButton(b);
         connect(b, &QPushButton::toggled, this, [this, span](bool on) {
             if (on) setSpan(span);
         });
-        spanRow->addWidget(b);
         return b;
     };
-    hour_ = make(tr("Last hour"), HistorySpan::hour,
-                 QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"));
-    day_ = make(tr("24 hours"), HistorySpan::day, QStringLiteral("border-left: none;"));
-    month_ = make(tr("30 days"), HistorySpan::month,
-                  QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
-                                 " border-left: none;"));
+    hour_ = make(tr("Last hour"), HistorySpan::hour, true, false);
+    day_ = make(tr("24 hours"), HistorySpan::day, false, false);
+    month_ = make(tr("30 days"), HistorySpan::month, false, true);
     hour_->setChecked(true);
     top->addWidget(spans);
     top->addSpacing(16);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -50,6 +51,8 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("mainColumn"));
+    // It takes the focus so the arrow keys scroll it; named for screen readers.
+    scroll_->setAccessibleName(tr("Memory"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     // On a small screen the column may be narrower than its meters and rows: it scrolls rather
@@ -79,6 +82,13 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     heading->setFont(pointFont(font(), 15, QFont::DemiBold));
     headingLine->addWidget(heading);
     headingLine->addStretch();
+    filter_ = new QLineEdit(content);
+    filter_->setPlaceholderText(tr("Filter"));
+    filter_->setAccessibleName(tr("Filter"));
+    filter_->setClearButtonEnabled(true);
+    filter_->setMaximumWidth(180);
+    headingLine->addWidget(filter_);
+    headingLine->addSpacing(12);
     headingLine->addWidget(new MemoryLegend(content));
     column->addLayout(headingLine);
 
@@ -91,6 +101,7 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     column->addLayout(barBlock);
 
     table_ = new ConsumerTable(store_, std::move(fetch), content);
+    connect(filter_, &QLineEdit::textChanged, table_, &ConsumerTable::setQuery);
     column->addWidget(table_);
     column->addWidget(hairline(content, 1));
     ledger_ = new LedgerSection(content);
@@ -146,6 +157,11 @@ void MemoryPage::applyHover() {
 }
 
 void MemoryPage::setLastResult(const std::optional<QString>& text) { panel_->setLastResult(text); }
+
+void MemoryPage::focusFilter() {
+    filter_->setFocus(Qt::ShortcutFocusReason);
+    filter_->selectAll();
+}
 
 void MemoryPage::scrollToTop() { scroll_->verticalScrollBar()->setValue(0); }
 

@@ -6,6 +6,7 @@
 #include "app/dashboard/consumer_table.h"
 #include "app/dashboard/process_fetch.h"
 
+class QLineEdit;
 class QScrollArea;
 
 namespace tarnwick {
@@ -34,6 +35,8 @@ public:
     void refresh();
     void setLastResult(const std::optional<QString>& text);
     void scrollToTop();
+    // Gives the consumer table's "Filter" field the keyboard focus, its text selected (Ctrl+F).
+    void focusFilter();
 
     DashboardHeader* header() const { return header_; }
     // The welcome card, while it has not been put away for good; else null.
@@ -58,6 +61,7 @@ private:
     MemoryBar* bar_ = nullptr;
     Ruler* ruler_ = nullptr;
     ConsumerTable* table_ = nullptr;
+    QLineEdit* filter_ = nullptr;
     LedgerSection* ledger_ = nullptr;
     FreeUpPanel* panel_ = nullptr;
 };

@@ -4,43 +4,31 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "app/dashboard/dashboard_style.h"
+#include "app/platform/accessible_roles.h"
+
 namespace tarnwick {
 
 PagePicker::PagePicker(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pagePicker"));
-    setAccessibleName(tr("Page"));
     setFixedWidth(300);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    segmentedRow(this, tr("Page"), QAccessible::PageTabList);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
-    auto make = [&](const QString& text, DashboardPage page, const QString& corners) {
-        auto* b = new QPushButton(text, this);
-        b->setCheckable(true);
-        b->setAccessibleName(text);
-        b->setStyleSheet(
-            QStringLiteral("QPushButton { border: 1px solid palette(mid); padding: 3px 0; %1 }"
-                           "QPushButton:checked { background: palette(highlight);"
-                           " color: palette(highlighted-text); }")
-                .arg(corners));
-        group->addButton(b);
+    auto make = [&](const QString& text, DashboardPage page, bool first, bool last) {
+        QPushButton* b = segmentButton(text, QAccessible::PageTab, first, last, group, this);
+        static_cast<QHBoxLayout*>(layout())->setStretchFactor(b, 1);
         connect(b, &QPushButton::toggled, this, [this, page](bool on) {
             if (on && page_ != page) {
                 page_ = page;
                 Q_EMIT pageChanged(page);
             }
         });
-        row->addWidget(b, 1);
         return b;
     };
-    memory_ = make(tr("Memory"), DashboardPage::memory,
-                   QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"));
-    background_ =
-        make(tr("Background"), DashboardPage::background, QStringLiteral("border-left: none;"));
-    history_ = make(tr("History"), DashboardPage::history,
-                    QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
-                                   " border-left: none;"));
+    memory_ = make(tr("Memory"), DashboardPage::memory, true, false);
+    background_ = make(tr("Background"), DashboardPage::background, false, false);
+    history_ = make(tr("History"), DashboardPage::history, false, true);
     memory_->setChecked(true);
 }
 

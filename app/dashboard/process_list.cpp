@@ -1,10 +1,13 @@
 #include "app/dashboard/process_list.h"
 
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/dashboard/dashboard_style.h"
 #include "core/dashboard/size_format.h"
@@ -16,7 +19,7 @@ namespace {
 QPushButton* tintedButton(const QString& text, const DashboardColor& tint, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, toQColor(tint, pal));
+    pal.setColor(QPalette::ButtonText, textColor(tint, pal));
     b->setPalette(pal);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -84,6 +87,7 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         }
         if (live.size() >= 2) {
             auto* all = new QPushButton(tr("Quit all %1").arg(live.size()), buttons);
+            quitAll_ = all;
             all->setObjectName(QStringLiteral("quitAll"));
             connect(all, &QPushButton::clicked, this, [this, live] { Q_EMIT endRequested(live); });
             line->addWidget(all);
@@ -92,6 +96,7 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         column->addWidget(buttons);
     }
 
+    ends_.clear();
     auto* table = new QWidget(this);
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +143,9 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         end->setFixedWidth(48);
         const QString help = endHelp(row.pid, protectedPids, keptPids);
         end->setToolTip(help);
-        end->setAccessibleName(tr("End"));
+        // Named with its process: every row has an "End" button.
+        end->setAccessibleName(
+            tr("End %1 (pid %2)").arg(QString::fromStdString(row.name)).arg(row.pid));
         end->setAccessibleDescription(QString::fromStdString(row.name) +
                                       tr(" (pid %1). ").arg(row.pid) + help);
         end->setEnabled(!keptPids.count(row.pid) && !protectedPids.count(row.pid));
@@ -148,9 +155,53 @@ void ProcessList::show(const std::vector<ProcessRow>& rows,
         grid->addWidget(size, r, 2);
         grid->addWidget(cpu, r, 3);
         grid->addWidget(end, r, 4);
+        ends_.emplace_back(end);
         ++r;
     }
     column->addWidget(table);
+}
+
+void ProcessList::keyPressEvent(QKeyEvent* event) {
+    const auto focused = std::find(ends_.begin(), ends_.end(), focusWidget());
+    if (focused == ends_.end() || !*focused) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto at = focused - ends_.begin();
+    const auto count = static_cast<std::ptrdiff_t>(ends_.size());
+    switch (event->key()) {
+        case Qt::Key_Delete:
+            if ((*focused)->isEnabled()) (*focused)->click();
+            event->accept();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            const auto next = at + (event->key() == Qt::Key_Up ? -1 : 1);
+            if (next >= 0 && next < count && ends_[next]) ends_[next]->setFocus(Qt::TabFocusReason);
+            event->accept();
+            return;
+        }
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void ProcessList::contextMenuEvent(QContextMenuEvent* event) {
+    QAbstractButton* line = nullptr;
+    for (const auto& end : ends_) {
+        if (!end) continue;
+        const QRect area(end->mapTo(this, QPoint(0, 0)), end->size());
+        if (event->pos().y() >= area.top() - 2 && event->pos().y() <= area.bottom() + 2) {
+            line = end;
+            break;
+        }
+    }
+    if (!line && event->reason() == QContextMenuEvent::Keyboard) {
+        const auto focused = std::find(ends_.begin(), ends_.end(), focusWidget());
+        if (focused != ends_.end()) line = *focused;
+    }
+    popUpRowMenu(this, event->globalPos(), {line, quitAll_.data()});
+    event->accept();
 }
 
 }  // namespace tarnwick

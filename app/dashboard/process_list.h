@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -30,11 +32,22 @@ public:
     // "End 3 heaviest tabs · 1.2 GB".
     static QString endTabsText(const std::vector<ProcessRow>& tabs);
 
+protected:
+    // Up and Down move between the processes' "End" buttons; Delete on one asks to end its
+    // process, as a click does (the confirmation comes first).
+    void keyPressEvent(QKeyEvent* event) override;
+    // The context menu of the process line under the pointer: its "End", and "Quit all N".
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 Q_SIGNALS:
     // "End" on one process, or "Quit all N" on every one.
     void endRequested(const std::vector<ProcessRow>& rows);
     // "End N heaviest tabs".
     void endTabsRequested(const std::vector<ProcessRow>& tabs);
+
+private:
+    std::vector<QPointer<QPushButton>> ends_;  // one per process line, in order
+    QPointer<QPushButton> quitAll_;
 };
 
 }  // namespace tarnwick

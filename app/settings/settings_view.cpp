@@ -17,9 +17,11 @@ namespace tarnwick {
 
 namespace {
 
-// Each tab scrolls on its own when its content is taller than the window.
-QScrollArea* scrolling(QWidget* page) {
+// Each tab scrolls on its own when its content is taller than the window; the scrolling area takes
+// the focus (the arrow keys scroll it) and is named after its tab.
+QScrollArea* scrolling(QWidget* page, const QString& name) {
     auto* area = new QScrollArea;
+    area->setAccessibleName(name);
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -45,19 +47,19 @@ SettingsView::SettingsView(const Bindings& b, QWidget* parent) : QWidget(parent)
     automation_ = new AutomationTab(*b.settings, *b.tabSweeper, *b.store);
     activity_ = new ActivityTab(*b.store);
     QStyle* s = style();
-    tabs_->addTab(scrolling(general_),
+    tabs_->addTab(scrolling(general_, tr("General")),
                   tabIcon(QStringLiteral("preferences-system"), QString(),
                           QStyle::SP_FileDialogDetailedView, s),
                   tr("General"));
-    tabs_->addTab(scrolling(protection_),
+    tabs_->addTab(scrolling(protection_, tr("Protection")),
                   tabIcon(QStringLiteral("security-high"), QStringLiteral("security-medium"),
                           QStyle::SP_DialogApplyButton, s),
                   tr("Protection"));
-    tabs_->addTab(scrolling(automation_),
+    tabs_->addTab(scrolling(automation_, tr("Automation")),
                   tabIcon(QStringLiteral("system-run"), QStringLiteral("media-playlist-repeat"),
                           QStyle::SP_BrowserReload, s),
                   tr("Automation"));
-    tabs_->addTab(scrolling(activity_),
+    tabs_->addTab(scrolling(activity_, tr("Activity")),
                   tabIcon(QStringLiteral("document-open-recent"), QString(),
                           QStyle::SP_FileDialogInfoView, s),
                   tr("Activity"));

@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/platform/accessible_roles.h"
+#include "app/platform/window_keys.h"
+
 namespace tarnwick {
 
 namespace {
@@ -49,6 +52,8 @@ void SettingsWindowController::show() {
         window_->setAccessibleName(
             QCoreApplication::translate("SettingsWindowController", "Settings"));
         window_->setObjectName(QStringLiteral("settings"));
+        setAccessibleRole(window_, QAccessible::Window);
+        WindowKeys::closesWithKeys(window_);
         window_->resize(kWidth, kHeight);
         window_->installEventFilter(new ActivationWatcher(window_));
         if (QScreen* screen = QGuiApplication::primaryScreen()) {

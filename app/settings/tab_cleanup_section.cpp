@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/dashboard/readable_colors.h"
+
 #include "app/qt_text.h"
 #include "app/settings/settings_rules.h"
 #include "app/settings/settings_style.h"
@@ -221,7 +223,7 @@ void TabCleanupSection::rebuildDynamic() {
         label->setWordWrap(true);
         label->setFont(settings_style::captionFont(label->font()));
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor(0xd0, 0x21, 0x21));
+        palette.setColor(QPalette::WindowText, textColor(Palette::close, palette));
         label->setPalette(palette);
         dynamic_->addWidget(label);
     }

@@ -161,7 +161,7 @@ TEST(AppDelegate, TheFirstRunOpensTheDashboardOnceAndTurnsOnLaunchAtLogin) {
     ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
     EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
     EXPECT_TRUE(test::menuText(*h.app().statusItem()->menu())
-                    .contains(QStringLiteral("\u2713 Launch at Login")));
+                    .contains(QStringLiteral("Launch at Login [checked]")));
 
     h.app().dashboardIfCreated()->close();
     h.refreshAndWait();
@@ -179,7 +179,7 @@ TEST(AppDelegate, OnceTheWelcomeWasDismissedNothingOpensByItself) {
     ASSERT_TRUE(h.startAndWait());
     EXPECT_EQ(h.app().dashboardIfCreated(), nullptr);
     EXPECT_FALSE(test::menuText(*h.app().statusItem()->menu())
-                     .contains(QStringLiteral("\u2713 Launch at Login")));
+                     .contains(QStringLiteral("Launch at Login [checked]")));
 }
 
 // Another copy's channel, as a second start sees it: the first copy holds the place.

@@ -282,11 +282,11 @@ void fillFullMenu(QMenu& menu, const EngineSnapshot& s, const MenuState& state,
     menu.addSeparator();
     addRefresh(menu, h);
     addSettings(menu, h);
-    addCommand(menu,
-               state.launchAtLogin
-                   ? QCoreApplication::translate("MenuBuilder", "\u2713 Launch at Login")
-                   : QCoreApplication::translate("MenuBuilder", "Launch at Login"),
-               h.toggleLaunchAtLogin);
+    // A check item, so the state is drawn and spoken as a state, not read out as a glyph.
+    QAction* launch = addCommand(
+        menu, QCoreApplication::translate("MenuBuilder", "Launch at Login"), h.toggleLaunchAtLogin);
+    launch->setCheckable(true);
+    launch->setChecked(state.launchAtLogin);
     addCommand(menu, QCoreApplication::translate("MenuBuilder", "Open project on GitHub"),
                h.openProjectPage);
     menu.addSeparator();

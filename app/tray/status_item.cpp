@@ -3,11 +3,13 @@
 #include <QCursor>
 #include <QMenu>
 
+#include "app/tray/information_menu.h"
 #include "app/tray/menu_mirror.h"
 
 namespace tarnwick {
 
-StatusItem::StatusItem(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
+StatusItem::StatusItem(QObject* parent)
+    : QObject(parent), menu_(std::make_unique<InformationMenu>()) {
     menu_->setToolTipsVisible(true);
     look_.kind = StatusLook::Kind::loading;
     tray_.setIcon(statusIcon(look_));

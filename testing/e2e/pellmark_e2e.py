@@ -66,6 +66,23 @@ def document(level="Ok", headline="Memory is fine", reasons=(), breakdown=(), ac
     return doc
 
 
+def tight_memory_document():
+    """A Warn snapshot with a reason, a breakdown, three consumer groups (a browser, an app and a
+    leftover automation profile, on pids that do not exist) and the action that closes the
+    leftover."""
+    return document(
+        level="Warn", headline="Memory is getting tight", ram_used_mb=13107, pressure_free_pct=28,
+        pressure_level=2, swap_used_mb=1024,
+        reasons=["Memory pressure is high (28% free)"],
+        breakdown=["Google Chrome 5.2 GB", "Slack 900 MB"],
+        consumers=[{"name": "Google Chrome", "kind": "browser", "mb": 5324.0, "pids": [999990]},
+                   {"name": "Google Chrome", "profile": "bot-3", "kind": "one_off_profile",
+                    "mb": 600.0, "pids": [999991]},
+                   {"name": "Slack", "kind": "app", "mb": 900.0, "pids": [999992]}],
+        actions=[{"label": "Close one-off browser profile bot-3 (1 process, ~600 MB)",
+                  "pids": [999991], "reclaim_mb": 600, "kind": "quit", "auto_safe": True}])
+
+
 def eventually(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, what="condition"):
     """Polls `predicate` until it returns a true value, which is returned; raises on time-out."""
     deadline = time.monotonic() + timeout
@@ -414,6 +431,29 @@ class Desktop:
         except NotImplementedError:
             return node.name
 
+    def key(self, *keys, window=None):
+        """Types keys as a person does ("Return", "ctrl+w", "Escape", "F10"), into the X window
+        whose title matches `window` (given the keyboard focus first) or the focused one."""
+        if window is not None:
+            self.focus_window(window)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=self._x_env(),
+                       check=True, timeout=10)
+
+    def focus_window(self, title):
+        """Gives the X window whose title matches `title` the keyboard focus."""
+        eventually(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", title, "windowfocus", "--sync"],
+            env=self._x_env(), capture_output=True, timeout=10).returncode == 0,
+            what=f"the keyboard focus on the window {title!r}")
+
+    def focus(self, node, window=None):
+        """Gives `node` the keyboard focus, as Tab would, and waits until it has it; `window`
+        (a title) is given the keyboard focus first."""
+        if window is not None:
+            self.focus_window(window)
+        node.queryComponent().grabFocus()
+        eventually(lambda: self.state(node, "focused"), what=f"the focus on {node.name!r}")
+
     def set_text(self, node, value):
         """Replaces the editable text of `node` (a line or multi-line editor)."""
         node.queryEditableText().setTextContents(value)
@@ -474,7 +514,8 @@ class Desktop:
 
     def tray_menu(self):
         """The status item's menu as the tray host sees it (com.canonical.dbusmenu): a list of
-        {"id", "label", "enabled", "depth"} in menu order; separators have no label."""
+        {"id", "label", "enabled", "checked", "depth"} in menu order; separators have no label;
+        "checked" is None for items that are not check items."""
         service, menu_path = self._tray_menu_address()
         self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "AboutToShow", "(i)", (0,))
         _, layout = self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "GetLayout",
@@ -484,8 +525,11 @@ class Desktop:
         def walk(node, depth):
             item_id, properties, children = node
             if depth > 0:
+                checkable = properties.get("toggle-type", "") != ""
                 entries.append({"id": item_id, "label": properties.get("label"),
-                                "enabled": properties.get("enabled", True), "depth": depth})
+                                "enabled": properties.get("enabled", True),
+                                "checked": properties.get("toggle-state") == 1 if checkable
+                                else None, "depth": depth})
             for child in children:
                 walk(child, depth + 1)
 
@@ -547,6 +591,17 @@ class Desktop:
         if not ids:
             raise E2EError(f"no window titled {title!r}")
         _send_delete_window(self.display, [int(i) for i in ids])
+
+    def window_picture(self, path, settle=0.5):
+        """The screen trimmed to what is drawn on it (the windows), with the pointer parked in a
+        corner so that nothing is highlighted by hovering, as a PNG file; for pictures, not for
+        asserting."""
+        subprocess.run(["xdotool", "mousemove", "0", "0"], env=self._x_env(), check=False)
+        time.sleep(settle)  # the hover highlight fades
+        self.screenshot(path)
+        subprocess.run(["convert", path, "-trim", "+repage", path], check=True)
+        print("wrote", os.path.basename(path))
+        return path
 
     # ---- internals ---------------------------------------------------------------------------
 

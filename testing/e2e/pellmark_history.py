@@ -53,6 +53,6 @@ def open_history_page(desk, app):
     fill_month(desk, app)
     desk.set_document(laptop_now())
     desk.start()
-    window = desk.wait_for(name="Pellmark", role="filler", showing=True)
-    desk.press(desk.wait_for(window, role="check box", name="History"))
+    window = desk.wait_for(name="Pellmark", role="frame", showing=True)
+    desk.press(desk.wait_for(window, role="page tab", name="History"))
     return window

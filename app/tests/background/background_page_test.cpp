@@ -185,6 +185,93 @@ TEST(BackgroundView, FiltersSearchesAndSaysWhenNothingMatches) {
     EXPECT_EQ(view.summaryText(), QStringLiteral("2 of 4 jobs running, holding 400 MB"));
 }
 
+TEST(BackgroundView, RescansShowNewFactsInTheSameRowsSoTheFocusStays) {
+    auto source = std::make_shared<FakeJobSource>();
+    source->jobs = {job("a.service", 10, true, 100), job("b.service", 20, true, 200),
+                    job("c.service", 30, true, 300)};
+    BackgroundMonitor monitor(source);
+    BackgroundView view(monitor);
+    view.setFilter(JobFilter::all);
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return view.rows().size() == 3; }));
+    const auto before = view.rows();
+    const QIcon revealIcon = before[0]->revealButton()->icon();
+
+    // b changes its figures and stops; c goes away; d is new and comes first.
+    source->jobs = {job("d.service", 40, true, 50), job("b.service", std::nullopt, true, 0),
+                    job("a.service", 10, true, 120)};
+    const int scans = source->scans;
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] {
+        return source->scans > scans && view.rows().size() == 3 &&
+               view.rows()[0]->job().definition.label == "d.service";
+    }));
+    const auto after = view.rows();
+    EXPECT_EQ(shownLabels(view), (std::vector<QString>{"d.service", "b.service", "a.service"}));
+    EXPECT_EQ(after[1], before[1]) << "b's row was made again";
+    EXPECT_EQ(after[2], before[0]) << "a's row was made again";
+    EXPECT_FALSE(after[1]->job().running());
+    auto* memory = after[2]->findChild<QLabel*>(QStringLiteral("memory"));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_TRUE(memory->text().startsWith(QStringLiteral("120"))) << memory->text().toStdString();
+    // Every row shares the icons the style drew once.
+    EXPECT_EQ(after[0]->revealButton()->icon().cacheKey(), revealIcon.cacheKey());
+    // The buttons say which job they act on.
+    EXPECT_EQ(after[1]->actionButton()->accessibleName(), QStringLiteral("Stop b.service"));
+    EXPECT_EQ(after[1]->revealButton()->accessibleName(), QStringLiteral("Reveal b.service"));
+}
+
+TEST(BackgroundView, ClickingAColumnHeaderSortsByItAndAgainTheOtherWay) {
+    auto source = std::make_shared<FakeJobSource>();
+    auto zombie = job("b.service", 20, true, 50);
+    zombie.zombies = {21, 22};
+    source->jobs = {job("c.service", 10, true, 300), zombie, job("a.service", 30, true, 100),
+                    job("idle.service", std::nullopt, true)};
+    BackgroundMonitor monitor(source);
+    BackgroundView view(monitor);
+    view.setFilter(JobFilter::loaded);
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return view.rows().size() == 4; }));
+    auto header = [&](const char* name) {
+        for (auto* b : view.findChildren<QToolButton*>()) {
+            if (b->accessibleName() == QLatin1String(name)) return b;
+        }
+        return static_cast<QToolButton*>(nullptr);
+    };
+    using L = std::vector<QString>;
+    struct Row {
+        const char* header;
+        L labels;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"Memory",
+         {"c.service", "a.service", "b.service", "idle.service"},
+         "Sorted, largest first"},
+        {"Memory",
+         {"idle.service", "b.service", "a.service", "c.service"},
+         "Sorted, smallest first"},
+        {"Job", {"a.service", "b.service", "c.service", "idle.service"}, "Sorted A to Z"},
+        {"Job", {"idle.service", "c.service", "b.service", "a.service"}, "Sorted Z to A"},
+        {"Zombies",
+         {"b.service", "c.service", "a.service", "idle.service"},
+         "Sorted, largest first"},
+    };
+    for (const Row& row : rows) {
+        QToolButton* cell = header(row.header);
+        ASSERT_NE(cell, nullptr) << row.header;
+        cell->click();
+        EXPECT_EQ(shownLabels(view), row.labels) << row.header;
+        EXPECT_EQ(cell->accessibleDescription(), QLatin1String(row.description)) << row.header;
+    }
+    // The order holds across a rescan.
+    const int scans = source->scans;
+    monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return source->scans > scans; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownLabels(view), (L{"b.service", "c.service", "a.service", "idle.service"}));
+}
+
 TEST(BackgroundView, SaysWhyTheManagerIsSilentInsteadOfReadingForEver) {
     auto source = std::make_shared<FakeJobSource>();
     BackgroundMonitor monitor(source);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -86,6 +87,34 @@ test::Document richWarn() {
     return d;
 }
 
+TEST(MemoryPage, TheFilterNarrowsTheTableToTheGroupsItNamesFromAllGroups) {
+    test::AppHarness h;
+    h.serve(richWarn());
+    DashboardWindow& window = openDashboard(h);
+    MemoryPage& page = *window.memoryPage();
+    auto* filter = page.findChild<QLineEdit*>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->accessibleName(), QStringLiteral("Filter"));
+    struct Row {
+        QString query;
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        // App9 is behind "Show all" in the short list; a query searches every group.
+        {"app9", {"App9"}},
+        {"CHROME", {"Google Chrome", "Google Chrome \u00B7 bot-7"}},
+        {"nothing like it", {}},
+    };
+    for (const Row& row : rows) {
+        filter->setText(row.query);
+        std::vector<std::string> names;
+        for (ConsumerRow* r : page.table()->rows()) names.push_back(r->group().displayName);
+        EXPECT_EQ(names, row.names) << row.query.toStdString();
+    }
+    filter->clear();
+    EXPECT_EQ(page.table()->rows().size(), 11u);
+}
+
 TEST(MemoryPage, ShowsWhatHoldsMemoryOnARichSnapshot) {
     test::AppHarness h;
     h.serve(richWarn());
@@ -123,7 +152,10 @@ TEST(MemoryPage, ShowsWhatHoldsMemoryOnARichSnapshot) {
     EXPECT_EQ(consumerRowNamed(page, "Google Chrome \u00B7 bot-7")->secondLine(),
               QStringLiteral("leftover automation browser"));
     EXPECT_EQ(consumerRowNamed(page, "App0")->secondLine(), QStringLiteral("1 process"));
+    // Named with its row; what it does is its description.
     EXPECT_EQ(consumerRowNamed(page, "App0")->trashButton()->accessibleName(),
+              QStringLiteral("Delete App0"));
+    EXPECT_EQ(consumerRowNamed(page, "App0")->trashButton()->accessibleDescription(),
               QStringLiteral("Delete: end every process of App0 at once so none can restart "
                              "the others"));
 
@@ -137,9 +169,12 @@ TEST(MemoryPage, ShowsWhatHoldsMemoryOnARichSnapshot) {
     EXPECT_EQ(close->subtitle(), QStringLiteral("Leftover browser, 1 process"));
     ActionRow* guide = actionRowTitled(page, QStringLiteral("Tabs in Google Chrome"));
     ASSERT_NE(guide, nullptr);
-    EXPECT_EQ(guide->button()->accessibleName(), QStringLiteral("How to do it"));
+    EXPECT_EQ(guide->button()->accessibleName(),
+              QStringLiteral("How to do it: Tabs in Google Chrome"));
     guide->button()->click();
     EXPECT_TRUE(guide->isOpen());
+    EXPECT_EQ(guide->button()->accessibleName(),
+              QStringLiteral("Hide how to do it: Tabs in Google Chrome"));
     EXPECT_FALSE(panel.lastResult());
 
     // The Warn reading opened a stall that is still going on.
@@ -359,7 +394,9 @@ TEST(ConsumerTable, UnfoldedRowsListRealProcessesAndEndThem) {
     ConsumerRow* row = consumerRowNamed(page, "helper");
     ASSERT_NE(row, nullptr);
     row->foldButton()->click();
-    EXPECT_EQ(row->foldButton()->accessibleName(), QStringLiteral("Hide processes"));
+    // Named with its row, and saying what a press does now.
+    EXPECT_EQ(row->foldButton()->accessibleName(), QStringLiteral("Hide processes of helper"));
+    EXPECT_EQ(row->foldButton()->accessibleDescription(), QStringLiteral("Hide processes"));
     ASSERT_TRUE(test::waitUntil([&] { return page.table()->processRows().count("helper|"); }));
     std::set<Pid> listed;
     for (const auto& r : page.table()->processRows().at("helper|")) listed.insert(r.pid);

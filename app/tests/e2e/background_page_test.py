@@ -60,8 +60,8 @@ def stop_and_disable_a_user_unit(args):
                                 show_block("photo-backup.service", None, exit_code=1)])
             desk.record_tool("systemctl", answer=answer)
             desk.start()
-            window = desk.wait_for(name="Pellmark", role="filler")
-            desk.press(desk.wait_for(window, role="check box", name="Background"))
+            window = desk.wait_for(name="Pellmark", role="frame")
+            desk.press(desk.wait_for(window, role="page tab", name="Background"))
             desk.wait_for(window, role="label", name="sync-agent.service")
             desk.wait_for(window, role="label", name="notes-indexer.service")
             summary = desk.wait_for(window, role="label", contains="jobs running, holding")
@@ -70,14 +70,14 @@ def stop_and_disable_a_user_unit(args):
             show_calls = [c for c in desk.tool_calls("systemctl") if "show" in c]
             assert show_calls and show_calls[0][:2] == ["--user", "show"], show_calls
 
-            desk.set_text(desk.wait_for(window, role="text", name="Filter"), "sync")
+            desk.set_text(desk.wait_for(window, role="text", name="Filter", showing=True), "sync")
             desk.wait_gone(window, role="label", name="notes-indexer.service")
             if args.out:
                 os.makedirs(args.out, exist_ok=True)
                 desk.screenshot(os.path.join(args.out, "background.png"))
 
             before = len(desk.tool_calls("systemctl"))
-            desk.press(desk.wait_for(window, role="push button", name="Stop"))
+            desk.press(desk.wait_for(window, role="push button", name="Stop sync-agent.service"))
             desk.press(desk.wait_for(role="push button", name="Stop and disable"))
             eventually(lambda: desk.find(window, role="label", contains="Stopped sync-agent"),
                        what="the status line after the stop")
@@ -100,12 +100,12 @@ def all_filter_and_no_match(args):
         # No user manager to talk to: the page says so and still lists the unit file.
         desk.record_tool("systemctl", answer="", status=1)
         desk.start()
-        window = desk.wait_for(name="Pellmark", role="filler")
-        desk.press(desk.wait_for(window, role="check box", name="Background"))
+        window = desk.wait_for(name="Pellmark", role="frame")
+        desk.press(desk.wait_for(window, role="page tab", name="Background"))
         desk.wait_for(window, role="label", contains="cannot be reached")
-        desk.press(desk.wait_for(window, role="check box", name="All"))
+        desk.press(desk.wait_for(window, role="radio button", name="All"))
         desk.wait_for(window, role="label", name="photo-backup.service")
-        desk.set_text(desk.wait_for(window, role="text", name="Filter"), "nothing like it")
+        desk.set_text(desk.wait_for(window, role="text", name="Filter", showing=True), "nothing like it")
         desk.wait_for(window, role="label", name="No all jobs match.")
 
 

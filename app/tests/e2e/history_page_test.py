@@ -35,7 +35,7 @@ def ranges_summary_and_export(args):
             desk.screenshot(os.path.join(args.out, "history-hour.png"))
 
         # A day: the afternoon's build and its stall, ended by closing a leftover browser.
-        desk.press(desk.wait_for(window, role="check box", name="24 hours"))
+        desk.press(desk.wait_for(window, role="radio button", name="24 hours"))
         day = summary_of(desk, window, "Over the last 24 hours memory use")
         assert "2 stalls; the longest" in day.name, day.name
         assert "One action was taken to free memory." in day.name, day.name
@@ -50,7 +50,7 @@ def ranges_summary_and_export(args):
         eventually(lambda: not desk.is_checked(legend), what="the highlight let go")
 
         # A month of working days.
-        desk.press(desk.wait_for(window, role="check box", name="30 days"))
+        desk.press(desk.wait_for(window, role="radio button", name="30 days"))
         month = summary_of(desk, window, "Over the last 30 days memory use")
 
         # The cursor, from the keyboard: End puts it on the last row, Left moves it back.

@@ -60,11 +60,11 @@ def close_a_leftover_browser(args):
         with Desktop(app=args.app, settings={"hasSeenWelcome": True}) as desk:
             desk.set_document(doc)
             desk.start()
-            window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+            window = desk.wait_for(name="Pellmark", role="frame", showing=True)
             row = desk.wait_for(window, name="Google Chrome \u00b7 bot-3", showing=True,
                                 role="filler")
             desk.wait_for(window, role="label", name="Memory is getting tight")
-            close = desk.wait_for(row, role="push button", name="Close")
+            close = desk.wait_for(row, role="push button", name="Close Google Chrome \u00b7 bot-3")
             if args.out:
                 os.makedirs(args.out, exist_ok=True)
                 desk.screenshot(os.path.join(args.out, "memory-page-close-row.png"))

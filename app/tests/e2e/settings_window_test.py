@@ -18,7 +18,7 @@ WARN = document(
 
 def open_settings(desk):
     desk.tray_menu_click("Settings\u2026")
-    return desk.wait_for(role="filler", name="Settings", showing=True)
+    return desk.wait_for(role="frame", name="Settings", showing=True)
 
 
 def show_tab(desk, window, name):
@@ -81,8 +81,8 @@ def settings_window(args):
         desk.press(login)
         eventually(lambda: os.path.exists(desk.autostart_file),
                    what="the autostart entry written again")
-        labels = [entry["label"] for entry in desk.tray_menu()]
-        assert "\u2713 Launch at Login" in labels, labels
+        entries = {entry["label"]: entry for entry in desk.tray_menu()}
+        assert entries["Launch at Login"]["checked"], entries
 
         if args.out:
             os.makedirs(args.out, exist_ok=True)

@@ -16,7 +16,7 @@ def without_tray(args):
     with Desktop(app=args.app) as desk:
         desk.set_document(WARN)
         desk.start()
-        window = desk.wait_for(name="Pellmark", role="filler")
+        window = desk.wait_for(name="Pellmark", role="frame")
         desk.wait_for(window, role="label", name="Memory is getting tight")
         got_it = desk.wait_for(window, role="push button", name="Got it")
         if args.out:
@@ -56,9 +56,9 @@ def with_tray(args):
         labels = [entry["label"] for entry in desk.tray_menu()]
         assert "Memory is getting tight" in labels, labels
         # Nothing opens by itself when a tray is there and the welcome was seen.
-        assert desk.find(name="Pellmark", role="filler", showing=True) is None, desk.describe()
+        assert desk.find(name="Pellmark", role="frame", showing=True) is None, desk.describe()
         desk.tray_menu_click("Open Dashboard…")
-        desk.wait_for(name="Pellmark", role="filler", showing=True)
+        desk.wait_for(name="Pellmark", role="frame", showing=True)
 
 
 if __name__ == "__main__":

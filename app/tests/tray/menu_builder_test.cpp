@@ -80,7 +80,7 @@ TEST(MenuBuilder, TheFullMenuReadsOutARichSnapshot) {
     };
     expected += kTail;
     expected[expected.indexOf(QStringLiteral("Launch at Login"))] =
-        QStringLiteral("\u2713 Launch at Login");
+        QStringLiteral("Launch at Login [checked]");
     EXPECT_EQ(menuText(*menu), expected);
 
     const auto actions = menu->actions();
