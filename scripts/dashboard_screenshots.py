@@ -129,7 +129,7 @@ def draw_on_screen(args, pids, out, name, screen, env):
             json.dump(ledger(time.time()), f)
         desk.set_document(rich("Warn", pids))
         desk.start()
-        window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+        window = desk.wait_for(name="Pellmark", role="frame", showing=True)
         desk.wait_for(window, role="label", contains="Memory is getting tight", timeout=30)
         time.sleep(1)
         # The whole screen, not trimmed: the picture shows where the window landed.

@@ -13,6 +13,7 @@
 
 #include "app/dashboard/readable_colors.h"
 #include "app/platform/accessible_roles.h"
+#include "app/qt_text.h"
 
 namespace tarnwick {
 

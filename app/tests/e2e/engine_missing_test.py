@@ -16,7 +16,7 @@ def the_engine_beside_the_program_is_found(args):
         desk.environment = lambda: {**{k: v for k, v in base().items()
                                        if k != "TARNWICK_ENGINE"}, "PATH": "/usr/bin:/bin"}
         desk.start()
-        window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+        window = desk.wait_for(name="Pellmark", role="frame", showing=True)
         desk.wait_for(window, role="label", name="The engine was not found")
         assert desk.find(window, role="label", name="The engine is not responding") is None
         places = desk.wait_for(window, role="label", contains="It looked in these places")

@@ -22,6 +22,13 @@ SHORT = document(level="Warn", headline="Memory is getting tight", ram_used_mb=1
                  consumers=[{"name": "Slack", "kind": "app", "mb": 900.0, "pids": [999999]}])
 
 
+
+def buttons(desk, root, word):
+    """The push buttons under `root` named `word`, alone or followed by what they act on
+    ("Locate Google Chrome", "Stop short.service")."""
+    return [b for b in desk.find_all(root, role="push button")
+            if b.name == word or b.name.startswith(word + " ")]
+
 def long_document(pids):
     close = "Close one-off browser profile " + LONG_FOLDER + " (2 processes, ~600 MB)"
     return document(
@@ -80,7 +87,7 @@ def memory_page(args):
                 json.dump(ledger_with_a_long_closed_label(), f)
             desk.set_document(SHORT)
             desk.start()
-            window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+            window = desk.wait_for(name="Pellmark", role="frame", showing=True)
             desk.wait_for(window, role="label", name="Slack")
             before = desk.extents(window)
 
@@ -92,25 +99,23 @@ def memory_page(args):
             left, right = after[0], after[0] + after[2]
             panel = desk.extents(desk.wait_for(window, role="label", name="Free up memory"))[0]
 
-            row = desk.wait_for(window, role="filler", contains=LONG_NAME + ", ")
-            desk.press(desk.wait_for(row, role="push button", name="Show processes"))
-            ends = eventually(lambda: len(desk.find_all(row, role="push button", name="End")) ==
-                              2 and desk.find_all(row, role="push button", name="End"),
-                              what="an End button for each helper")
+            row = desk.wait_for(window, role="list item", contains=LONG_NAME + ", ")
+            desk.press(desk.wait_for(row, role="push button", contains="Show processes"))
+            ends = eventually(lambda: len(buttons(desk, row, "End")) == 2 and
+                              buttons(desk, row, "End"), what="an End button for each helper")
             if args.out:
                 os.makedirs(args.out, exist_ok=True)
                 desk.screenshot(os.path.join(args.out, "long-names-memory-page.png"))
 
             main_column = [desk.wait_for(window, role="push button", name="Got it")]
-            main_column += desk.find_all(window, role="push button", name="Locate")
-            main_column += desk.find_all(window, role="push button",
-                                         contains="Delete: end every process of")
+            main_column += buttons(desk, window, "Locate")
+            main_column += buttons(desk, window, "Delete")
             main_column += ends
             assert len(main_column) >= 7, [n.name for n in main_column]
             for button in main_column:
                 inside(desk, button, left, panel, "the main column's button")
-            in_panel = desk.find_all(window, role="push button", name="Close")
-            in_panel += desk.find_all(window, role="push button", name="Quit\u2026")
+            in_panel = buttons(desk, window, "Close")
+            in_panel += buttons(desk, window, "Quit\u2026")
             assert len(in_panel) == 2, [n.name for n in in_panel]
             for button in in_panel:
                 inside(desk, button, panel, right, "the free-up panel's button")
@@ -148,10 +153,10 @@ def background_page(args):
             desk.record_tool("systemctl", answer=show_block(unit, pids[0]) +
                              show_block("short.service", pids[1]))
             desk.start()
-            window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+            window = desk.wait_for(name="Pellmark", role="frame", showing=True)
             before = desk.extents(window)
-            desk.press(desk.wait_for(window, role="check box", name="Background"))
-            desk.press(desk.wait_for(window, role="check box", name="All"))
+            desk.press(desk.wait_for(window, role="page tab", name="Background"))
+            desk.press(desk.wait_for(window, role="radio button", name="All"))
             desk.wait_for(window, role="label", name=unit)
             desk.wait_for(window, role="label", name="short.service")
             after = desk.extents(window)
@@ -163,14 +168,14 @@ def background_page(args):
 
             # Rows are read afresh as the page rescans, so the check is made on one reading.
             def buttons_inside():
-                buttons = [b for name in ("Stop", "Disable", "Enable")
-                           for b in desk.find_all(window, role="push button", name=name)]
-                assert len(buttons) >= 2, [n.name for n in buttons]
-                for button in buttons:
+                shown = [b for word in ("Stop", "Disable", "Enable")
+                         for b in buttons(desk, window, word)]
+                assert len(shown) >= 2, [n.name for n in shown]
+                for button in shown:
                     inside(desk, button, after[0], after[0] + after[2], "the row's button")
                 return True
             eventually(buttons_inside, what="every row's button inside the window")
-            stop = desk.wait_for(window, role="push button", name="Stop")
+            stop = eventually(lambda: buttons(desk, window, "Stop")[0], what="a Stop button")
             desk.press(stop)
             desk.wait_for(role="push button", name="Stop and disable")
     finally:
@@ -183,9 +188,9 @@ def settings_window(args):
     with Desktop(app=args.app, settings={"hasSeenWelcome": True}) as desk:
         desk.set_document(long_document([999997]))
         desk.start()
-        dashboard = desk.wait_for(name="Pellmark", role="filler", showing=True)
+        dashboard = desk.wait_for(name="Pellmark", role="frame", showing=True)
         desk.press(desk.wait_for(dashboard, role="push button", name="Settings"))
-        window = desk.wait_for(role="filler", name="Settings", showing=True)
+        window = desk.wait_for(role="frame", name="Settings", showing=True)
         screen_width = 1280
         x, _, width, _ = desk.extents(window)
         assert 0 <= x and x + width <= screen_width, (x, width)

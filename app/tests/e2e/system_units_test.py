@@ -40,13 +40,13 @@ def disable_is_refused_for_the_accessibility_bus(args):
         # Not loaded: the row offers "Disable".
         desk.record_tool("systemctl", answer="")
         desk.start()
-        window = desk.wait_for(name="Pellmark", role="filler", showing=True)
-        desk.press(desk.wait_for(window, role="check box", name="Background"))
-        desk.press(desk.wait_for(window, role="check box", name="All"))
+        window = desk.wait_for(name="Pellmark", role="frame", showing=True)
+        desk.press(desk.wait_for(window, role="page tab", name="Background"))
+        desk.press(desk.wait_for(window, role="radio button", name="All"))
         desk.set_text(desk.wait_for(window, role="text", name="Filter"), "at-spi")
         label = desk.wait_for(window, role="label", name=UNIT)
         row = label.parent
-        button = desk.wait_for(row, role="push button", name="Disable")
+        button = desk.wait_for(row, role="push button", name="Disable " + UNIT)
         eventually(lambda: "Part of the operating system" in (button.description or ""),
                    what="the Disable button saying why it is refused")
         assert not desk.is_enabled(button), "Disable is offered on the accessibility bus"

@@ -32,18 +32,18 @@ def without_tray_it_says_where_it_is_and_starting_again_brings_it_back(args):
     with Desktop(app=args.app) as desk:
         desk.set_document(WARN)
         desk.start()
-        window = desk.wait_for(name="Pellmark", role="filler", showing=True)
+        window = desk.wait_for(name="Pellmark", role="frame", showing=True)
         # No tray to point at: the card says where Pellmark is instead.
         desk.wait_for(window, role="label", name="Pellmark is running in this window")
         body = desk.wait_for(window, role="label", contains="no system tray")
         assert "start Pellmark again" in body.name, body.name
         assert desk.find(window, role="label", contains="running in your system tray") is None
         desk.close_window("Pellmark")
-        desk.wait_gone(name="Pellmark", role="filler")
+        desk.wait_gone(name="Pellmark", role="frame")
         assert desk.app_process.poll() is None, "closing the dashboard ended the application"
         # Starting it again reaches the first copy, which shows its dashboard again.
         assert desk.start_again() == 0
-        desk.wait_for(name="Pellmark", role="filler", showing=True)
+        desk.wait_for(name="Pellmark", role="frame", showing=True)
         assert desk.app_process.poll() is None
 
 
