@@ -111,6 +111,9 @@ struct EngineEnv {
     // Where one-shot runs keep small state between runs: $XDG_RUNTIME_DIR/tarnwick ($TMPDIR on
     // macOS); empty when that variable is unset, and then nothing is kept.
     std::string state_folder;
+    // TARNWICK_PRESSURE_FILE: a pressure file whose stall total the daemon polls instead of
+    // registering the kernel's trigger on /proc/pressure/memory (for tests); empty: the kernel's.
+    std::string pressure_file;
 };
 
 }  // namespace tarnwick

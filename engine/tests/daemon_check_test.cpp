@@ -12,7 +12,10 @@ namespace {
 class ManualClock : public DaemonClock {
 public:
     DaemonState::TimePoint now() override { return now_; }
-    void sleep_secs(std::uint64_t secs) override { now_ += std::chrono::seconds(secs); }
+    bool sleep_secs(std::uint64_t secs) override {
+        now_ += std::chrono::seconds(secs);
+        return false;
+    }
 
 private:
     DaemonState::TimePoint now_{std::chrono::hours(1)};

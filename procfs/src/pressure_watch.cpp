@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
@@ -26,6 +30,16 @@ int pollTimeout(std::chrono::milliseconds timeout) {
     return static_cast<int>(std::min(timeout, kLongest).count());
 }
 
+bool onProcfs(int fd) {
+#ifdef __linux__
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 }  // namespace
 
 std::string triggerText(const PressureRule& rule) {
@@ -42,8 +56,7 @@ std::vector<PressureRule> triggerCandidates(const PressureRule& rule) {
             (rule.windowMicroseconds / kUnprivilegedWindowStep + 1) * kUnprivilegedWindowStep;
         const std::uint64_t stall = std::uint64_t{rule.stallMicroseconds} * window /
                                     std::max<std::uint32_t>(rule.windowMicroseconds, 1);
-        rules.push_back(
-            {static_cast<std::uint32_t>(stall), static_cast<std::uint32_t>(window)});
+        rules.push_back({static_cast<std::uint32_t>(stall), static_cast<std::uint32_t>(window)});
     }
     return rules;
 }
@@ -79,7 +92,13 @@ PressureWatch::PressureWatch() : PressureWatch(Options{}) {}
 
 PressureWatch::PressureWatch(Options options) : options_(std::move(options)) {
     rule_ = options_.rule;
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int ends[2];
+    if (::pipe(ends) == 0) {
+        for (const int end : ends) ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        wake_ = ends[0];
+        wakeWrite_ = ends[1];
+    }
     if (options_.useTrigger && openTrigger()) {
         mode_ = Mode::trigger;
         return;
@@ -94,8 +113,9 @@ PressureWatch::PressureWatch(Options options) : options_(std::move(options)) {
 }
 
 PressureWatch::~PressureWatch() {
-    if (fd_ >= 0) ::close(fd_);
-    if (wake_ >= 0) ::close(wake_);
+    for (const int fd : {fd_, wake_, wakeWrite_}) {
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 bool PressureWatch::openTrigger() {
@@ -103,6 +123,12 @@ bool PressureWatch::openTrigger() {
         const int fd = ::open(options_.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             whyNoTrigger_ = options_.path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!onProcfs(fd)) {
+            // A trigger is a write: only the kernel's own pressure files take one.
+            whyNoTrigger_ = options_.path + " is not a kernel pressure file";
+            ::close(fd);
             return false;
         }
         const std::string text = triggerText(candidate);
@@ -135,10 +161,7 @@ bool PressureWatch::wait(std::chrono::milliseconds timeout) {
 }
 
 void PressureWatch::stop() {
-    if (wake_ >= 0) {
-        const std::uint64_t one = 1;
-        (void)!::write(wake_, &one, sizeof one);
-    }
+    if (wakeWrite_ >= 0) (void)!::write(wakeWrite_, "x", 1);
 }
 
 bool PressureWatch::waitForTrigger(std::chrono::milliseconds timeout) {
@@ -148,15 +171,15 @@ bool PressureWatch::waitForTrigger(std::chrono::milliseconds timeout) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
         if (fds[1].revents & POLLIN) return false;
-        if (fds[0].revents & POLLERR) {
-            // The trigger is gone (the file went away under us): watch the averages from now on.
+        if ((fds[0].revents & POLLERR) || !(fds[0].revents & POLLPRI)) {
+            // No trigger answers on this file (any more): watch the stall total from now on.
             ::close(fd_);
             fd_ = -1;
             whyNoTrigger_ = "the kernel dropped the trigger";
             mode_ = Mode::polling;
             return waitByPolling(timeout);
         }
-        return (fds[0].revents & POLLPRI) != 0;
+        return true;
     }
 }
 
@@ -166,9 +189,9 @@ bool PressureWatch::waitByPolling(std::chrono::milliseconds timeout) {
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
-        const auto step = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       deadline - now),
-                                   options_.pollInterval);
+        const auto step =
+            std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
+                     options_.pollInterval);
         if (!pause(step)) return false;
         if (!buffer.read(options_.path)) continue;
         const auto total = someStallTotalMicroseconds(buffer.text());

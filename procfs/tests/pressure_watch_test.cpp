@@ -67,8 +67,11 @@ TEST(PressureWatch, StallTotalsAndShares) {
     };
     const PressureRule rule{150'000, 1'000'000};
     const std::vector<Share> shares = {
-        {150'000, 1'000'000, true},  {149'999, 1'000'000, false}, {300'000, 2'000'000, true},
-        {0, 1'000'000, false},       {1, 0, false},
+        {150'000, 1'000'000, true},
+        {149'999, 1'000'000, false},
+        {300'000, 2'000'000, true},
+        {0, 1'000'000, false},
+        {1, 0, false},
         {std::uint64_t{1} << 62, std::uint64_t{1} << 63, true},
     };
     for (const Share& s : shares) {

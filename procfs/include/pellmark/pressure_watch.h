@@ -41,8 +41,8 @@ bool stallReached(const PressureRule& rule, std::uint64_t stalledMicroseconds,
                   std::uint64_t elapsedMicroseconds);
 
 // Waits for memory pressure on one pressure file: through a kernel trigger where the kernel
-// accepts one, else by reading the file's stall total every `pollInterval`. Any thread may call
-// stop(); one thread waits.
+// accepts one (only files of the proc file system are ever written to), else by reading the
+// file's stall total every `pollInterval`. Any thread may call stop(); one thread waits.
 class PressureWatch {
 public:
     enum class Mode { trigger, polling, unavailable };
@@ -84,8 +84,9 @@ private:
     Mode mode_ = Mode::unavailable;
     PressureRule rule_;
     std::string whyNoTrigger_;
-    int fd_ = -1;    // the trigger's file
-    int wake_ = -1;  // an eventfd: stop() writes it
+    int fd_ = -1;         // the trigger's file
+    int wake_ = -1;       // a pipe's read end: readable once stopped
+    int wakeWrite_ = -1;  // its write end
     std::optional<std::uint64_t> lastTotal_;
     std::chrono::steady_clock::time_point lastRead_{};
 };
