@@ -179,13 +179,29 @@ bool AppDelegate::start() {
         openDashboard();
     }
 
-    // 9-10. Refresh now, then every five seconds.
+    // 9-10. Refresh now, then every five seconds, and at once when memory pressure rises.
     refresh();
     refreshTimer_.start();
+    if (services_.pressureWatch) {
+        pressureWatcher_ = std::make_unique<PressureWatcher>(*services_.pressureWatch);
+        log(QStringLiteral("[tarnwick] memory pressure: ") + pressureWatcher_->description());
+        connect(pressureWatcher_.get(), &PressureWatcher::pressureRose, this,
+                &AppDelegate::refreshOnPressure);
+    }
     return true;
 }
 
-void AppDelegate::stop() { refreshTimer_.stop(); }
+void AppDelegate::stop() {
+    refreshTimer_.stop();
+    pressureWatcher_.reset();
+}
+
+void AppDelegate::refreshOnPressure() {
+    if (!refreshTimer_.isActive()) return;
+    step("pressureRose");
+    refresh();
+    refreshTimer_.start();
+}
 
 void AppDelegate::refresh() {
     QPointer<AppDelegate> self(this);

@@ -25,6 +25,7 @@
 #include "app/platform/instance_channel.h"
 #include "app/platform/login_item.h"
 #include "app/platform/notifier.h"
+#include "app/pressure_watcher.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/qsettings_store.h"
 #include "app/settings/user_defaults.h"
@@ -69,6 +70,9 @@ struct AppServices {
     // The background page's jobs (systemd services on Linux); none: the page stays empty.
     std::shared_ptr<JobSource> jobSource;
     std::chrono::milliseconds refreshInterval{5000};
+    // The memory pressure that brings a refresh before the next tick (the kernel's pressure file
+    // by default); none: only the ticks refresh.
+    std::optional<procfs::PressureWatch::Options> pressureWatch;
     std::function<bool()> trayAvailable = [] { return StatusItem::trayAvailable(); };
     std::function<void(const QUrl&)> openUrl;
     std::function<void()> quit;
@@ -98,6 +102,8 @@ public:
     void stop();
 
     void refresh();
+    // A refresh now because memory pressure rose; the next tick comes a whole interval later.
+    void refreshOnPressure();
     // A refresh `delayMs` from now, so that what an action changed shows.
     void refreshSoon(int delayMs);
     void openDashboard();
@@ -177,6 +183,7 @@ private:
     AppUpdater updater_;
     MenuHandlers handlers_;
     QTimer refreshTimer_;
+    std::unique_ptr<PressureWatcher> pressureWatcher_;
     QPointer<DashboardWindow> dashboard_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::optional<EngineSnapshot> latestSnapshot_;

@@ -69,6 +69,7 @@ AppServices systemServices(QSettings& settings) {
     s.closedTabsArchive = ClosedTabArchive::defaultFile().value_or(std::filesystem::path());
     s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     s.quit = [] { QCoreApplication::quit(); };
+    s.pressureWatch = procfs::PressureWatch::Options{};
     return s;
 }
 
