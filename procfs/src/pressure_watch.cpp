@@ -103,13 +103,15 @@ PressureWatch::PressureWatch(Options options) : options_(std::move(options)) {
         mode_ = Mode::trigger;
         return;
     }
-    if (options_.useTrigger && whyNoTrigger_.empty()) whyNoTrigger_ = "not asked for";
+    if (!options_.useTrigger) whyNoTrigger_ = "no trigger asked for on " + options_.path;
     FileBuffer buffer;
     if (buffer.read(options_.path)) {
         lastTotal_ = someStallTotalMicroseconds(buffer.text());
         lastRead_ = std::chrono::steady_clock::now();
     }
     mode_ = lastTotal_ ? Mode::polling : Mode::unavailable;
+    if (mode_ == Mode::unavailable)
+        whyNoTrigger_ = options_.path + " cannot be read as a pressure file";
 }
 
 PressureWatch::~PressureWatch() {
