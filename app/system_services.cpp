@@ -64,7 +64,7 @@ AppServices systemServices(QSettings& settings) {
                        QDir::homePath().toStdString(), static_cast<std::uint32_t>(::getuid())});
     // The kernel's log where this user may read it (Debian lets only administrators by default),
     // and the journal through journalctl, briefly: a few hundred lines at most.
-    s.oom.kernel = std::make_shared<KernelLogCursor>("/dev/kmsg");
+    s.oom.kernel = std::make_shared<procfs::KernelLogCursor>("/dev/kmsg");
     s.oom.journal = std::make_shared<JournalOomReader>(
         makeCommandRunner(CommandLimits{std::chrono::seconds(10), 1u << 20}),
         findSystemTool("journalctl"));

@@ -42,9 +42,14 @@ void StallLedger::ingest(StallLevel level, const LedgerReading& reading, WallTim
 
     if (!active) {
         if (level != StallLevel::ok) {
-            active =
-                StallIncident{Uuid::random(),          now, std::nullopt, level, reading.swapPct,
-                              reading.pressureFreePct, {}};
+            active = StallIncident{Uuid::random(),
+                                   now,
+                                   std::nullopt,
+                                   level,
+                                   reading.swapPct,
+                                   reading.pressureFreePct,
+                                   {},
+                                   {}};
         }
     } else {
         StallIncident& incident = *active;

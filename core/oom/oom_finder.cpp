@@ -56,67 +56,27 @@ constexpr const char* kJournalLines = "--lines=500";
 
 }  // namespace
 
-KernelLogCursor::KernelLogCursor(std::string path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-    // From the end: what the kernel logged before this moment is not news.
-    if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) < 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-KernelLogCursor::~KernelLogCursor() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool KernelLogCursor::readable() const {
-    std::lock_guard lock(mutex_);
-    return fd_ >= 0;
-}
-
-std::vector<procfs::KernelOomKill> KernelLogCursor::readNew() {
-    std::lock_guard lock(mutex_);
-    if (fd_ < 0) return {};
-    std::string text = std::move(partial_);
-    partial_.clear();
-    // /dev/kmsg hands over one record per read; a plain file hands over what fits.
-    char buffer[16384];
-    while (text.size() < kMaxBytes) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        // EPIPE: records were overwritten before they were read; the next read goes on with the
-        // oldest one left.
-        if (n < 0 && errno == EPIPE) continue;
-        break;  // 0 (a plain file's end) or EAGAIN (nothing more logged)
-    }
-    const auto lastNewline = text.rfind('\n');
-    if (lastNewline == std::string::npos) {
-        partial_ = std::move(text);
-        return {};
-    }
-    partial_ = text.substr(lastNewline + 1);
-    text.resize(lastNewline + 1);
-    procfs::KernelOomLog log;
-    lastSequence_ = log.addRecords(text, lastSequence_);
-    return log.kills();
-}
-
 JournalOomReader::JournalOomReader(std::shared_ptr<CommandRunner> runner,
                                    std::optional<std::string> journalctl)
     : runner_(std::move(runner)), journalctl_(std::move(journalctl)) {}
 
 std::vector<std::string> JournalOomReader::oomdArguments(double since) {
-    return {"--quiet",           "--no-pager", "--output=short-unix", sinceArgument(since),
-            kJournalLines,       "--identifier=systemd-oomd"};
+    return {"--quiet",
+            "--no-pager",
+            "--output=short-unix",
+            sinceArgument(since),
+            kJournalLines,
+            "--identifier=systemd-oomd"};
 }
 
 std::vector<std::string> JournalOomReader::userManagerArguments(double since) {
-    return {"--user",      "--quiet",    "--no-pager",           "--output=short-unix",
-            sinceArgument(since), kJournalLines, "--identifier=systemd"};
+    return {"--user",
+            "--quiet",
+            "--no-pager",
+            "--output=short-unix",
+            sinceArgument(since),
+            kJournalLines,
+            "--identifier=systemd"};
 }
 
 std::optional<JournalOomReader::Found> JournalOomReader::read(double since) const {
@@ -199,8 +159,7 @@ std::vector<LedgerOomKill> namedJournalKills(const JournalOomReader::Found& foun
         const std::string wanted = lowered(app);
         for (const auto& v : vanished) {
             const std::string name = lowered(v.name);
-            if (vanished.size() == 1 || name == wanted ||
-                wanted.find(name) != std::string::npos) {
+            if (vanished.size() == 1 || name == wanted || wanted.find(name) != std::string::npos) {
                 kill.name = v.name;
                 kill.sizeMB = v.sizeMB;
                 kill.pids = v.pids;

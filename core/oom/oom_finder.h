@@ -5,41 +5,17 @@
 // probable) the consumers of the previous snapshot that are gone. Blocking: runs on a worker.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ledger/ledger_types.h"
+#include "pellmark/kernel_log.h"
 #include "pellmark/oom_log.h"
 #include "platform/command_runner.h"
 #include "snapshot/engine_snapshot.h"
 
 namespace tarnwick {
-
-// The kernel's log (/dev/kmsg), read without waiting from where the last read stopped. Opened
-// once, at its end: nothing logged before is ever read. Safe to share between threads.
-class KernelLogCursor {
-public:
-    // At most this much is read per call: the kernel's whole ring is smaller.
-    static constexpr std::size_t kMaxBytes = 4u << 20;
-
-    explicit KernelLogCursor(std::string path = "/dev/kmsg");
-    ~KernelLogCursor();
-    KernelLogCursor(const KernelLogCursor&) = delete;
-    KernelLogCursor& operator=(const KernelLogCursor&) = delete;
-
-    // Whether the log could be opened (the kernel lets only some users read it).
-    bool readable() const;
-    // The out-of-memory kills logged since the last call.
-    std::vector<procfs::KernelOomKill> readNew();
-
-private:
-    mutable std::mutex mutex_;
-    int fd_ = -1;
-    std::uint64_t lastSequence_ = 0;
-    std::string partial_;  // a record cut by the end of a read (a plain file in tests)
-};
 
 // systemd-oomd's kills and the units the service manager says were ended for want of memory,
 // from the journal through journalctl (found by absolute path, run with limits).
@@ -88,7 +64,7 @@ std::vector<LedgerOomKill> namedJournalKills(const JournalOomReader::Found& foun
 
 // The sources, any of which may be missing.
 struct OomSources {
-    std::shared_ptr<KernelLogCursor> kernel;
+    std::shared_ptr<procfs::KernelLogCursor> kernel;
     std::shared_ptr<const JournalOomReader> journal;
 };
 

@@ -26,8 +26,8 @@ TEST(OomCounter, ReadFromVmstatWhereTheKernelCountsIt) {
 TEST(OomCounter, DocumentKeysOnlyWhereKnown) {
     Snapshot s;
     s.ram_total_mb = 1024;
-    Consumer plain{"sh", {7}, {}, {}, {}, "app", 20};
-    Consumer stalling{"Firefox", {8, 9}, {}, {}, {}, "browser", 900};
+    Consumer plain{"sh", {7}, {}, {}, {}, "app", 20, {}, {}};
+    Consumer stalling{"Firefox", {8, 9}, {}, {}, {}, "browser", 900, {}, {}};
     stalling.memory_pressure_pct = 12.5;
     stalling.oom_kills = 1;
     const Advice a{Level::Ok, "Memory healthy", {}, {}, {}};

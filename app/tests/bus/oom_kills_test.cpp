@@ -58,24 +58,25 @@ QStringList endedLinesOnTheDashboard(AppHarness& h) {
 }
 
 TEST(OomKills, ARealKillInALimitedCgroupIsNamedToldAndKept) {
-    // A 96 MiB limit; the helper holds 40 MiB from before it joins and then grows 20 MiB a
-    // second in it, so the kernel ends it a few seconds after the first refresh has seen it.
-    testing::MemoryCgroup cgroup(96u << 20);
+    // A 128 MiB limit; the helper holds 60 MiB from before it joins (enough to be a consumer of
+    // the document) and then grows 20 MiB a second in it, so the kernel ends it some seconds
+    // after the first refresh has seen it.
+    testing::MemoryCgroup cgroup(128u << 20);
     if (!cgroup.made()) GTEST_SKIP() << "no memory-limited cgroup can be made: " << cgroup.whyNot();
     test::FakeNotificationServer server;
     AppHarness h(AppHarness::Notifications::sessionBus, [](AppServices& s) {
-        s.oom.kernel = std::make_shared<KernelLogCursor>("/dev/kmsg");
+        s.oom.kernel = std::make_shared<procfs::KernelLogCursor>("/dev/kmsg");
     });
     if (!h.app().settings().notificationsEnabled()) GTEST_SKIP() << "notifications are off";
     h.settings().defaults().setBool(keys::hasSeenWelcome, true);
     {
-        KernelLogCursor probe("/dev/kmsg");
+        procfs::KernelLogCursor probe("/dev/kmsg");
         if (!probe.readable()) GTEST_SKIP() << "the kernel's log cannot be read here";
     }
     h.useEngine(QStringLiteral(TARNWICK_ENGINE_BINARY));
     testing::HelperProcesses helpers;
     const Pid helper = helpers.start(
-        {{"ALLOC_MB", "40"}, {"GROW_MB_PER_MINUTE", "1200"}, {"GROW_LIMIT_MB", "4000"}});
+        {{"ALLOC_MB", "60"}, {"GROW_MB_PER_MINUTE", "1200"}, {"GROW_LIMIT_MB", "4000"}});
     ASSERT_TRUE(cgroup.add(helper)) << "cgroup " << cgroup.version();
     ASSERT_TRUE(h.startAndWait());
     ASSERT_TRUE(h.store().snapshot() && h.store().snapshot()->oom_kills)
@@ -111,8 +112,8 @@ TEST(OomKills, ARealKillInALimitedCgroupIsNamedToldAndKept) {
     EXPECT_EQ(kept[0].source, "kernel");
     EXPECT_TRUE(kept[0].certain);
     EXPECT_EQ(kept[0].pids, std::vector<Pid>{helper});
-    EXPECT_GT(kept[0].sizeMB, 40);
-    EXPECT_LT(kept[0].sizeMB, 100);
+    EXPECT_GT(kept[0].sizeMB, 60);
+    EXPECT_LT(kept[0].sizeMB, 300);
     const auto lines = endedLinesOnTheDashboard(h);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("Ended by Linux: 1 in the last 7 days"));
@@ -130,7 +131,7 @@ protected:
     OomFallback()
         : h(AppHarness::Notifications::sessionBus, [this](AppServices& s) {
               // No kernel log and no journal can be read.
-              s.oom.kernel = std::make_shared<KernelLogCursor>(nowhere / "kmsg");
+              s.oom.kernel = std::make_shared<procfs::KernelLogCursor>(nowhere / "kmsg");
               s.oom.journal = nullptr;
           }) {
         h.settings().defaults().setBool(keys::hasSeenWelcome, true);

@@ -38,32 +38,9 @@ const std::string kHelperKill =
     "total-vm:70000kB, anon-rss:65536kB, file-rss:0kB, shmem-rss:0kB, UID:0 pgtables:132kB "
     "oom_score_adj:0\n";
 
-TEST(KernelLogCursor, ReadsOnlyWhatWasLoggedSinceItOpenedAndWhereItStopped) {
-    testing::TempFolder folder;
-    const auto log = folder.write("kmsg", "3,10,1,-;Out of memory: Killed process 7 (before) "
-                                          "total-vm:1kB, anon-rss:1kB, file-rss:0kB, "
-                                          "shmem-rss:0kB\n");
-    KernelLogCursor cursor(log.string());
-    ASSERT_TRUE(cursor.readable());
-    EXPECT_TRUE(cursor.readNew().empty()) << "what was logged before it opened is not news";
-
-    // A record cut by the end of a read is finished by the next one.
-    append(log, kHelperKill.substr(0, kHelperKill.size() - 40));
-    EXPECT_TRUE(cursor.readNew().empty());
-    append(log, kHelperKill.substr(kHelperKill.size() - 40));
-    const auto kills = cursor.readNew();
-    ASSERT_EQ(kills.size(), 1u);
-    EXPECT_EQ(kills[0].pid, 4242);
-    EXPECT_EQ(kills[0].cgroup, "/t");
-    EXPECT_TRUE(cursor.readNew().empty()) << "nothing is read twice";
-
-    KernelLogCursor missing((folder.path() / "none").string());
-    EXPECT_FALSE(missing.readable());
-    EXPECT_TRUE(missing.readNew().empty());
-}
-
 TEST(OomNaming, KernelKillsAreNamedAfterTheConsumerThatHeldThem) {
-    const auto before = snapshotOf({consumer("Firefox", 2000, {10, 11}), consumer("sh", 5, {20})}, 0);
+    const auto before =
+        snapshotOf({consumer("Firefox", 2000, {10, 11}), consumer("sh", 5, {20})}, 0);
     procfs::KernelOomLog log;
     log.addRecords(
         "3,1,1,-;Out of memory: Killed process 11 (Isolated Web Co) total-vm:9kB, "
@@ -85,9 +62,9 @@ TEST(OomNaming, KernelKillsAreNamedAfterTheConsumerThatHeldThem) {
 }
 
 TEST(OomNaming, VanishedConsumersAreOnlyThoseWhollyGone) {
-    const auto before = snapshotOf(
-        {consumer("Firefox", 2000, {10, 11}), consumer("Slack", 800, {30}), consumer("sh", 5, {20})},
-        0);
+    const auto before = snapshotOf({consumer("Firefox", 2000, {10, 11}),
+                                    consumer("Slack", 800, {30}), consumer("sh", 5, {20})},
+                                   0);
     const auto after = snapshotOf({consumer("Firefox", 1000, {10}), consumer("sh", 5, {20})}, 1);
     const auto gone = vanishedConsumers(before, after);
     ASSERT_EQ(gone.size(), 1u);
@@ -127,8 +104,8 @@ TEST(OomSearch, BestSourceFirst) {
         bool certain;
     };
     const std::vector<Row> rows = {
-        {"the kernel's log names it", true, true, oomdLine, true, "kernel",
-         "pellmark-test-helper", true},
+        {"the kernel's log names it", true, true, oomdLine, true, "kernel", "pellmark-test-helper",
+         true},
         {"no kernel log: the journal names systemd-oomd's kill", false, false, oomdLine, true,
          "systemd-oomd", "Slack", true},
         {"a kernel log without the kill", true, false, oomdLine, true, "systemd-oomd", "Slack",
@@ -146,7 +123,7 @@ TEST(OomSearch, BestSourceFirst) {
         testing::TempFolder folder;
         const auto log = folder.write("kmsg", "");
         OomSources sources;
-        sources.kernel = std::make_shared<KernelLogCursor>(
+        sources.kernel = std::make_shared<procfs::KernelLogCursor>(
             row.kernelReadable ? log.string() : (folder.path() / "none").string());
         if (row.kernelLogged) append(log, kHelperKill);
         auto runner = std::make_shared<FakeCommandRunner>();
@@ -166,12 +143,14 @@ TEST(OomSearch, BestSourceFirst) {
 
 TEST(OomSearch, JournalctlIsAskedBrieflyAndFromTheLastRefresh) {
     auto runner = std::make_shared<FakeCommandRunner>();
-    runner->serveAny("/usr/bin/journalctl", printed(
-        // A line from before the interval is not this interval's news.
-        "1765749000.0 desk systemd-oomd[612]: Killed /a/app-gnome-old-1.scope due to memory "
-        "pressure for /a being 80% > 50% for > 20s with reclaim activity\n"
-        "1765750010.0 desk systemd[1500]: app-gnome-slack-30.scope: systemd-oomd killed 12 "
-        "process(es) in this unit.\n"));
+    runner->serveAny(
+        "/usr/bin/journalctl",
+        printed(
+            // A line from before the interval is not this interval's news.
+            "1765749000.0 desk systemd-oomd[612]: Killed /a/app-gnome-old-1.scope due to memory "
+            "pressure for /a being 80% > 50% for > 20s with reclaim activity\n"
+            "1765750010.0 desk systemd[1500]: app-gnome-slack-30.scope: systemd-oomd killed 12 "
+            "process(es) in this unit.\n"));
     const JournalOomReader reader(runner, "/usr/bin/journalctl");
     const auto found = reader.read(1765750000.7);
     ASSERT_TRUE(found);

@@ -9,6 +9,7 @@
 #include "advise/analyze.h"
 #include "advise/level.h"
 #include "output/daemon_notification.h"
+#include "output/daemon_oom.h"
 #include "output/stream_write.h"
 
 namespace tarnwick {
@@ -49,6 +50,14 @@ std::optional<Error> daemon_check(DaemonState& state, const DaemonSettings& sett
     }
     context.log(std::string("[tarnwick] ") + level_name(advice.level) + ": " + advice.headline +
                 "\n");
+    // Told at once, whatever the level's own notifications are doing: one per check at most.
+    if (context.ended) {
+        if (const auto ended = context.ended(snapshot.value())) {
+            context.log("[tarnwick] " + ended->title + ": " + ended->body + "\n");
+            Result<bool> started = context.notifier.notify(*ended);
+            if (!started) return started.error();
+        }
+    }
     state = step.next;
     return std::nullopt;
 }
@@ -57,8 +66,13 @@ Error run_daemon(const DaemonOptions& options, const SnapshotSource& take, const
                  const EngineEnv& env) {
     const std::unique_ptr<Notifier> notifier = make_notifier();
     SteadyClock clock;
-    DaemonContext context{take, [&](const Snapshot& s) { return analyze(s, t, env); }, *notifier,
-                          clock, write_stderr_line};
+    DaemonOomWatch oom;
+    DaemonContext context{take,
+                          [&](const Snapshot& s) { return analyze(s, t, env); },
+                          *notifier,
+                          clock,
+                          write_stderr_line,
+                          [&oom](const Snapshot& s) { return oom.check(s); }};
     const DaemonSettings settings{options.critical_only,
                                   renotify_secs_from_mins(options.renotify_mins)};
     DaemonState state;
