@@ -8,7 +8,7 @@
 #include "testing/temp_folder.h"
 
 namespace tarnwick {
-namespace {
+namespace daemon_oom_test {
 
 Snapshot checked(std::optional<std::uint64_t> oom_kills,
                  std::vector<std::pair<std::int32_t, std::string>> processes) {
@@ -68,5 +68,5 @@ TEST(DaemonOom, WithoutTheLogTheBiggestVanishedProcessIsProbablyIt) {
     EXPECT_FALSE(uncounted.check(checked(std::nullopt, {})));
 }
 
-}  // namespace
+}  // namespace daemon_oom_test
 }  // namespace tarnwick

@@ -11,7 +11,7 @@
 #include "testing/temp_folder.h"
 
 namespace tarnwick {
-namespace {
+namespace oom_group_memory_test {
 
 TEST(OomCounter, ReadFromVmstatWhereTheKernelCountsIt) {
     testing::TempFolder root;
@@ -107,5 +107,5 @@ TEST(GroupMemory, NothingOnACgroupV1Machine) {
     }
 }
 
-}  // namespace
+}  // namespace oom_group_memory_test
 }  // namespace tarnwick

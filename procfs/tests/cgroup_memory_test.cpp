@@ -5,7 +5,7 @@
 #include "testing/temp_folder.h"
 
 namespace tarnwick::procfs {
-namespace {
+namespace cgroup_memory_test {
 
 TEST(CgroupMemory, UnifiedPathOfAProcess) {
     EXPECT_EQ(unifiedCgroupPath("0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
@@ -58,5 +58,5 @@ TEST(CgroupMemory, FilesUnderARootPassedIn) {
     EXPECT_EQ(unifiedMemoryRoot(v1.path().string()), std::nullopt);
 }
 
-}  // namespace
+}  // namespace cgroup_memory_test
 }  // namespace tarnwick::procfs

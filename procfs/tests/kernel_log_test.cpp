@@ -7,7 +7,7 @@
 #include "testing/temp_folder.h"
 
 namespace tarnwick::procfs {
-namespace {
+namespace kernel_log_test {
 
 void append(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::app | std::ios::binary) << text;
@@ -45,5 +45,5 @@ TEST(KernelLogCursor, ReadsOnlyWhatWasLoggedSinceItOpenedAndWhereItStopped) {
     EXPECT_TRUE(missing.readNew().empty());
 }
 
-}  // namespace
+}  // namespace kernel_log_test
 }  // namespace tarnwick::procfs

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnwick::procfs {
-namespace {
+namespace oom_log_test {
 
 TEST(OomLog, VmstatCounter) {
     EXPECT_EQ(parseVmstatOomKill("pgmajfault 12\noom_kill 3\nnuma_hit 9\n"), 3u);
@@ -215,5 +215,5 @@ TEST(OomLog, ApplicationOfAUnit) {
     for (const auto& [unit, app] : rows) EXPECT_EQ(applicationOfUnit(unit), app) << unit;
 }
 
-}  // namespace
+}  // namespace oom_log_test
 }  // namespace tarnwick::procfs

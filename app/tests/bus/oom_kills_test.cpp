@@ -17,7 +17,7 @@
 #include "testing/temp_folder.h"
 
 namespace tarnwick {
-namespace {
+namespace oom_kills_test {
 
 using namespace std::chrono_literals;
 using test::AppHarness;
@@ -211,5 +211,5 @@ TEST_F(OomFallback, NotificationsOffStillKeepsTheRecord) {
     EXPECT_TRUE(server.received().empty());
 }
 
-}  // namespace
+}  // namespace oom_kills_test
 }  // namespace tarnwick

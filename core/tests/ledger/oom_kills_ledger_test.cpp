@@ -9,7 +9,7 @@
 #include "tests/support/test_time.h"
 
 namespace tarnwick {
-namespace {
+namespace oom_kills_ledger_test {
 
 using testing::at;
 double stored(double seconds) { return secondsSince2001(at(seconds)); }
@@ -117,5 +117,5 @@ TEST(OomKillsInTheLedger, AnOlderVersionsFileAndAnOlderReaderOfOurs) {
     EXPECT_FALSE(decodeLedger(doc.dump()));
 }
 
-}  // namespace
+}  // namespace oom_kills_ledger_test
 }  // namespace tarnwick

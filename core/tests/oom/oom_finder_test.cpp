@@ -10,7 +10,7 @@
 #include "testing/temp_folder.h"
 
 namespace tarnwick {
-namespace {
+namespace oom_finder_test {
 
 EngineConsumer consumer(std::string name, double mb, std::vector<Pid> pids) {
     EngineConsumer c;
@@ -166,5 +166,5 @@ TEST(OomSearch, JournalctlIsAskedBrieflyAndFromTheLastRefresh) {
     EXPECT_FALSE(JournalOomReader(runner, std::nullopt).read(0));
 }
 
-}  // namespace
+}  // namespace oom_finder_test
 }  // namespace tarnwick
