@@ -51,9 +51,8 @@ std::vector<KernelOomKill> KernelLogCursor::readNew() {
     }
     partial_ = text.substr(lastNewline + 1);
     text.resize(lastNewline + 1);
-    KernelOomLog log;
-    lastSequence_ = log.addRecords(text, lastSequence_);
-    return log.kills();
+    lastSequence_ = log_.addRecords(text, lastSequence_);
+    return log_.takeKills();
 }
 
 }  // namespace tarnwick::procfs

@@ -33,6 +33,7 @@ private:
     int fd_ = -1;
     std::uint64_t lastSequence_ = 0;
     std::string partial_;  // a record cut by the end of a read (a plain file in tests)
+    KernelOomLog log_;     // a burst's lines may arrive over two reads
 };
 
 }  // namespace tarnwick::procfs

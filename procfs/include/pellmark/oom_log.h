@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::procfs {
@@ -61,6 +62,9 @@ public:
     std::uint64_t addRecords(std::string_view text, std::uint64_t afterSequence);
 
     const std::vector<KernelOomKill>& kills() const { return kills_; }
+    // The kills collected so far, handed over; a kill line still to come keeps what the
+    // "oom-kill:" line before it said.
+    std::vector<KernelOomKill> takeKills() { return std::exchange(kills_, {}); }
 
 private:
     struct Context {
