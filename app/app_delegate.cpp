@@ -101,6 +101,7 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     // dashboard, where the same choices are offered afresh.
     connect(services_.notifier.get(), &Notifier::earlierResponded, this,
             &AppDelegate::openDashboard);
+    oomSearches_.setMaxThreadCount(1);
     refreshTimer_.setInterval(static_cast<int>(services_.refreshInterval.count()));
     connect(&refreshTimer_, &QTimer::timeout, this, &AppDelegate::refresh);
 }
@@ -194,6 +195,7 @@ bool AppDelegate::start() {
 void AppDelegate::stop() {
     refreshTimer_.stop();
     pressureWatcher_.reset();
+    oomSearches_.waitForDone();
 }
 
 void AppDelegate::refreshOnPressure() {
@@ -239,6 +241,9 @@ void AppDelegate::handleFailure(const EngineError& error) {
 void AppDelegate::handleSnapshot(const EngineSnapshot& document) {
     store_->ingest(document);
     step("store");
+    if (oomBaseline_) watchOomKills(*oomBaseline_, *store_->snapshot());
+    oomBaseline_ = *store_->snapshot();
+    oomBaselineAt_ = services_.clock->now();
     // From here on the store's copy, which holds every listed process's start time even when the
     // engine did not say: notifications, the autopilot and the menu carry those with each offer.
     const EngineSnapshot& s = *store_->snapshot();

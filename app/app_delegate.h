@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -33,6 +34,7 @@
 #include "app/tray/menu_builder.h"
 #include "app/tray/status_item.h"
 #include "core/actions/action_trace.h"
+#include "core/oom/oom_finder.h"
 #include "core/platform/system_log.h"
 #include "core/tabs/tab_sweeper.h"
 
@@ -69,6 +71,9 @@ struct AppServices {
     std::filesystem::path closedTabsArchive;
     // The background page's jobs (systemd services on Linux); none: the page stays empty.
     std::shared_ptr<JobSource> jobSource;
+    // Where out-of-memory kills are looked up: the kernel's log and the journal (none: only the
+    // vanished consumers tell, worded as probable).
+    OomSources oom;
     std::chrono::milliseconds refreshInterval{5000};
     // The memory pressure that brings a refresh before the next tick (the kernel's pressure file
     // by default); none: only the ticks refresh.
@@ -147,6 +152,10 @@ private:
 
     void evaluateNotifications(const EngineSnapshot& snapshot);
     void evaluateLeakNotifications(const EngineSnapshot& snapshot);
+    // Looks (on a worker) for what the system ended since `before` when its out-of-memory
+    // counter rose or a consumer vanished.
+    void watchOomKills(const EngineSnapshot& before, const EngineSnapshot& after);
+    void reportOomKills(OomFinding finding, const EngineSnapshot& before);
     void runAutopilot(const EngineSnapshot& snapshot);
     void onNotificationResponse(const NotificationResponse& response);
     void freeFromNotification(const NotificationResponse& response);
@@ -188,6 +197,9 @@ private:
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::optional<EngineSnapshot> latestSnapshot_;
     PressureRule pressure_;
+    std::optional<EngineSnapshot> oomBaseline_;  // the last snapshot, kept through failures
+    std::optional<WallTime> oomBaselineAt_;
+    QThreadPool oomSearches_;  // one search at a time, in order
     std::map<std::string, WallTime> lastLeakNotificationAtByID_;
     bool didHandleFirstRun_ = false;
     bool started_ = false;

@@ -8,32 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include "testing/eventually.h"
 
 namespace tarnwick::testing {
 namespace {
-
-struct MemoryRoot {
-    std::string path;
-    bool unified = false;
-};
-
-// The hierarchy with the memory controller: v1's own, else the unified one when it offers it.
-std::optional<MemoryRoot> memoryRoot() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes", ec) ||
-        fs::exists("/sys/fs/cgroup/memory/cgroup.procs", ec)) {
-        return MemoryRoot{"/sys/fs/cgroup/memory", false};
-    }
-    std::ifstream controllers("/sys/fs/cgroup/cgroup.controllers");
-    for (std::string name; controllers >> name;) {
-        if (name == "memory") return MemoryRoot{"/sys/fs/cgroup", true};
-    }
-    return std::nullopt;
-}
 
 bool writeText(const std::string& file, const std::string& text) {
     std::ofstream out(file);
@@ -42,42 +21,60 @@ bool writeText(const std::string& file, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+bool hasMemoryController(const std::string& root) {
+    std::ifstream in(root + "/cgroup.controllers");
+    for (std::string word; in >> word;)
+        if (word == "memory") return true;
+    return false;
+}
+
 }  // namespace
 
 MemoryCgroup::MemoryCgroup(std::uint64_t limitBytes) {
-    static std::atomic<int> made{0};
-    const auto root = memoryRoot();
-    if (!root) {
-        whyNot_ = "no cgroup hierarchy with the memory controller is mounted here";
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string limitFile;
+    if (hasMemoryController("/sys/fs/cgroup")) {
+        root_ = "/sys/fs/cgroup";
+        version_ = "v2";
+        limitFile = "memory.max";
+    } else if (fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes", ec)) {
+        root_ = "/sys/fs/cgroup/memory";
+        version_ = "v1";
+        limitFile = "memory.limit_in_bytes";
+    } else {
+        whyNot_ = "no memory controller is mounted under /sys/fs/cgroup";
         return;
     }
-    const std::string folder = root->path + "/pellmark-test-" + std::to_string(::getpid()) +
-                               "-memory-" + std::to_string(made++);
+    static std::atomic<int> made{0};
+    const std::string folder = root_ + "/pellmark-test-" + std::to_string(::getpid()) + "-memory-" +
+                               std::to_string(made++);
     if (::mkdir(folder.c_str(), 0755) != 0) {
         whyNot_ = "cannot make " + folder + ": " + std::strerror(errno) +
                   " (cgroups are made by root only)";
         return;
     }
-    const std::string limit = std::to_string(limitBytes);
-    const bool limited = root->unified ? writeText(folder + "/memory.max", limit)
-                                       : writeText(folder + "/memory.limit_in_bytes", limit);
-    if (!limited) {
-        whyNot_ = "cannot set the memory limit of " + folder;
+    if (!writeText(folder + "/" + limitFile, std::to_string(limitBytes) + "\n")) {
+        whyNot_ = "cannot set " + folder + "/" + limitFile;
         ::rmdir(folder.c_str());
         return;
     }
-    root_ = root->path;
+    // Swap must not let the process escape the limit: v1's memory+swap limit, v2's swap limit.
+    if (version_ == "v1") {
+        writeText(folder + "/memory.memsw.limit_in_bytes", std::to_string(limitBytes) + "\n");
+    } else {
+        writeText(folder + "/memory.swap.max", "0\n");
+    }
     folder_ = folder;
 }
 
 MemoryCgroup::~MemoryCgroup() {
-    if (!made()) return;
+    if (folder_.empty()) return;
     eventually(
         [&] {
             std::ifstream procs(folder_ + "/cgroup.procs");
-            for (std::string pid; std::getline(procs, pid);) {
+            for (std::string pid; std::getline(procs, pid);)
                 writeText(root_ + "/cgroup.procs", pid + "\n");
-            }
             return ::rmdir(folder_.c_str()) == 0 || errno == ENOENT;
         },
         std::chrono::seconds(5), std::chrono::milliseconds(10));

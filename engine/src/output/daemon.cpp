@@ -9,6 +9,7 @@
 #include "advise/analyze.h"
 #include "advise/level.h"
 #include "output/daemon_notification.h"
+#include "output/daemon_oom.h"
 #include "output/stream_write.h"
 
 namespace tarnwick {
@@ -86,6 +87,14 @@ std::optional<Error> daemon_check(DaemonState& state, const DaemonSettings& sett
     }
     context.log(std::string("[tarnwick] ") + level_name(advice.level) + ": " + advice.headline +
                 "\n");
+    // Told at once, whatever the level's own notifications are doing: one per check at most.
+    if (context.ended) {
+        if (const auto ended = context.ended(snapshot.value())) {
+            context.log("[tarnwick] " + ended->title + ": " + ended->body + "\n");
+            Result<bool> started = context.notifier.notify(*ended);
+            if (!started) return started.error();
+        }
+    }
     state = step.next;
     return std::nullopt;
 }
@@ -96,8 +105,13 @@ Error run_daemon(const DaemonOptions& options, const SnapshotSource& take, const
     procfs::PressureWatch watch(pressure_options(env));
     write_stderr_line(pressure_watch_line(watch));
     PressureClock clock(watch);
-    DaemonContext context{take, [&](const Snapshot& s) { return analyze(s, t, env); }, *notifier,
-                          clock, write_stderr_line};
+    DaemonOomWatch oom;
+    DaemonContext context{take,
+                          [&](const Snapshot& s) { return analyze(s, t, env); },
+                          *notifier,
+                          clock,
+                          write_stderr_line,
+                          [&oom](const Snapshot& s) { return oom.check(s); }};
     const DaemonSettings settings{options.critical_only,
                                   renotify_secs_from_mins(options.renotify_mins)};
     DaemonState state;

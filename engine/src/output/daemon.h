@@ -40,6 +40,9 @@ struct DaemonContext {
     Notifier& notifier;
     DaemonClock& clock;
     std::function<void(const std::string&)> log;  // receives whole lines for standard error
+    // What the system ended for want of memory since the last check, as a notification; none:
+    // not looked for.
+    std::function<std::optional<Notification>(const Snapshot&)> ended = {};
 };
 
 // One check: take a snapshot, judge it, notify when the level calls for it and log the daemon
