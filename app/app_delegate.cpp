@@ -105,6 +105,7 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     // dashboard, where the same choices are offered afresh.
     connect(services_.notifier.get(), &Notifier::earlierResponded, this,
             &AppDelegate::openDashboard);
+    oomSearches_.setMaxThreadCount(1);
     refreshTimer_.setInterval(static_cast<int>(services_.refreshInterval.count()));
     connect(&refreshTimer_, &QTimer::timeout, this, &AppDelegate::refresh);
 }
@@ -184,13 +185,30 @@ bool AppDelegate::start() {
         openDashboard();
     }
 
-    // 9-10. Refresh now, then every five seconds.
+    // 9-10. Refresh now, then every five seconds, and at once when memory pressure rises.
     refresh();
     refreshTimer_.start();
+    if (services_.pressureWatch) {
+        pressureWatcher_ = std::make_unique<PressureWatcher>(*services_.pressureWatch);
+        log(QStringLiteral("[tarnwick] memory pressure: ") + pressureWatcher_->description());
+        connect(pressureWatcher_.get(), &PressureWatcher::pressureRose, this,
+                &AppDelegate::refreshOnPressure);
+    }
     return true;
 }
 
-void AppDelegate::stop() { refreshTimer_.stop(); }
+void AppDelegate::stop() {
+    refreshTimer_.stop();
+    pressureWatcher_.reset();
+    oomSearches_.waitForDone();
+}
+
+void AppDelegate::refreshOnPressure() {
+    if (!refreshTimer_.isActive()) return;
+    step("pressureRose");
+    refresh();
+    refreshTimer_.start();
+}
 
 void AppDelegate::refresh() {
     QPointer<AppDelegate> self(this);
@@ -233,6 +251,9 @@ void AppDelegate::handleFailure(const EngineError& error) {
 void AppDelegate::handleSnapshot(const EngineSnapshot& document) {
     store_->ingest(document);
     step("store");
+    if (oomBaseline_) watchOomKills(*oomBaseline_, *store_->snapshot());
+    oomBaseline_ = *store_->snapshot();
+    oomBaselineAt_ = services_.clock->now();
     // From here on the store's copy, which holds every listed process's start time even when the
     // engine did not say: notifications, the autopilot and the menu carry those with each offer.
     const EngineSnapshot& s = *store_->snapshot();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "app/platform/login_item.h"
 #include "app/platform/notifier.h"
 #include "app/platform/window_keys.h"
+#include "app/pressure_watcher.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/qsettings_store.h"
 #include "app/settings/user_defaults.h"
@@ -33,6 +35,7 @@
 #include "app/tray/menu_builder.h"
 #include "app/tray/status_item.h"
 #include "core/actions/action_trace.h"
+#include "core/oom/oom_finder.h"
 #include "core/platform/system_log.h"
 #include "core/tabs/tab_sweeper.h"
 
@@ -69,7 +72,13 @@ struct AppServices {
     std::filesystem::path closedTabsArchive;
     // The background page's jobs (systemd services on Linux); none: the page stays empty.
     std::shared_ptr<JobSource> jobSource;
+    // Where out-of-memory kills are looked up: the kernel's log and the journal (none: only the
+    // vanished consumers tell, worded as probable).
+    OomSources oom;
     std::chrono::milliseconds refreshInterval{5000};
+    // The memory pressure that brings a refresh before the next tick (the kernel's pressure file
+    // by default); none: only the ticks refresh.
+    std::optional<procfs::PressureWatch::Options> pressureWatch;
     std::function<bool()> trayAvailable = [] { return StatusItem::trayAvailable(); };
     std::function<void(const QUrl&)> openUrl;
     std::function<void()> quit;
@@ -99,6 +108,8 @@ public:
     void stop();
 
     void refresh();
+    // A refresh now because memory pressure rose; the next tick comes a whole interval later.
+    void refreshOnPressure();
     // A refresh `delayMs` from now, so that what an action changed shows.
     void refreshSoon(int delayMs);
     void openDashboard();
@@ -142,6 +153,10 @@ private:
 
     void evaluateNotifications(const EngineSnapshot& snapshot);
     void evaluateLeakNotifications(const EngineSnapshot& snapshot);
+    // Looks (on a worker) for what the system ended since `before` when its out-of-memory
+    // counter rose or a consumer vanished.
+    void watchOomKills(const EngineSnapshot& before, const EngineSnapshot& after);
+    void reportOomKills(OomFinding finding, const EngineSnapshot& before);
     void runAutopilot(const EngineSnapshot& snapshot);
     void onNotificationResponse(const NotificationResponse& response);
     void freeFromNotification(const NotificationResponse& response);
@@ -179,10 +194,14 @@ private:
     AppUpdater updater_;
     MenuHandlers handlers_;
     QTimer refreshTimer_;
+    std::unique_ptr<PressureWatcher> pressureWatcher_;
     QPointer<DashboardWindow> dashboard_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::optional<EngineSnapshot> latestSnapshot_;
     PressureRule pressure_;
+    std::optional<EngineSnapshot> oomBaseline_;  // the last snapshot, kept through failures
+    std::optional<WallTime> oomBaselineAt_;
+    QThreadPool oomSearches_;  // one search at a time, in order
     std::map<std::string, WallTime> lastLeakNotificationAtByID_;
     bool didHandleFirstRun_ = false;
     bool started_ = false;

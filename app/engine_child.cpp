@@ -4,6 +4,12 @@
 #include <QProcess>
 #include <QTimer>
 
+#ifdef __linux__
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace tarnwick {
 
 namespace {
@@ -34,6 +40,15 @@ EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironm
     process.setArguments({QStringLiteral("--json")});
     process.setProcessEnvironment(environment);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
+#ifdef __linux__
+    // A run still going when the application ends (killed, or quitting mid-run) ends with it
+    // instead of carrying on under pid 1. The signal follows the thread that started the run,
+    // which waits here until the run is over.
+    process.setChildProcessModifier([parent = ::getpid()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // the application ended before the line above
+    });
+#endif
     process.setProcessChannelMode(QProcess::SeparateChannels);
 
     // The output is taken as it arrives, one pipe's worth at a time, so what is held never

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/platform/desktop_link_opener.h"
+#include "core/common/search_path.h"
 #include "core/history/history_database.h"
 #include "core/jobs/job_source.h"
 #include "core/ledger/ledger_persistence.h"
@@ -62,6 +63,12 @@ AppServices systemServices(QSettings& settings) {
     s.jobSource = makeJobSource(
         JobSourceSetup{s.tools.commands, std::make_shared<SystemJobProcesses>(s.tools, s.selfPid),
                        QDir::homePath().toStdString(), static_cast<std::uint32_t>(::getuid())});
+    // The kernel's log where this user may read it (Debian lets only administrators by default),
+    // and the journal through journalctl, briefly: a few hundred lines at most.
+    s.oom.kernel = std::make_shared<procfs::KernelLogCursor>("/dev/kmsg");
+    s.oom.journal = std::make_shared<JournalOomReader>(
+        makeCommandRunner(CommandLimits{std::chrono::seconds(10), 1u << 20}),
+        findSystemTool("journalctl"));
     s.ledgerFile = LedgerPersistence::defaultFileURL().value_or(std::filesystem::path());
     if (!s.ledgerFile.empty()) s.historyFile = historyFileBeside(s.ledgerFile);
     s.appleScript = makeAppleScriptRunner();
@@ -70,6 +77,7 @@ AppServices systemServices(QSettings& settings) {
     s.closedTabsArchive = ClosedTabArchive::defaultFile().value_or(std::filesystem::path());
     s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     s.quit = [] { QCoreApplication::quit(); };
+    s.pressureWatch = procfs::PressureWatch::Options{};
     return s;
 }
 

@@ -148,4 +148,11 @@ void TarnwickStore::recordAction(const std::string& label, const std::string& so
     updateLedgerSummary(now);
 }
 
+void TarnwickStore::recordOomKills(std::vector<LedgerOomKill> kills, const EngineSnapshot& before) {
+    const WallTime now = services_.clock->now();
+    const std::string& level = snapshot_ ? snapshot_->advice.level : before.advice.level;
+    ledger_.recordOomKills(std::move(kills), level, readingOf(before), now);
+    updateLedgerSummary(now);
+}
+
 }  // namespace tarnwick

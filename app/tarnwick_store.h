@@ -86,6 +86,10 @@ public:
                       const std::vector<Pid>& pids, std::int64_t estimatedReclaimMB,
                       const ActionCause& cause);
 
+    // Processes the system ended for want of memory, found against `before` (the last snapshot
+    // that still showed them): kept in the stall ledger.
+    void recordOomKills(std::vector<LedgerOomKill> kills, const EngineSnapshot& before);
+
 Q_SIGNALS:
     void snapshotChanged();
     void errorChanged();

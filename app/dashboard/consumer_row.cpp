@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/dashboard/dashboard_style.h"
 #include "app/platform/accessible_roles.h"
@@ -131,6 +132,13 @@ ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
     column->addWidget(unfolded_);
 }
 
+namespace {
+
+// Below this share of waiting an application's own pressure is noise, not news.
+constexpr double kPressureShownPct = 5;
+
+}  // namespace
+
 void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
     const bool sessionsChanged = model.group.consumers != model_.group.consumers;
     model_ = model;
@@ -146,6 +154,11 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
     QPalette pal = second_->palette();
     if (model_.growth) {
         second_->setFullText(QString::fromStdString(GrowthTracker::describe(*model_.growth)));
+        pal.setColor(QPalette::WindowText, textColor(Palette::caution, pal));
+    } else if (const auto waiting = g.memoryPressurePct(); waiting >= kPressureShownPct) {
+        // Its own scope's pressure: this application is the one stalling, whatever its size.
+        second_->setFullText(
+            tr("waiting on memory %1% of the last 10 s").arg(std::lround(waiting)));
         pal.setColor(QPalette::WindowText, textColor(Palette::caution, pal));
     } else {
         second_->setFullText(QString::fromStdString(MemoryMap::tag(g)));

@@ -10,6 +10,7 @@
 #include "app/dashboard/dashboard_style.h"
 #include "core/common/reference_date.h"
 #include "core/dashboard/ledger_texts.h"
+#include "core/dashboard/size_format.h"
 
 namespace tarnwick {
 
@@ -79,6 +80,12 @@ LedgerSection::LedgerSection(QWidget* parent) : QWidget(parent) {
     grid_->setHorizontalSpacing(10);
     grid_->setVerticalSpacing(4);
     column->addWidget(table_);
+
+    ended_ = new QWidget(this);
+    endedColumn_ = new QVBoxLayout(ended_);
+    endedColumn_->setContentsMargins(0, 4, 0, 0);
+    endedColumn_->setSpacing(2);
+    column->addWidget(ended_);
     setSummary({});
 }
 
@@ -88,6 +95,7 @@ void LedgerSection::setSummary(const LedgerSummary& s) {
     figures_->setVisible(!empty);
     table_->setVisible(!empty);
     lines_.clear();
+    setEnded(s.oomKills);
     if (empty) return;
 
     const QString figures[] = {
@@ -153,6 +161,39 @@ void LedgerSection::setSummary(const LedgerSummary& s) {
     }
     grid_->setColumnStretch(2, 1);
 }
+
+void LedgerSection::setEnded(const std::vector<LedgerOomKill>& kills) {
+    while (QLayoutItem* item = endedColumn_->takeAt(0)) {
+        discardLater(item->widget());
+        delete item;
+    }
+    endedLines_.clear();
+    ended_->setVisible(!kills.empty());
+    if (kills.empty()) return;
+    endedLines_ << tr("Ended by Linux: %n in the last 7 days", nullptr,
+                      static_cast<int>(kills.size()));
+    for (const auto& kill : kills) {
+        const QString size =
+            kill.sizeMB > 0 ? QString::fromStdString(fmtMB(kill.sizeMB)) : tr("size unknown");
+        const QString line =
+            kill.certain ? tr("%1, %2, %3")
+                               .arg(QString::fromStdString(kill.name), size, startedText(kill.at))
+                         : tr("%1 (probably), %2, %3")
+                               .arg(QString::fromStdString(kill.name), size, startedText(kill.at));
+        endedLines_ << line;
+    }
+    for (int i = 0; i < endedLines_.size(); ++i) {
+        auto* label = new QLabel(endedLines_[i], ended_);
+        if (i == 0) {
+            label->setFont(pointFont(font(), 12, QFont::DemiBold));
+        } else {
+            styleLabel(label, 12, QFont::Normal, secondaryColor(palette()));
+        }
+        endedColumn_->addWidget(label);
+    }
+}
+
+QStringList LedgerSection::endedLines() const { return endedLines_; }
 
 QStringList LedgerSection::figureValues() const {
     QStringList out;

@@ -148,7 +148,7 @@ void AppDelegate::onNotificationResponse(const NotificationResponse& response) {
         }
     } else if (id == notice::kFree || id == notice::kAutopilotClose) {
         freeFromNotification(response);
-    } else if (id == QLatin1String(Notifier::kDefaultAction)) {
+    } else if (id == QLatin1String(Notifier::kDefaultAction) || id == notice::kOpenDashboard) {
         openDashboard();
     }
 }

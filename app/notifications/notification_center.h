@@ -20,6 +20,7 @@ namespace notice {
 inline const QString kFree = QStringLiteral("FREE");
 inline const QString kAutopilotClose = QStringLiteral("AUTOPILOT_CLOSE");
 inline const QString kAutopilotNotNow = QStringLiteral("AUTOPILOT_NOT_NOW");
+inline const QString kOpenDashboard = QStringLiteral("OPEN_DASHBOARD");
 inline const QString kLabel = QStringLiteral("label");
 inline const QString kPids = QStringLiteral("pids");
 inline const QString kReclaimMB = QStringLiteral("reclaim_mb");

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <QElapsedTimer>
 
@@ -405,6 +406,37 @@ TEST(AppDelegate, PressureNotificationsAreCriticalOnlyAtCritical) {
     EXPECT_EQ(h.notifier().posts[0].urgency, NotificationUrgency::normal);
     EXPECT_EQ(h.notifier().posts[1].title, QStringLiteral("Nearly gone"));
     EXPECT_EQ(h.notifier().posts[1].urgency, NotificationUrgency::critical);
+}
+
+// A tick an hour away, yet a stall refreshes at once; calm brings nothing. The stall total is
+// polled from a file here (the kernel's trigger on real pressure is tested with the watch and
+// the watchdog).
+TEST(AppDelegate, RisingMemoryPressureRefreshesAtOnce) {
+    QTemporaryDir folder;
+    const QString file = folder.path() + QStringLiteral("/pressure");
+    const auto pressure = [&](std::uint64_t total) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("some avg10=0.00 avg60=0.00 avg300=0.00 total=" +
+                  QByteArray::number(static_cast<qulonglong>(total)) +
+                  "\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
+    };
+    pressure(0);
+    AppHarness h(AppHarness::Notifications::fake, [&](AppServices& s) {
+        s.refreshInterval = std::chrono::hours(1);
+        s.pressureWatch = procfs::PressureWatch::Options{
+            file.toStdString(), {}, false, std::chrono::milliseconds(20)};
+    });
+    h.settings().defaults().setBool(keys::hasSeenWelcome, true);
+    h.serve(Document().level("Ok", "Fine"));
+    ASSERT_TRUE(h.startAndWait());
+    EXPECT_EQ(h.fanOuts(), 1);
+
+    h.serve(Document().level("Warn", "Tight"));
+    pressure(std::uint64_t{1} << 40);
+    ASSERT_TRUE(h.waitForFanOuts(1));
+    EXPECT_EQ(std::count(h.steps().begin(), h.steps().end(), "pressureRose"), 1);
+    EXPECT_EQ(h.app().latestSnapshot()->advice.headline, "Tight");
 }
 
 TEST(AppDelegate, AnAnswerToAnEarlierRunsNotificationOpensTheDashboard) {

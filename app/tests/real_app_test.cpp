@@ -1,6 +1,7 @@
 // The built application started as a user starts it, against a private config, data and runtime
 // folder, to see what it does to the settings file on disk.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -10,6 +11,7 @@
 
 #include "core/common/atomic_file.h"
 #include "testing/eventually.h"
+#include "testing/helper_processes.h"
 #include "testing/program_run.h"
 #include "testing/temp_folder.h"
 
@@ -35,8 +37,10 @@ public:
     }
     const testing::TempFolder& folder() const { return folder_; }
 
-    // Starts a copy; its standard error (the system log's echo) goes to "<name>.err".
-    std::unique_ptr<testing::ChildProcess> start(const std::string& name) const {
+    // Starts a copy; its standard error (the system log's echo) goes to "<name>.err". `engine`:
+    // the engine it runs (none by default).
+    std::unique_ptr<testing::ChildProcess> start(
+        const std::string& name, const std::string& engine = "/nonexistent/tarnwick") const {
         const auto& f = folder_.path();
         std::vector<std::string> argv = {
             "env",
@@ -46,7 +50,7 @@ public:
             "XDG_DATA_HOME=" + (f / "data").string(),
             "XDG_RUNTIME_DIR=" + (f / "runtime").string(),
             "PATH=/nonexistent",
-            "TARNWICK_ENGINE=/nonexistent/tarnwick",
+            "TARNWICK_ENGINE=" + engine,
             "TARNWICK_LOG_STDERR=1",
             "QT_QPA_PLATFORM=offscreen",
             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus",
@@ -94,6 +98,33 @@ TEST(RealApp, ASecondCopyLeavesTheSettingsFileAlone) {
     EXPECT_EQ(fs::last_write_time(app.settingsFile()), past);
     EXPECT_EQ(std::distance(fs::directory_iterator(app.settingsFile().parent_path()), {}), 1);
     EXPECT_EQ(first->wait(0ms), std::nullopt) << "the first copy still runs";
+}
+
+// An engine run in flight when the application is killed ends with it instead of carrying on
+// under pid 1.
+TEST(RealApp, AnEngineRunEndsWithTheApplication) {
+    RealApp app;
+    putFile(app.settingsFile(), R"({"hasSeenWelcome": true})");
+    const fs::path started = app.folder().path() / "engine-pid";
+    const fs::path engine = app.folder().path() / "slow-engine";
+    putFile(engine, "#!/bin/sh\necho $$ > '" + started.string() + "'\nexec /bin/sleep 600\n");
+    fs::permissions(engine, fs::perms::owner_all);
+    pid_t enginePid = 0;
+    {
+        auto running = app.start("app", engine.string());
+        ASSERT_TRUE(testing::eventually(
+            [&] {
+                std::ifstream(started) >> enginePid;
+                return enginePid > 0;
+            },
+            30s))
+            << app.errorsOf("app");
+        ASSERT_EQ(::kill(running->pid(), SIGKILL), 0);
+        ASSERT_TRUE(running->wait(30s));
+    }
+    EXPECT_TRUE(
+        testing::eventually([&] { return !testing::HelperProcesses::isRunning(enginePid); }, 30s))
+        << "the engine run " << enginePid << " outlived the application";
 }
 
 TEST(RealApp, AnUnreadableSettingsFileIsKeptAsideAndSaid) {

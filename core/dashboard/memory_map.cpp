@@ -176,4 +176,11 @@ std::vector<EngineConsumer> ConsumerGroup::sessions() const {
     return out;
 }
 
+double ConsumerGroup::memoryPressurePct() const {
+    double highest = 0;
+    for (const auto& member : consumers)
+        highest = std::max(highest, member.memory_pressure_pct.value_or(0));
+    return highest;
+}
+
 }  // namespace tarnwick

@@ -22,6 +22,8 @@ struct ConsumerGroup {
 
     // The members that are agent sessions, in member order.
     std::vector<EngineConsumer> sessions() const;
+    // The highest memory pressure of its members' own control groups; 0 when none is known.
+    double memoryPressurePct() const;
 
     friend bool operator==(const ConsumerGroup&, const ConsumerGroup&) = default;
 };

@@ -33,6 +33,17 @@ Json encodeAction(const LedgerAction& a) {
     return j;
 }
 
+Json encodeOomKill(const LedgerOomKill& k) {
+    Json j = Json::object();
+    j["at"] = finite(k.at);
+    j["name"] = k.name;
+    j["sizeMB"] = finite(k.sizeMB);
+    j["source"] = k.source;
+    j["certain"] = k.certain;
+    j["pids"] = k.pids;
+    return j;
+}
+
 Json encodeIncident(const StallIncident& i) {
     Json j = Json::object();
     j["id"] = i.id.toString();
@@ -44,6 +55,12 @@ Json encodeIncident(const StallIncident& i) {
     Json actions = Json::array();
     for (const auto& a : i.actions) actions.push_back(encodeAction(a));
     j["actions"] = std::move(actions);
+    // A key of its own, only when there is something in it: older versions read past it.
+    if (!i.oomKills.empty()) {
+        Json kills = Json::array();
+        for (const auto& k : i.oomKills) kills.push_back(encodeOomKill(k));
+        j["oomKills"] = std::move(kills);
+    }
     return j;
 }
 
@@ -80,6 +97,22 @@ LedgerAction asAction(const Json& j, std::string_view path) {
     return a;
 }
 
+LedgerOomKill asOomKill(const Json& j, std::string_view path) {
+    asObject(j, path);
+    LedgerOomKill k;
+    k.at = requiredField(j, "at", path, asDouble);
+    k.name = requiredField(j, "name", path, asString);
+    k.sizeMB = requiredField(j, "sizeMB", path, asDouble);
+    k.source = requiredField(j, "source", path, asString);
+    k.certain = requiredField(j, "certain", path, asBool);
+    k.pids = requiredField(j, "pids", path, asPidList);
+    return k;
+}
+
+std::vector<LedgerOomKill> asOomKills(const Json& j, std::string_view path) {
+    return listOf(j, path, asOomKill);
+}
+
 std::vector<LedgerAction> asActions(const Json& j, std::string_view path) {
     return listOf(j, path, asAction);
 }
@@ -94,6 +127,8 @@ StallIncident asIncident(const Json& j, std::string_view path) {
     i.peakSwapPct = requiredField(j, "peakSwapPct", path, asDouble);
     i.minimumPressureFreePct = optionalField(j, "minimumPressureFreePct", path, asDouble);
     i.actions = requiredField(j, "actions", path, asActions);
+    i.oomKills =
+        optionalField(j, "oomKills", path, asOomKills).value_or(std::vector<LedgerOomKill>{});
     return i;
 }
 

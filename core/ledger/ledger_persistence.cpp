@@ -104,6 +104,14 @@ void LedgerPersistence::recordAction(WallTime at, std::string label, std::string
     save();
 }
 
+void LedgerPersistence::recordOomKills(std::vector<LedgerOomKill> kills, std::string_view level,
+                                       const LedgerReading& reading, WallTime now) {
+    if (kills.empty()) return;
+    value_.recordOomKills(std::move(kills), parseStoredStallLevel(level).value_or(StallLevel::warn),
+                          reading, now);
+    save();
+}
+
 void LedgerPersistence::markUnknown() {
     if (!value_.okSince) return;
     value_.markUnknown();

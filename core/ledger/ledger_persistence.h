@@ -40,6 +40,9 @@ public:
     void recordAction(WallTime at, std::string label, std::string source,
                       std::vector<std::int32_t> pids, std::int64_t estimatedReclaimMB,
                       const LedgerReading& reading, std::optional<ActionCause> cause);
+    // Processes the system ended for want of memory (see StallLedger::recordOomKills).
+    void recordOomKills(std::vector<LedgerOomKill> kills, std::string_view level,
+                        const LedgerReading& reading, WallTime now);
     // A failed refresh: forgets when the current healthy run began.
     void markUnknown();
 

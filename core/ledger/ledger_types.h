@@ -43,6 +43,18 @@ struct LedgerAction {
     friend bool operator==(const LedgerAction&, const LedgerAction&) = default;
 };
 
+// A process (or a group of them) the system ended for want of memory.
+struct LedgerOomKill {
+    SecondsSince2001 at = 0;
+    std::string name;      // the consumer's name as Pellmark showed it, else the system's
+    double sizeMB = 0;     // what it held; 0 when not known
+    std::string source;    // "kernel", "systemd-oomd" or "snapshot" (gone while the counter rose)
+    bool certain = false;  // false: only probably ended by the system
+    std::vector<std::int32_t> pids;
+
+    friend bool operator==(const LedgerOomKill&, const LedgerOomKill&) = default;
+};
+
 // One stall: from the first reading that was not ok until health returned.
 struct StallIncident {
     Uuid id;
@@ -51,7 +63,8 @@ struct StallIncident {
     StallLevel peakLevel = StallLevel::warn;
     double peakSwapPct = 0;
     std::optional<double> minimumPressureFreePct;
-    std::vector<LedgerAction> actions;  // taken while open, oldest first
+    std::vector<LedgerAction> actions;    // taken while open, oldest first
+    std::vector<LedgerOomKill> oomKills;  // ended by the system while open, oldest first
 
     // From the first action (or the start) to the end; absent while open.
     std::optional<double> recoverySeconds() const;
@@ -69,6 +82,7 @@ struct LedgerSummary {
     std::optional<double> medianRecoverySeconds;
     std::vector<StallIncident> latestIncidents;  // at most 5, newest start first
     std::vector<LedgerAction> latestActions;     // at most 50, newest first
+    std::vector<LedgerOomKill> oomKills;         // ended by the system in the window, newest first
 
     friend bool operator==(const LedgerSummary&, const LedgerSummary&) = default;
 };

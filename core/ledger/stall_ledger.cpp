@@ -42,9 +42,14 @@ void StallLedger::ingest(StallLevel level, const LedgerReading& reading, WallTim
 
     if (!active) {
         if (level != StallLevel::ok) {
-            active =
-                StallIncident{Uuid::random(),          now, std::nullopt, level, reading.swapPct,
-                              reading.pressureFreePct, {}};
+            active = StallIncident{Uuid::random(),
+                                   now,
+                                   std::nullopt,
+                                   level,
+                                   reading.swapPct,
+                                   reading.pressureFreePct,
+                                   {},
+                                   {}};
         }
     } else {
         StallIncident& incident = *active;
@@ -74,6 +79,28 @@ void StallLedger::ingest(StallLevel level, const LedgerReading& reading, WallTim
         return now - i.end.value_or(i.start) > kKeepSeconds;
     });
     std::erase_if(actions, [&](const LedgerAction& a) { return now - a.at > kKeepSeconds; });
+}
+
+void StallLedger::recordOomKills(std::vector<LedgerOomKill> kills, StallLevel level,
+                                 const LedgerReading& reading, WallTime nowTime) {
+    if (kills.empty()) return;
+    const SecondsSince2001 now = secondsSince2001(nowTime);
+    const StallLevel opened = std::max(level, StallLevel::warn);
+    if (!active) {
+        active = StallIncident{Uuid::random(),
+                               now,
+                               std::nullopt,
+                               opened,
+                               reading.swapPct,
+                               reading.pressureFreePct,
+                               {},
+                               {}};
+    } else {
+        active->peakLevel = std::max(active->peakLevel, opened);
+    }
+    // Memory ran out just now: the healthy run, if one had begun, starts again.
+    okSince.reset();
+    for (auto& kill : kills) active->oomKills.push_back(std::move(kill));
 }
 
 const LedgerAction& StallLedger::recordAction(WallTime at, std::string label, std::string source,
@@ -106,7 +133,12 @@ LedgerSummary StallLedger::summary(WallTime nowTime, int days) const {
             ++out.actionsTaken;
             out.measuredFreedMB += action.measuredFreedMB.value_or(0);
         }
+        for (const auto& kill : incident->oomKills) {
+            if (kill.at >= cutoff) out.oomKills.push_back(kill);
+        }
     }
+    std::stable_sort(out.oomKills.begin(), out.oomKills.end(),
+                     [](const auto& a, const auto& b) { return a.at > b.at; });
     if (!recoveries.empty()) out.medianRecoverySeconds = median(std::move(recoveries));
 
     std::stable_sort(window.begin(), window.end(),

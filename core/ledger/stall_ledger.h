@@ -33,6 +33,10 @@ struct StallLedger {
                                      std::vector<std::int32_t> pids,
                                      std::int64_t estimatedReclaimMB, const LedgerReading& reading,
                                      std::optional<ActionCause> cause);
+    // Processes the system ended for want of memory: kept in the open incident, which is opened
+    // (at `level`, at least Warn) when none is.
+    void recordOomKills(std::vector<LedgerOomKill> kills, StallLevel level,
+                        const LedgerReading& reading, WallTime now);
     // A failed refresh: the healthy run is broken.
     void markUnknown() { okSince.reset(); }
 

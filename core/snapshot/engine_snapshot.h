@@ -38,6 +38,10 @@ struct EngineConsumer {
     std::vector<std::int32_t> pids;
     std::optional<std::int32_t> root_pid;
     std::optional<std::string> detail;
+    // Of the control groups its processes run in (cgroup v2 only): the highest share of the last
+    // ten seconds a task waited on memory, and tasks the kernel ended at their limits.
+    std::optional<double> memory_pressure_pct;
+    std::optional<std::int64_t> oom_kills;
 
     // Identity across snapshots: "name|root pid" for agent sessions, "name|profile" otherwise.
     std::string id() const;
@@ -84,6 +88,8 @@ struct EngineSnapshot {
     std::optional<double> load_1m;
     std::optional<std::int64_t> ncpu;
     std::optional<double> compressed_mb;
+    // Processes the kernel's out-of-memory killer ended since boot (absent where not counted).
+    std::optional<std::int64_t> oom_kills;
     std::optional<std::vector<EngineConsumer>> consumers;
     std::optional<EngineThresholds> thresholds;
     EngineAdvice advice;

@@ -38,6 +38,8 @@ EngineConsumer readConsumer(const Json& value, std::string_view path) {
     c.pids = requiredField(value, "pids", path, asPidList);
     c.root_pid = optionalField(value, "root_pid", path, asInt32);
     c.detail = optionalField(value, "detail", path, asShownLines);
+    c.memory_pressure_pct = optionalField(value, "memory_pressure_pct", path, asDouble);
+    c.oom_kills = optionalField(value, "oom_kills", path, asInt64);
     return c;
 }
 
@@ -114,6 +116,7 @@ EngineSnapshot readSnapshot(const Json& doc) {
     s.load_1m = optionalField(doc, "load_1m", "", asDouble);
     s.ncpu = optionalField(doc, "ncpu", "", asInt64);
     s.compressed_mb = optionalField(doc, "compressed_mb", "", asDouble);
+    s.oom_kills = optionalField(doc, "oom_kills", "", asInt64);
     s.consumers = optionalField(doc, "consumers", "", readConsumers);
     s.thresholds = optionalField(doc, "thresholds", "", readThresholds);
     s.advice = requiredField(doc, "advice", "", readAdvice);

@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
                                take, thresholds, env));
         return kExitError;
     }
-    auto text = one_shot_output(take, o.json, thresholds, env);
+    auto text = one_shot_output(
+        take, o.json, thresholds, env,
+        [&probe](std::vector<Consumer>& list) { annotate_consumer_memory(*probe, list); });
     if (!text) {
         print_error(text.error());
         return kExitError;

@@ -47,6 +47,8 @@ struct Snapshot {
     // than ten minutes (see collect/pageins_rate.h). The judgement reads this, not the counter.
     std::optional<std::uint64_t> recent_pageins;
     std::optional<std::uint64_t> compressed_mb;
+    // Processes the kernel's out-of-memory killer ended since boot; absent where not counted.
+    std::optional<std::uint64_t> oom_kills;
     std::vector<ProcInfo> processes;         // heaviest first, stable
     std::vector<std::string> process_names;  // names in the same order, for the tab reader
     std::vector<BrowserTabs> browser_tabs;
@@ -100,6 +102,11 @@ struct Consumer {
     std::optional<std::int32_t> root_pid;
     std::string kind;  // "app", "agent", "browser", "agent_profile", "kept_profile", ...
     std::uint64_t mb = 0;
+    // Of the control groups (scopes) its processes run in, where the system keeps them: the
+    // highest share of the last ten seconds in which a task waited on memory, and how many tasks
+    // the kernel ended at those groups' limits.
+    std::optional<double> memory_pressure_pct;
+    std::optional<std::uint64_t> oom_kills;
 };
 
 // What the engine takes from its environment, read once at start and passed down.
@@ -111,6 +118,9 @@ struct EngineEnv {
     // Where one-shot runs keep small state between runs: $XDG_RUNTIME_DIR/tarnwick ($TMPDIR on
     // macOS); empty when that variable is unset, and then nothing is kept.
     std::string state_folder;
+    // TARNWICK_PRESSURE_FILE: a pressure file whose stall total the daemon polls instead of
+    // registering the kernel's trigger on /proc/pressure/memory (for tests); empty: the kernel's.
+    std::string pressure_file;
 };
 
 }  // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "output/about_line.h"
+#include "pellmark/oom_log.h"
+#include "pellmark/proc_files.h"
 #include "testing/program_run.h"
 
 namespace tarnwick {
@@ -136,10 +138,18 @@ TEST(Cli, JsonPrintsOneSortedDocument) {
     EXPECT_EQ(doc.dump(2) + "\n", run.out);
     std::vector<std::string> keys;
     for (const auto& [k, v] : doc.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"advice", "compressed_mb", "consumers", "load_1m",
-                                              "ncpu", "pressure_free_pct", "pressure_level",
-                                              "ram_total_mb", "ram_used_mb", "swap_pct",
-                                              "swap_total_mb", "swap_used_mb", "thresholds"}));
+    std::vector<std::string> expected = {"advice",         "compressed_mb", "consumers",
+                                         "load_1m",        "ncpu",          "pressure_free_pct",
+                                         "pressure_level", "ram_total_mb",  "ram_used_mb",
+                                         "swap_pct",       "swap_total_mb", "swap_used_mb",
+                                         "thresholds"};
+    // The out-of-memory counter only where this kernel keeps one.
+    procfs::FileBuffer vmstat;
+    if (vmstat.read("/proc/vmstat") && procfs::parseVmstatOomKill(vmstat.text())) {
+        expected.insert(expected.begin() + 5, "oom_kills");
+        EXPECT_TRUE(doc["oom_kills"].is_number_unsigned());
+    }
+    EXPECT_EQ(keys, expected);
     EXPECT_TRUE(doc["swap_pct"].is_number_float());
     EXPECT_TRUE(doc["load_1m"].is_number_float());
     EXPECT_GE(doc["ncpu"].get<int>(), 1);

@@ -7,6 +7,7 @@
 #include "fake_tool_dir.h"
 #include "proc_figures.h"
 #include "testing/eventually.h"
+#include "testing/memory_cgroup.h"
 #include "testing/program_run.h"
 
 namespace tarnwick {
@@ -48,6 +49,15 @@ std::string proc_status_field(pid_t pid, const std::string& key) {
     return {};
 }
 
+// The daemon's check lines (each check writes one; the pressure lines are not checks).
+std::size_t checks_in(const std::string& text) {
+    std::size_t checks = 0;
+    for (const auto& line : lines_of(text)) {
+        if (line.rfind("[tarnwick] memory pressure", 0) != 0) ++checks;
+    }
+    return checks;
+}
+
 struct DaemonLine {
     std::string level;
     std::string headline;
@@ -57,6 +67,7 @@ struct DaemonLine {
 std::vector<DaemonLine> daemon_lines(const std::string& text) {
     std::vector<DaemonLine> out;
     for (const auto& line : lines_of(text)) {
+        if (line.rfind("[tarnwick] memory pressure", 0) == 0) continue;
         const auto colon = line.find(": ");
         EXPECT_EQ(line.rfind("[tarnwick] ", 0), 0u) << line;
         EXPECT_NE(colon, std::string::npos) << line;
@@ -108,7 +119,7 @@ TEST(DaemonBinary, NotifiesThroughNotifySendWhenTheLevelCallsForIt) {
         {
             ChildProcess daemon(with_proc_figures(tools.path(), r.figures, command), "/dev/null",
                                 err);
-            ASSERT_TRUE(eventually([&] { return lines_of(read_file(err)).size() >= kChecks; },
+            ASSERT_TRUE(eventually([&] { return checks_in(read_file(err)) >= kChecks; },
                                    std::chrono::seconds(60)))
                 << r.name << ": " << read_file(err);
             // Every notifier has been waited for: no thread is left for it, and no zombie.
@@ -159,9 +170,62 @@ TEST(DaemonBinary, KeepsCheckingWithoutANotifier) {
     ChildProcess daemon({TARNWICK_BINARY, "--daemon", "--interval", "0", "--renotify-mins", "0"},
                         "/dev/null", err);
     ASSERT_TRUE(
-        eventually([&] { return lines_of(read_file(err)).size() >= 5; }, std::chrono::seconds(60)))
+        eventually([&] { return checks_in(read_file(err)) >= 5; }, std::chrono::seconds(60)))
         << read_file(err);
     EXPECT_FALSE(daemon.wait(milliseconds(0)).has_value()) << "the daemon ended";
+}
+
+// An hour between checks, yet a stall brings the next one at once. The stall total is polled
+// from a file here, as on kernels that refuse triggers; the file only ever grows.
+TEST(DaemonBinary, AStallBringsTheNextCheckAtOnce) {
+    testing::TempFolder folder;
+    const auto pressure = [&](std::uint64_t total) {
+        folder.write("pressure",
+                     "some avg10=0.00 avg60=0.00 avg300=0.00 total=" + std::to_string(total) +
+                         "\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
+    };
+    pressure(0);
+    const auto err = folder.path() / "stderr";
+    ScopedEnv file("TARNWICK_PRESSURE_FILE", (folder.path() / "pressure").string());
+    ScopedEnv path("PATH", folder.path().string());
+    ChildProcess daemon({TARNWICK_BINARY, "--daemon", "--interval", "3600"}, "/dev/null", err);
+    ASSERT_TRUE(
+        eventually([&] { return checks_in(read_file(err)) == 1; }, std::chrono::seconds(30)))
+        << read_file(err);
+
+    pressure(std::uint64_t{1} << 40);  // a stall no interval can dilute
+    ASSERT_TRUE(
+        eventually([&] { return checks_in(read_file(err)) == 2; }, std::chrono::seconds(30)))
+        << read_file(err);
+    EXPECT_NE(read_file(err).find("[tarnwick] memory pressure rose: checking now\n"),
+              std::string::npos)
+        << read_file(err);
+    EXPECT_NE(read_file(err).find("[tarnwick] memory pressure: read every 2 s"), std::string::npos)
+        << "a file that is not the kernel's takes no trigger: " << read_file(err);
+}
+
+// The same with the kernel's own trigger and real pressure: readers thrashing a small memory
+// cgroup.
+TEST(DaemonBinary, RealPressureBringsTheNextCheckAtOnce) {
+    if (!std::filesystem::exists("/proc/pressure/memory")) {
+        GTEST_SKIP() << "this kernel has no pressure-stall information (/proc/pressure/memory)";
+    }
+    testing::TempFolder folder;
+    const auto err = folder.path() / "stderr";
+    ScopedEnv file("TARNWICK_PRESSURE_FILE", std::nullopt);
+    ScopedEnv path("PATH", folder.path().string());
+    ChildProcess daemon({TARNWICK_BINARY, "--daemon", "--interval", "3600"}, "/dev/null", err);
+    ASSERT_TRUE(
+        eventually([&] { return checks_in(read_file(err)) == 1; }, std::chrono::seconds(30)))
+        << read_file(err);
+    if (read_file(err).find("the kernel wakes the watchdog") == std::string::npos) {
+        GTEST_SKIP() << "the kernel accepts no pressure trigger here: " << read_file(err);
+    }
+    testing::MemoryPressure pressure;
+    if (!pressure.start()) GTEST_SKIP() << "no real memory pressure here: " << pressure.whyNot();
+    EXPECT_TRUE(
+        eventually([&] { return checks_in(read_file(err)) >= 2; }, std::chrono::seconds(60)))
+        << read_file(err);
 }
 
 }  // namespace

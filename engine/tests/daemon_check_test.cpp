@@ -12,7 +12,10 @@ namespace {
 class ManualClock : public DaemonClock {
 public:
     DaemonState::TimePoint now() override { return now_; }
-    void sleep_secs(std::uint64_t secs) override { now_ += std::chrono::seconds(secs); }
+    bool sleep_secs(std::uint64_t secs) override {
+        now_ += std::chrono::seconds(secs);
+        return false;
+    }
 
 private:
     DaemonState::TimePoint now_{std::chrono::hours(1)};
@@ -35,6 +38,7 @@ struct Script {
     ManualClock clock;
     RecordingNotifier notifier;
     DaemonState state;
+    std::function<std::optional<Notification>(const Snapshot&)> ended;
 
     // Runs every scripted check, pausing `interval_secs` after each, as the loop does.
     std::optional<Error> run(const DaemonSettings& settings, std::uint64_t interval_secs) {
@@ -51,6 +55,7 @@ struct Script {
             notifier,
             clock,
             [&](const std::string& line) { lines.push_back(line); },
+            ended,
         };
         while (!checks.empty()) {
             if (auto fatal = daemon_check(state, settings, context)) return fatal;
@@ -129,6 +134,21 @@ TEST(DaemonCheck, NotifierWithoutWaitingThreadEndsTheDaemon) {
         fatal->chain(),
         "could not create the thread that waits for notify-send: Resource temporarily unavailable");
     EXPECT_EQ(s.checks.size(), 1u);
+}
+
+TEST(DaemonCheck, WhatTheSystemEndedIsToldOnceInTheSameCheck) {
+    Script s;
+    int calls = 0;
+    s.ended = [&](const Snapshot&) -> std::optional<Notification> {
+        if (++calls != 2) return std::nullopt;
+        return Notification{Level::Critical, "Linux ended cc1plus", "It held 1.2 GB."};
+    };
+    s.checks = {judged(Level::Ok, "fine"), judged(Level::Ok, "fine"), judged(Level::Ok, "fine")};
+    ASSERT_FALSE(s.run(DaemonSettings{true, 900}, 0));
+    ASSERT_EQ(s.notifier.shown.size(), 1u) << "shown even with --critical-only at Ok";
+    EXPECT_EQ(s.notifier.shown[0].title, "Linux ended cc1plus");
+    EXPECT_EQ(s.lines[1], "[tarnwick] Ok: fine\n");
+    EXPECT_EQ(s.lines[2], "[tarnwick] Linux ended cc1plus: It held 1.2 GB.\n");
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 //   PELLMARK_HELPER_GROW_MB_PER_MINUTE=N  once ready, allocate and touch N MiB more every minute
 //                                  (a little each second), like a leak
 //   PELLMARK_HELPER_GROW_LIMIT_MB=M       stop growing after M MiB
+//   PELLMARK_HELPER_THRASH_FILE=FILE      once ready, read FILE from the disk again and again
+//                                  (its cached pages dropped before each pass): in a small memory
+//                                  cgroup every page read needs reclaim, which the kernel counts
+//                                  as stalling on memory
 //   PELLMARK_HELPER_DEPTH=D        build a tree: D further levels of children below this one
 //   PELLMARK_HELPER_FANOUT=K       children per level (default 1)
 //   PELLMARK_HELPER_RESPAWN=1      fork a replacement whenever a child dies
@@ -95,6 +99,18 @@ void allocate(long mb) {
     for (size_t i = 0; i < bytes; i += 4096) p[i] = static_cast<char>(i);
     // The block is never read again; without this the optimiser drops the malloc and the stores.
     __asm__ volatile("" : : "r"(p) : "memory");
+}
+
+[[noreturn]] void thrash(const char* path) {
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) ::_exit(1);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        while (::read(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
 }
 
 // Forks one child that continues as a helper with one level less.
@@ -185,6 +201,8 @@ int main() {
     if (const char* ready = env("PELLMARK_HELPER_READY")) {
         append_line(ready, std::to_string(::getpid()) + " " + std::to_string(::getppid()) + "\n");
     }
+
+    if (const char* file = env("PELLMARK_HELPER_THRASH_FILE")) thrash(file);
 
     if (const char* rate = env("PELLMARK_HELPER_GROW_MB_PER_MINUTE")) {
         const double perSecond = std::atof(rate) / 60.0;

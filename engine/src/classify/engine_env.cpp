@@ -44,6 +44,7 @@ EngineEnv read_engine_env() {
         const char* home = std::getenv("HOME");
         env.sessions_folder = std::string(home ? home : "") + "/.claude/sessions";
     }
+    if (const char* file = std::getenv("TARNWICK_PRESSURE_FILE")) env.pressure_file = file;
     env.self_pid = static_cast<std::int32_t>(::getpid());
     env.state_folder = engine_state_folder(
         std::getenv(env.platform == Platform::macOS ? "TMPDIR" : "XDG_RUNTIME_DIR"));

@@ -22,6 +22,7 @@ void apply_memory_facts(const MemoryFacts& facts, Snapshot& s) {
     s.compressed_mb.reset();
     if (facts.compressed_bytes) s.compressed_mb = *facts.compressed_bytes >> 20;
     s.pageins = facts.pageins;
+    s.oom_kills = facts.oom_kills;
     // The document carries only finite numbers.
     s.load_1m = std::isfinite(facts.load_1m) && facts.load_1m > 0.0 ? facts.load_1m : 0.0;
     s.ncpu = std::max<std::uint64_t>(facts.ncpu, 1);

@@ -9,6 +9,7 @@
 #include "error.h"
 #include "model.h"
 #include "output/daemon_state.h"
+#include "pellmark/pressure_watch.h"
 #include "platform/notifier.h"
 
 namespace tarnwick {
@@ -27,8 +28,9 @@ public:
     virtual ~DaemonClock() = default;
     // The current monotonic time.
     virtual DaemonState::TimePoint now() = 0;
-    // Pauses for `secs` whole seconds; 0 does not pause.
-    virtual void sleep_secs(std::uint64_t secs) = 0;
+    // Pauses for `secs` whole seconds (0 does not pause), or less when memory pressure rises:
+    // true then.
+    virtual bool sleep_secs(std::uint64_t secs) = 0;
 };
 
 // Everything one check works with besides its state.
@@ -38,6 +40,9 @@ struct DaemonContext {
     Notifier& notifier;
     DaemonClock& clock;
     std::function<void(const std::string&)> log;  // receives whole lines for standard error
+    // What the system ended for want of memory since the last check, as a notification; none:
+    // not looked for.
+    std::function<std::optional<Notification>(const Snapshot&)> ended = {};
 };
 
 // One check: take a snapshot, judge it, notify when the level calls for it and log the daemon
@@ -46,8 +51,13 @@ struct DaemonContext {
 std::optional<Error> daemon_check(DaemonState& state, const DaemonSettings& settings,
                                   DaemonContext& context);
 
+// The line the daemon starts with: how it learns of memory pressure.
+std::string pressure_watch_line(const procfs::PressureWatch& watch);
+
 // The watchdog loop: check, notify when the level calls for it, sleep for the interval (0 checks
-// back to back). Runs for ever; returns only with an error that must end the program.
+// back to back) or until memory pressure rises (the kernel's pressure trigger, where it has
+// one), whichever comes first. Runs for ever; returns only with an error that must end the
+// program.
 Error run_daemon(const DaemonOptions& options, const SnapshotSource& take, const Thresholds& t,
                  const EngineEnv& env);
 

@@ -56,4 +56,9 @@ Notification notification_for(const Advice& advice) {
                         printable(on_one_line(without_quotes(std::move(body))))};
 }
 
+Notification critical_notification(const std::string& title, const std::string& body) {
+    return Notification{Level::Critical, printable(on_one_line(without_quotes(title))),
+                        printable(on_one_line(without_quotes(body)))};
+}
+
 }  // namespace tarnwick

@@ -13,4 +13,7 @@ const char* notification_title(Level level);
 // line breaks in the body become " · ".
 Notification notification_for(const Advice& advice);
 
+// A notification at Critical with `title` and `body`, made as safe as notification_for's.
+Notification critical_notification(const std::string& title, const std::string& body);
+
 }  // namespace tarnwick

@@ -41,7 +41,9 @@ Json consumer_json(const Consumer& c) {
     if (c.detail) out["detail"] = printableLines(*c.detail);
     out["kind"] = c.kind;
     out["mb"] = c.mb;
+    if (c.memory_pressure_pct) out["memory_pressure_pct"] = *c.memory_pressure_pct;
     out["name"] = printable(c.name);
+    if (c.oom_kills) out["oom_kills"] = *c.oom_kills;
     out["pids"] = pids_json(c.pids);
     if (c.profile) out["profile"] = printable(*c.profile);
     if (c.root_pid) out["root_pid"] = *c.root_pid;
@@ -96,6 +98,7 @@ Result<std::string> snapshot_document(const Snapshot& s, const std::vector<Consu
         doc["consumers"] = std::move(list);
         doc["load_1m"] = s.load_1m;
         doc["ncpu"] = s.ncpu;
+        if (s.oom_kills) doc["oom_kills"] = *s.oom_kills;
         doc["pressure_free_pct"] = or_null(s.pressure_free_pct);
         doc["pressure_level"] = or_null(s.pressure_level);
         doc["ram_total_mb"] = s.ram_total_mb;

@@ -29,6 +29,7 @@ struct MemoryFacts {
     std::optional<std::uint8_t> pressure_level;     // 1 normal, 2 warning, 4 critical
     std::optional<std::uint64_t> compressed_bytes;  // held by the memory compressor
     std::optional<std::uint64_t> pageins;           // cumulative page-in counter
+    std::optional<std::uint64_t> oom_kills;         // processes ended for want of memory since boot
     double load_1m = 0.0;
     std::uint64_t ncpu = 1;  // logical CPUs this process may use
 };
@@ -49,6 +50,13 @@ struct ProbedProcess {
 
 using ProcessVisitor = std::function<void(ProbedProcess&)>;
 
+// The memory figures of the control groups one group of processes runs in, where the system
+// keeps them (absent fields: not kept there, as on cgroup v1).
+struct GroupMemoryFacts {
+    std::optional<double> pressure_pct;  // highest share of the last 10 s a task waited on memory
+    std::optional<std::uint64_t> oom_kills;  // tasks ended at the groups' limits since made
+};
+
 class SystemProbe {
 public:
     virtual ~SystemProbe() = default;
@@ -58,6 +66,12 @@ public:
     // Calls `visit` once per running process, in the OS's listing order. A process that
     // vanishes while it is read is reported with what was read, or skipped.
     virtual void read_processes(const ProcessVisitor& visit) = 0;
+    // For each group of pids, the memory figures of the control groups its processes run in;
+    // one entry per group, in order. Nothing where the system keeps no such figures.
+    virtual std::vector<GroupMemoryFacts> read_group_memory(
+        const std::vector<std::vector<std::int32_t>>& groups) {
+        return std::vector<GroupMemoryFacts>(groups.size());
+    }
 };
 
 // The probe of the OS this engine was built for.

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "common/text_scan.h"
+#include "pellmark/cgroup_memory.h"
+#include "pellmark/oom_log.h"
 #include "pellmark/proc_files.h"
 
 namespace tarnwick {
@@ -145,12 +148,47 @@ MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& s
     const auto zram = zram_bytes(sys_root, buf);
     if (m.zswap || zram) f.compressed_bytes = (m.zswap.value_or(0) << 10) + zram.value_or(0);
 
-    if (buf.read(proc_root + "/vmstat")) f.pageins = parse_vmstat_pgmajfault(buf.text());
+    if (buf.read(proc_root + "/vmstat")) {
+        f.pageins = parse_vmstat_pgmajfault(buf.text());
+        f.oom_kills = procfs::parseVmstatOomKill(buf.text());
+    }
 
     double loads[3] = {0.0, 0.0, 0.0};
     if (::getloadavg(loads, 3) >= 1) f.load_1m = loads[0];
     f.ncpu = available_cpus();
     return f;
+}
+
+std::vector<GroupMemoryFacts> read_linux_group_memory(
+    const std::string& proc_root, const std::string& cgroup_root,
+    const std::vector<std::vector<std::int32_t>>& groups) {
+    std::vector<GroupMemoryFacts> out(groups.size());
+    // One look at the hierarchy first: a cgroup v1 machine costs nothing more.
+    const auto root = procfs::unifiedMemoryRoot(cgroup_root);
+    if (!root) return out;
+    const procfs::ProcRoot proc(proc_root);
+    procfs::FileBuffer buffer;
+    std::map<std::string, procfs::CgroupMemory, std::less<>> scopes;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        std::map<std::string_view, const procfs::CgroupMemory*> seen;
+        for (const std::int32_t pid : groups[i]) {
+            if (!proc.read(pid, "cgroup", buffer)) continue;
+            const auto path = procfs::unifiedCgroupPath(buffer.text());
+            if (!path || *path == "/") continue;
+            auto it = scopes.find(*path);
+            if (it == scopes.end())
+                it = scopes.emplace(std::string(*path), procfs::readCgroupMemory(*root, *path))
+                         .first;
+            seen.emplace(it->first, &it->second);
+        }
+        for (const auto& [path, memory] : seen) {
+            if (memory->someAvg10)
+                out[i].pressure_pct = std::max(out[i].pressure_pct.value_or(0), *memory->someAvg10);
+            if (memory->oomKills)
+                out[i].oom_kills = out[i].oom_kills.value_or(0) + *memory->oomKills;
+        }
+    }
+    return out;
 }
 
 }  // namespace tarnwick

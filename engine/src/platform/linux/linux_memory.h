@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -36,5 +37,12 @@ std::optional<std::uint64_t> parse_zram_mm_stat(std::string_view text);
 // All memory figures, from files under `proc_root` (normally "/proc") and `sys_root`
 // (normally "/sys"), plus getloadavg and the CPUs this process may use.
 MemoryFacts read_linux_memory(const std::string& proc_root, const std::string& sys_root);
+
+// The memory figures of the cgroup v2 scopes each group's processes run in: processes' cgroups
+// from `proc_root`, the hierarchy under `cgroup_root` (normally "/sys/fs/cgroup"). Empty figures
+// where the memory controller is not on a unified hierarchy.
+std::vector<GroupMemoryFacts> read_linux_group_memory(
+    const std::string& proc_root, const std::string& cgroup_root,
+    const std::vector<std::vector<std::int32_t>>& groups);
 
 }  // namespace tarnwick

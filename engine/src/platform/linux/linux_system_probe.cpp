@@ -29,6 +29,11 @@
 //                             manager's own: a service, pid 1 or a user's manager)
 //   responsible process       none: every process is responsible for itself
 //   CPU time                  utime + stime of /proc/PID/stat, whole seconds
+//   out-of-memory kills       oom_kill in /proc/vmstat (Linux 4.13 and later)
+//   a group's memory pressure on the unified cgroup hierarchy with the memory controller
+//                             only: each process's "0::" path in /proc/PID/cgroup, and of
+//                             every such scope the "some avg10" of memory.pressure (the highest)
+//                             and oom_kill of memory.events (summed); nothing on cgroup v1
 #include <time.h>
 
 #include <memory>
@@ -50,6 +55,10 @@ public:
     MemoryFacts read_memory() override { return read_linux_memory(proc_root_, sys_root_); }
     void read_processes(const ProcessVisitor& visit) override {
         read_linux_processes(proc_root_, visit);
+    }
+    std::vector<GroupMemoryFacts> read_group_memory(
+        const std::vector<std::vector<std::int32_t>>& groups) override {
+        return read_linux_group_memory(proc_root_, sys_root_ + "/fs/cgroup", groups);
     }
 
 private:
