@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "pellmark/proc_files.h"
+#include "pellmark/text_lines.h"
 
 namespace tarnwick::procfs {
 
@@ -13,13 +14,7 @@ namespace {
 
 template <class Visit>
 void eachLine(std::string_view text, Visit visit) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        visit(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
+    for (Lines lines(text); const auto line = lines.next();) visit(*line);
 }
 
 bool hasWord(std::string_view text, std::string_view word) {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "pellmark/text_lines.h"
+
 namespace tarnwick::procfs {
 
 namespace {
@@ -76,13 +78,8 @@ bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }
 }  // namespace
 
 std::optional<std::uint64_t> parseVmstatOomKill(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.starts_with("oom_kill ")) return leadingNumber(trimmed(line.substr(9)));
+    for (Lines lines(text); const auto line = lines.next();) {
+        if (line->starts_with("oom_kill ")) return leadingNumber(trimmed(line->substr(9)));
     }
     return std::nullopt;
 }
@@ -169,14 +166,9 @@ void KernelOomLog::add(std::string_view message, std::uint64_t bootMicros) {
 
 std::uint64_t KernelOomLog::addRecords(std::string_view text, std::uint64_t afterSequence) {
     std::uint64_t highest = afterSequence;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.starts_with(' ')) continue;  // a continuation line
-        const auto record = parseKmsgRecord(line);
+    for (Lines lines(text); const auto line = lines.next();) {
+        if (line->starts_with(' ')) continue;  // a continuation line
+        const auto record = parseKmsgRecord(*line);
         if (!record || record->sequence <= afterSequence) continue;
         if (record->sequence > highest) highest = record->sequence;
         add(record->message, record->bootMicros);

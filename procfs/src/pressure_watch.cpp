@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "pellmark/proc_files.h"
+#include "pellmark/text_lines.h"
 
 namespace tarnwick::procfs {
 
@@ -62,14 +63,11 @@ std::vector<PressureRule> triggerCandidates(const PressureRule& rule) {
 }
 
 std::optional<std::uint64_t> someStallTotalMicroseconds(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.starts_with("some ")) continue;
-        const std::size_t at = line.find(" total=");
+    for (Lines lines(text); const auto line = lines.next();) {
+        if (!line->starts_with("some ")) continue;
+        const std::size_t at = line->find(" total=");
         if (at == std::string_view::npos) return std::nullopt;
-        const std::string_view digits = line.substr(at + 7);
+        const std::string_view digits = line->substr(at + 7);
         std::uint64_t total = 0;
         const auto [rest, error] =
             std::from_chars(digits.data(), digits.data() + digits.size(), total);

@@ -4,21 +4,11 @@
 
 #include <fstream>
 
+#include "testing/oom_records.h"
 #include "testing/temp_folder.h"
 
 namespace tarnwick::procfs {
 namespace kernel_log_test {
-
-void append(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::app | std::ios::binary) << text;
-}
-
-const std::string kHelperKill =
-    "6,416,364997941,-;oom-kill:constraint=CONSTRAINT_MEMCG,nodemask=(null),cpuset=/,"
-    "mems_allowed=0,oom_memcg=/t,task_memcg=/t,task=pellmark-test-h,pid=4242,uid=0\n"
-    "3,417,364997962,-;Memory cgroup out of memory: Killed process 4242 (pellmark-test-h) "
-    "total-vm:70000kB, anon-rss:65536kB, file-rss:0kB, shmem-rss:0kB, UID:0 pgtables:132kB "
-    "oom_score_adj:0\n";
 
 TEST(KernelLogCursor, ReadsOnlyWhatWasLoggedSinceItOpenedAndWhereItStopped) {
     testing::TempFolder folder;
@@ -31,9 +21,11 @@ TEST(KernelLogCursor, ReadsOnlyWhatWasLoggedSinceItOpenedAndWhereItStopped) {
     EXPECT_TRUE(cursor.readNew().empty()) << "what was logged before it opened is not news";
 
     // A record cut by the end of a read is finished by the next one.
-    append(log, kHelperKill.substr(0, kHelperKill.size() - 40));
+    testing::appendToFile(
+        log, testing::kHelperOomKillRecords.substr(0, testing::kHelperOomKillRecords.size() - 40));
     EXPECT_TRUE(cursor.readNew().empty());
-    append(log, kHelperKill.substr(kHelperKill.size() - 40));
+    testing::appendToFile(
+        log, testing::kHelperOomKillRecords.substr(testing::kHelperOomKillRecords.size() - 40));
     const auto kills = cursor.readNew();
     ASSERT_EQ(kills.size(), 1u);
     EXPECT_EQ(kills[0].pid, 4242);

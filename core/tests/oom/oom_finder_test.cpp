@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/fake/fake_command_runner.h"
+#include "testing/oom_records.h"
 #include "testing/temp_folder.h"
 
 namespace tarnwick {
@@ -26,17 +27,6 @@ EngineSnapshot snapshotOf(std::vector<EngineConsumer> consumers, std::int64_t oo
     s.oom_kills = oomKills;
     return s;
 }
-
-void append(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::app | std::ios::binary) << text;
-}
-
-const std::string kHelperKill =
-    "6,416,364997941,-;oom-kill:constraint=CONSTRAINT_MEMCG,nodemask=(null),cpuset=/,"
-    "mems_allowed=0,oom_memcg=/t,task_memcg=/t,task=pellmark-test-h,pid=4242,uid=0\n"
-    "3,417,364997962,-;Memory cgroup out of memory: Killed process 4242 (pellmark-test-h) "
-    "total-vm:70000kB, anon-rss:65536kB, file-rss:0kB, shmem-rss:0kB, UID:0 pgtables:132kB "
-    "oom_score_adj:0\n";
 
 TEST(OomNaming, KernelKillsAreNamedAfterTheConsumerThatHeldThem) {
     const auto before =
@@ -125,7 +115,7 @@ TEST(OomSearch, BestSourceFirst) {
         OomSources sources;
         sources.kernel = std::make_shared<procfs::KernelLogCursor>(
             row.kernelReadable ? log.string() : (folder.path() / "none").string());
-        if (row.kernelLogged) append(log, kHelperKill);
+        if (row.kernelLogged) testing::appendToFile(log, testing::kHelperOomKillRecords);
         auto runner = std::make_shared<FakeCommandRunner>();
         if (row.journal) {
             runner->serveAny(journalctl, printed(*row.journal));
