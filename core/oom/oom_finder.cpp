@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include "pellmark/utf8.h"
+
 namespace tarnwick {
 
 namespace {
@@ -122,7 +124,8 @@ std::vector<LedgerOomKill> namedKernelKills(const std::vector<procfs::KernelOomK
     std::map<std::string, std::size_t> byName;
     const auto consumers = before.consumers.value_or(std::vector<EngineConsumer>{});
     for (const auto& kill : kills) {
-        std::string name = kill.name;
+        // A name from the kernel's log is from outside, as a process name is.
+        std::string name = printableText(kill.name);
         for (const auto& c : consumers) {
             if (std::find(c.pids.begin(), c.pids.end(), kill.pid) != c.pids.end()) {
                 name = c.name;
@@ -146,9 +149,12 @@ std::vector<LedgerOomKill> namedJournalKills(const JournalOomReader::Found& foun
                                              const EngineSnapshot& before,
                                              const EngineSnapshot& after) {
     std::vector<std::string> apps;
-    for (const auto& kill : found.oomd) apps.push_back(procfs::applicationOfUnit(kill.cgroup));
+    // Unit names from the journal are from outside, as process names are.
+    for (const auto& kill : found.oomd) {
+        apps.push_back(printableText(procfs::applicationOfUnit(kill.cgroup)));
+    }
     for (const auto& unit : found.units) {
-        if (unit.byOomd) apps.push_back(procfs::applicationOfUnit(unit.unit));
+        if (unit.byOomd) apps.push_back(printableText(procfs::applicationOfUnit(unit.unit)));
     }
     std::sort(apps.begin(), apps.end());
     apps.erase(std::unique(apps.begin(), apps.end()), apps.end());

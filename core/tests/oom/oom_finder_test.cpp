@@ -28,7 +28,7 @@ EngineSnapshot snapshotOf(std::vector<EngineConsumer> consumers, std::int64_t oo
     return s;
 }
 
-TEST(OomNaming, KernelKillsAreNamedAfterTheConsumerThatHeldThem) {
+TEST(OomNaming, KernelKillsAreNamedAfterTheConsumerThatHeldThemOrShownPrintable) {
     const auto before =
         snapshotOf({consumer("Firefox", 2000, {10, 11}), consumer("sh", 5, {20})}, 0);
     procfs::KernelOomLog log;
@@ -37,12 +37,14 @@ TEST(OomNaming, KernelKillsAreNamedAfterTheConsumerThatHeldThem) {
         "anon-rss:1048576kB, file-rss:0kB, shmem-rss:0kB\n"
         "3,2,2,-;Out of memory: Killed process 10 (firefox) total-vm:9kB, anon-rss:524288kB, "
         "file-rss:0kB, shmem-rss:0kB\n"
-        "3,3,3,-;Out of memory: Killed process 99 (stranger) total-vm:9kB, anon-rss:2097152kB, "
+        // A name the kernel logged as the process gave it, right-to-left override included.
+        "3,3,3,-;Out of memory: Killed process 99 (str\u202Eanger) total-vm:9kB, "
+        "anon-rss:2097152kB, "
         "file-rss:0kB, shmem-rss:0kB\n",
         0);
     const auto named = namedKernelKills(log.kills(), before);
     ASSERT_EQ(named.size(), 2u);
-    EXPECT_EQ(named[0].name, "stranger");
+    EXPECT_EQ(named[0].name, "str\uFFFDanger") << "shown with the override neutralised";
     EXPECT_EQ(named[0].sizeMB, 2048);
     EXPECT_EQ(named[1].name, "Firefox");
     EXPECT_EQ(named[1].sizeMB, 1536);
