@@ -40,4 +40,22 @@ QString breakableText(const QString& text) {
     return out;
 }
 
+QString shownDate(const QDate& date, const QLocale& locale, bool withYear) {
+    // Qt has no "abbreviated" date style: the month's short name, in the order the locale's own
+    // short date puts day and month.
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    const bool dayFirst = shortDate.indexOf(QLatin1Char('d')) < shortDate.indexOf(QLatin1Char('M'));
+    QString pattern = dayFirst ? QStringLiteral("d MMM") : QStringLiteral("MMM d");
+    if (withYear) pattern += dayFirst ? QStringLiteral(" yyyy") : QStringLiteral(", yyyy");
+    return locale.toString(date, pattern);
+}
+
+QString shownDateTime(const QDateTime& at, const QLocale& locale, bool withYear) {
+    // Some locales' short time carries seconds (the C locale's "HH:mm:ss"); a date wants minutes.
+    QString timePattern = locale.timeFormat(QLocale::ShortFormat);
+    timePattern.remove(QStringLiteral(":ss"));
+    return shownDate(at.date(), locale, withYear) + QStringLiteral(", ") +
+           locale.toString(at.time(), timePattern);
+}
+
 }  // namespace tarnwick

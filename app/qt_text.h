@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <string>
 
@@ -11,6 +13,14 @@ namespace tarnwick {
 // given, so it never widens its column. For display only: the text as given stays the label's
 // accessible name.
 QString breakableText(const QString& text);
+
+// The one way a date is shown: the month's short name, in the order the locale's own short date
+// puts day and month ("13 Dec 2026" or "Dec 13, 2026"); the year left out when `withYear` is
+// false ("13 Dec", "Dec 13").
+QString shownDate(const QDate& date, const QLocale& locale = QLocale(), bool withYear = true);
+// The date as above, then the time in the locale's short form without seconds ("13 Dec 2026,
+// 23:54").
+QString shownDateTime(const QDateTime& at, const QLocale& locale = QLocale(), bool withYear = true);
 
 // The core speaks UTF-8 std::string; Qt widgets speak QString.
 inline QString qs(const std::string& text) { return QString::fromStdString(text); }

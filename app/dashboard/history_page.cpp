@@ -14,6 +14,7 @@
 #include "app/dashboard/history_plot.h"
 #include "app/history/history_service.h"
 #include "app/platform/accessible_roles.h"
+#include "app/qt_text.h"
 #include "core/history/history_sample.h"
 
 namespace tarnwick {
@@ -60,7 +61,7 @@ HistoryClock HistoryPage::localClock() {
         return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("HH:mm")).toStdString();
     };
     c.day = [](HistorySeconds t) {
-        return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("d MMMM")).toStdString();
+        return shownDate(QDateTime::fromSecsSinceEpoch(t).date(), QLocale(), false).toStdString();
     };
     c.sameDay = [](HistorySeconds a, HistorySeconds b) {
         return QDateTime::fromSecsSinceEpoch(a).date() == QDateTime::fromSecsSinceEpoch(b).date();
@@ -265,10 +266,10 @@ void HistoryPage::updateReadout() {
         return;
     }
     const HistorySeconds at = data_->points[*cursor].at;
-    const QString format =
-        span_ == HistorySpan::month ? QStringLiteral("d MMM HH:mm") : QStringLiteral("HH:mm:ss");
-    readout_->setFullText(QDateTime::fromSecsSinceEpoch(at).toString(format) +
-                          QStringLiteral(" \u00B7 ") +
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(at);
+    const QString when = span_ == HistorySpan::month ? shownDateTime(moment, QLocale(), false)
+                                                     : moment.toString(QStringLiteral("HH:mm:ss"));
+    readout_->setFullText(when + QStringLiteral(" \u00B7 ") +
                           QString::fromStdString(historyMomentText(*data_, *cursor, kReadoutGroups,
                                                                    plot_->highlighted())));
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/qt_text.h"
 #include "core/dashboard/size_format.h"
 
 namespace tarnwick {
@@ -540,7 +541,7 @@ bool HistoryPlot::event(QEvent* event) {
             QString text = QString::fromStdString(e->label);
             if (e->kind == HistoryEventKind::stall) text = tr("%1 stall").arg(text);
             const QString when =
-                QDateTime::fromSecsSinceEpoch(e->at).toString(QStringLiteral("d MMM HH:mm"));
+                shownDateTime(QDateTime::fromSecsSinceEpoch(e->at), QLocale(), false);
             QToolTip::showText(help->globalPos(), when + QStringLiteral(" \u00B7 ") + text, this);
         } else if (const std::string key = layerAt(help->pos()); !key.empty()) {
             for (const auto& l : picture_.layers) {

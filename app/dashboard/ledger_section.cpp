@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/qt_text.h"
 #include "core/common/reference_date.h"
 #include "core/dashboard/ledger_texts.h"
 #include "core/dashboard/size_format.h"
@@ -35,9 +36,7 @@ const Column kColumns[] = {{"Started", 150, Qt::AlignLeft},
 QString LedgerSection::startedText(double secondsSince2001) {
     const double unix = secondsSince2001 + 978307200.0;
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(unix * 1000.0));
-    const QLocale locale;
-    return locale.toString(at.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           locale.toString(at.time(), QLocale::ShortFormat);
+    return shownDateTime(at);
 }
 
 LedgerSection::LedgerSection(QWidget* parent) : QWidget(parent) {

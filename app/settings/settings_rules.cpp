@@ -87,18 +87,7 @@ QString activityAmountText(const LedgerAction& action) {
 
 QString activityTimeText(const LedgerAction& action, const QLocale& locale, const QTimeZone& zone) {
     const qint64 unixMs = static_cast<qint64>((action.at + kSecondsFrom1970To2001) * 1000.0);
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(unixMs, zone);
-    // Qt has no "abbreviated" date style: the month's short name, in the order the locale's own
-    // short date puts day and month.
-    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
-    const bool dayFirst = shortDate.indexOf(QLatin1Char('d')) < shortDate.indexOf(QLatin1Char('M'));
-    const QString datePattern =
-        dayFirst ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy");
-    // Some locales' short time carries seconds (the C locale's "HH:mm:ss"); a row wants minutes.
-    QString timePattern = locale.timeFormat(QLocale::ShortFormat);
-    timePattern.remove(QStringLiteral(":ss"));
-    return locale.toString(at.date(), datePattern) + QStringLiteral(", ") +
-           locale.toString(at.time(), timePattern);
+    return shownDateTime(QDateTime::fromMSecsSinceEpoch(unixMs, zone), locale);
 }
 
 QStringList runningBrowserNames(const std::vector<EngineConsumer>& consumers) {

@@ -1,4 +1,5 @@
 #include "app/settings/settings_rules.h"
+#include "app/qt_text.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,31 @@ TEST(SettingsRules, ActivityTimeIsTheAbbreviatedDateAndShortTimeOfTheLocale) {
         // Locale data differs in the space before AM/PM; either is fine.
         text.replace(QLatin1Char(' '), QChar(0x202f));
         QString expected = row.expected;
+        expected.replace(QLatin1Char(' '), QChar(0x202f));
+        EXPECT_EQ(text, expected) << row.locale.name().toStdString();
+    }
+}
+
+// Every page shows dates one way (the activity list, the ledger, the History page): the rule
+// above, with the year left out where the page speaks of the last days.
+TEST(SettingsRules, DatesWithoutTheYearKeepTheLocalesOrder) {
+    const QDateTime at(QDate(2026, 12, 13), QTime(23, 54, 7), QTimeZone::utc());
+    struct Row {
+        QLocale locale;
+        QString date, dateTime;
+    };
+    const std::vector<Row> rows = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Dec 13"),
+         QStringLiteral("Dec 13, 11:54\u202fPM")},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), QStringLiteral("13 Dec"),
+         QStringLiteral("13 Dec, 23:54")},
+        {QLocale::c(), QStringLiteral("13 Dec"), QStringLiteral("13 Dec, 23:54")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(shownDate(at.date(), row.locale, false), row.date);
+        QString text = shownDateTime(at, row.locale, false);
+        text.replace(QLatin1Char(' '), QChar(0x202f));
+        QString expected = row.dateTime;
         expected.replace(QLatin1Char(' '), QChar(0x202f));
         EXPECT_EQ(text, expected) << row.locale.name().toStdString();
     }
