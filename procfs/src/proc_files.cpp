@@ -14,7 +14,8 @@ namespace tarnwick::procfs {
 
 bool FileBuffer::readAt(int dirFd, const char* path, std::size_t maxBytes) {
     size_ = 0;
-    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO named where a file was expected reads as empty instead of hanging.
+    const int fd = ::openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = true;
     for (;;) {

@@ -1,6 +1,7 @@
 #include "pellmark/pressure_watch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -107,6 +108,12 @@ TEST(PressureWatch, NothingToWatchAndStopping) {
     EXPECT_EQ(missing.mode(), PressureWatch::Mode::unavailable);
     EXPECT_FALSE(missing.whyNoTrigger().empty());
     EXPECT_FALSE(missing.wait(10ms));
+
+    // A FIFO named as the pressure file (the watchdog takes any path from its environment)
+    // neither hangs the watch nor is taken for one.
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(PressureWatch({fifo, {}, false, 20ms}).mode(), PressureWatch::Mode::unavailable);
 
     const auto file = folder.write("memory", pressureText(0));
     PressureWatch watch({file.string(), {}, false, 20ms});
