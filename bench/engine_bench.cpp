@@ -11,6 +11,7 @@
 #include "collect/snapshot.h"
 #include "output/document.h"
 #include "platform/fake/fake_system_probe.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -75,6 +76,35 @@ void BM_CheckToDocument(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CheckToDocument)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Side by side on this machine's real /proc: the full check the tray runs when it needs the
+// consumers, and the system-only check it runs every five seconds while all is calm. The
+// system-only one must stay well under a millisecond.
+void BM_RealFullCheck(benchmark::State& state) {
+    auto probe = make_system_probe();
+    const Thresholds t;
+    const EngineEnv env;
+    for (auto _ : state) {
+        auto snapshot = take_snapshot(*probe);
+        const Advice advice = analyze(snapshot.value(), t, env);
+        auto doc = snapshot_document(snapshot.value(), consumers(snapshot.value(), env), advice, t);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+BENCHMARK(BM_RealFullCheck)->Unit(benchmark::kMicrosecond);
+
+void BM_RealSystemOnlyCheck(benchmark::State& state) {
+    auto probe = make_system_probe();
+    const Thresholds t;
+    const EngineEnv env;
+    for (auto _ : state) {
+        auto snapshot = take_system_snapshot(*probe);
+        const Advice advice = analyze_system(snapshot.value(), t, env);
+        auto doc = system_snapshot_document(snapshot.value(), advice, t);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+BENCHMARK(BM_RealSystemOnlyCheck)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

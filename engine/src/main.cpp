@@ -39,6 +39,7 @@ struct Options {
     std::uint64_t renotify_mins = 15;
     bool gate = false;
     bool tabs = false;
+    bool system_only = false;
 };
 
 // The valued options take an unsigned 64-bit decimal; the parser on its own would also take a
@@ -89,6 +90,10 @@ void declare_options(CLI::App& app, Options& o) {
                  "Read open tab titles from running browsers over AppleScript (each browser asks "
                  "for Automation "
                  "consent once)");
+    app.add_flag("--system-only", o.system_only,
+                 "One-shot run: only the system's figures (memory, swap, pressure, load), no "
+                 "processes or consumers; with --json a smaller document marked \"inventory\": "
+                 "false");
 }
 
 void print_error(const Error& e) {
@@ -137,8 +142,9 @@ int main(int argc, char** argv) {
     PageinsInProcess kept_in_memory;
     PageinsMemory& pageins = o.daemon && !o.gate ? static_cast<PageinsMemory&>(kept_in_memory)
                                                  : static_cast<PageinsMemory&>(kept_in_file);
-    const SnapshotSource take = [&probe, &pageins]() {
-        Result<Snapshot> taken = take_snapshot(*probe);
+    const bool system_only = o.system_only && !o.gate && !o.daemon;
+    const SnapshotSource take = [&probe, &pageins, system_only]() {
+        Result<Snapshot> taken = system_only ? take_system_snapshot(*probe) : take_snapshot(*probe);
         if (taken) note_pageins(taken.value(), pageins, boot_clock_ms());
         return taken;
     };
@@ -158,9 +164,11 @@ int main(int argc, char** argv) {
                                take, thresholds, env));
         return kExitError;
     }
-    auto text = one_shot_output(
-        take, o.json, thresholds, env,
-        [&probe](std::vector<Consumer>& list) { annotate_consumer_memory(*probe, list); });
+    auto text = system_only ? system_only_output(take, o.json, thresholds, env)
+                            : one_shot_output(take, o.json, thresholds, env,
+                                              [&probe](std::vector<Consumer>& list) {
+                                                  annotate_consumer_memory(*probe, list);
+                                              });
     if (!text) {
         print_error(text.error());
         return kExitError;

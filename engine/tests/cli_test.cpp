@@ -72,6 +72,9 @@ TEST(Cli, HelpListsEveryOptionInOrder) {
         "Read open tab titles from running browsers over AppleScript (each browser asks for "
         "Automation consent "
         "once)",
+        "--system-only",
+        "One-shot run: only the system's figures (memory, swap, pressure, load), no processes or "
+        "consumers; with --json a smaller document marked \"inventory\": false",
     };
     std::size_t at = 0;
     for (const auto& piece : in_order) {
@@ -155,6 +158,32 @@ TEST(Cli, JsonPrintsOneSortedDocument) {
     EXPECT_GE(doc["ncpu"].get<int>(), 1);
     EXPECT_THAT(run.out, HasSubstr("  \"thresholds\": {\n    \"compressor_warn_mb\": 4096,\n"));
     EXPECT_THAT(std::string(doc["advice"]["level"]), ::testing::AnyOf("Ok", "Warn", "Critical"));
+}
+
+// The light run the tray uses while all is calm: the full document's members for the system's
+// figures, no consumers, marked partial; the same machine as a full run sees.
+TEST(Cli, SystemOnlyPrintsTheSmallerDocument) {
+    const auto run = tarnwick({"--json", "--system-only"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto doc = nlohmann::json::parse(run.out);
+    EXPECT_EQ(doc.dump(2) + "\n", run.out);
+    EXPECT_EQ(doc["inventory"], false);
+    EXPECT_FALSE(doc.contains("consumers"));
+    EXPECT_EQ(doc["advice"]["actions"], nlohmann::json::array());
+    EXPECT_FALSE(doc["advice"].contains("breakdown"));
+    const auto full = nlohmann::json::parse(tarnwick({"--json"}).out);
+    EXPECT_FALSE(full.contains("inventory"));
+    for (const char* same : {"ram_total_mb", "ncpu", "swap_total_mb", "thresholds"})
+        EXPECT_EQ(doc[same], full[same]) << same;
+    for (const auto& [key, value] : doc.items()) {
+        if (key != "inventory") EXPECT_TRUE(full.contains(key)) << key;
+    }
+    // Without --json: the report's first line; with the gate or the daemon it changes nothing.
+    EXPECT_TRUE(starts_with_report_line(tarnwick({"--system-only"}).out));
+    const auto gate = tarnwick({"--gate", "--system-only"});
+    EXPECT_EQ(gate.out, "");
+    EXPECT_NE(gate_line_parts(gate.err).second, -1) << gate.err;
 }
 
 TEST(Cli, ReportOnStandardOutput) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "advise/analyze.h"
 #include "output/document.h"
 #include "output/one_shot.h"
 
@@ -197,6 +198,57 @@ TEST(SnapshotDocument, InvalidTextIsASerialisationError) {
     const auto doc = snapshot_document(s, {}, a, Thresholds{});
     ASSERT_FALSE(doc.ok());
     EXPECT_EQ(doc.error().message, "could not serialise the snapshot document");
+}
+
+// The system-only document is the full one without "consumers", with "inventory": false, and
+// with the advice's own members for what it has: a reader can tell it apart and read every
+// figure the same way.
+TEST(SystemSnapshotDocument, SameMembersAsTheFullDocumentButConsumers) {
+    Snapshot s;
+    s.ram_total_mb = 16384;
+    s.ram_used_mb = 12000;
+    s.swap_total_mb = 2048;
+    s.swap_used_mb = 1600;
+    s.swap_pct = 78.125;
+    s.compressed_mb = 300;
+    s.oom_kills = 2;
+    s.pressure_free_pct = 27;
+    s.pressure_level = 2;
+    s.load_1m = 3.5;
+    s.ncpu = 4;
+    const Advice judged = analyze_system(s, Thresholds{}, EngineEnv{});
+    EXPECT_EQ(judged.level, Level::Warn);
+    EXPECT_FALSE(judged.reasons.empty());
+    EXPECT_TRUE(judged.actions.empty());
+    EXPECT_TRUE(judged.breakdown.empty());
+
+    const auto light = system_snapshot_document(s, judged, Thresholds{});
+    const auto full = snapshot_document(s, {}, judged, Thresholds{});
+    ASSERT_TRUE(light.ok());
+    ASSERT_TRUE(full.ok());
+    auto lightDoc = nlohmann::json::parse(light.value());
+    auto fullDoc = nlohmann::json::parse(full.value());
+    EXPECT_EQ(lightDoc.dump(2) + "\n", light.value());
+    EXPECT_EQ(lightDoc["inventory"], false);
+    EXPECT_FALSE(lightDoc.contains("consumers"));
+    EXPECT_FALSE(fullDoc.contains("inventory"));
+    lightDoc.erase("inventory");
+    fullDoc.erase("consumers");
+    EXPECT_EQ(lightDoc, fullDoc);
+    EXPECT_EQ(lightDoc["advice"]["actions"], nlohmann::json::array());
+    EXPECT_FALSE(lightDoc["advice"].contains("breakdown"));
+}
+
+TEST(OneShot, SystemOnlyJudgesTheSystemFiguresAlone) {
+    const SnapshotSource failing = [] { return Result<Snapshot>(Error{"no meminfo", {}}); };
+    const auto out = system_only_output(failing, true, Thresholds{}, EngineEnv{});
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().chain(), "could not take a snapshot: no meminfo");
+
+    const SnapshotSource fine = [] { return Result<Snapshot>(Snapshot{}); };
+    const auto report = system_only_output(fine, false, Thresholds{}, EngineEnv{});
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(report.value(), "[OK] Memory healthy, swap 0%\n");
 }
 
 TEST(OneShot, ReturnsTheSamplingErrorWithContext) {

@@ -18,6 +18,15 @@ Advice analyze(const Snapshot& s, const Thresholds& t, const EngineEnv& env,
     return a;
 }
 
+Advice analyze_system(const Snapshot& s, const Thresholds& t, const EngineEnv& env) {
+    Advice a;
+    a.level = judge_level(s, t);
+    const PlatformWords& words = platformWords(env.platform);
+    a.headline = headline(s, t, a.level, words);
+    a.reasons = reasons(s, t, a.level, words);
+    return a;
+}
+
 Advice analyze(const Snapshot& s, const Thresholds& t, const EngineEnv& env) {
     return analyze(s, t, env, classify(s, env));
 }

@@ -28,6 +28,12 @@ void apply_memory_facts(const MemoryFacts& facts, Snapshot& s) {
     s.ncpu = std::max<std::uint64_t>(facts.ncpu, 1);
 }
 
+Result<Snapshot> take_system_snapshot(SystemProbe& probe) {
+    Snapshot s;
+    apply_memory_facts(probe.read_memory(), s);
+    return s;
+}
+
 Result<Snapshot> take_snapshot(SystemProbe& probe) {
     Snapshot s;
     apply_memory_facts(probe.read_memory(), s);

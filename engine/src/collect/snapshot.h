@@ -11,6 +11,10 @@ namespace tarnwick {
 // callers that must handle one.
 Result<Snapshot> take_snapshot(SystemProbe& probe);
 
+// Only the system's figures (memory, swap, pressure, compressor, load, page-ins): no process
+// inventory and no tabs. What the tray needs while all is calm; far cheaper than take_snapshot.
+Result<Snapshot> take_system_snapshot(SystemProbe& probe);
+
 // The snapshot's memory figures from the probe's facts (MiB = bytes >> 20).
 void apply_memory_facts(const MemoryFacts& facts, Snapshot& s);
 

@@ -87,15 +87,22 @@ Json thresholds_json(const Thresholds& t) {
 
 }  // namespace
 
-Result<std::string> snapshot_document(const Snapshot& s, const std::vector<Consumer>& consumers,
-                                      const Advice& advice, const Thresholds& t) {
+namespace {
+
+// Both documents; `consumers` none for a system-only one.
+Result<std::string> document(const Snapshot& s, const std::vector<Consumer>* consumers,
+                             const Advice& advice, const Thresholds& t) {
     try {
         Json doc = Json::object();
         doc["advice"] = advice_json(advice);
         doc["compressed_mb"] = or_null(s.compressed_mb);
-        Json list = Json::array();
-        for (const auto& c : consumers) list.push_back(consumer_json(c));
-        doc["consumers"] = std::move(list);
+        if (consumers) {
+            Json list = Json::array();
+            for (const auto& c : *consumers) list.push_back(consumer_json(c));
+            doc["consumers"] = std::move(list);
+        } else {
+            doc["inventory"] = false;
+        }
         doc["load_1m"] = s.load_1m;
         doc["ncpu"] = s.ncpu;
         if (s.oom_kills) doc["oom_kills"] = *s.oom_kills;
@@ -112,6 +119,18 @@ Result<std::string> snapshot_document(const Snapshot& s, const std::vector<Consu
     } catch (const std::exception& e) {
         return Error{"could not serialise the snapshot document", {e.what()}};
     }
+}
+
+}  // namespace
+
+Result<std::string> snapshot_document(const Snapshot& s, const std::vector<Consumer>& consumers,
+                                      const Advice& advice, const Thresholds& t) {
+    return document(s, &consumers, advice, t);
+}
+
+Result<std::string> system_snapshot_document(const Snapshot& s, const Advice& advice,
+                                             const Thresholds& t) {
+    return document(s, nullptr, advice, t);
 }
 
 }  // namespace tarnwick

@@ -14,4 +14,11 @@ namespace tarnwick {
 Result<std::string> snapshot_document(const Snapshot& s, const std::vector<Consumer>& consumers,
                                       const Advice& advice, const Thresholds& t);
 
+// The smaller document of a system-only run: the same members for what it has, without
+// "consumers", with an advice that holds the level, headline and reasons (its "actions" empty, no
+// "breakdown"), and with "inventory": false so that a reader can tell it is partial. A full
+// document has no "inventory" member.
+Result<std::string> system_snapshot_document(const Snapshot& s, const Advice& advice,
+                                             const Thresholds& t);
+
 }  // namespace tarnwick

@@ -31,4 +31,13 @@ Result<std::string> one_shot_output(const SnapshotSource& take, bool json, const
     return snapshot_document(snapshot.value(), list, advice, t);
 }
 
+Result<std::string> system_only_output(const SnapshotSource& take, bool json, const Thresholds& t,
+                                       const EngineEnv& env) {
+    auto snapshot = take();
+    if (!snapshot) return snapshot.error().context("could not take a snapshot");
+    const Advice advice = analyze_system(snapshot.value(), t, env);
+    if (!json) return text_report(advice);
+    return system_snapshot_document(snapshot.value(), advice, t);
+}
+
 }  // namespace tarnwick

@@ -21,6 +21,11 @@ Result<std::string> one_shot_output(const SnapshotSource& take, bool json, const
                                     const EngineEnv& env,
                                     const ConsumerMemorySource& annotate = {});
 
+// One system-only check for standard output (`take` samples no processes): the smaller snapshot
+// document of system_snapshot_document, or the text report of its judgement.
+Result<std::string> system_only_output(const SnapshotSource& take, bool json, const Thresholds& t,
+                                       const EngineEnv& env);
+
 // Sets each consumer's memory figures from `probe`'s control groups.
 void annotate_consumer_memory(SystemProbe& probe, std::vector<Consumer>& consumers);
 
