@@ -86,8 +86,11 @@ void GrowthTracker::record(const std::map<std::string, double>& mbById, WallTime
             samples, [&](const Sample& s) { return secondsBetween(s.date, now) > windowSeconds_; });
         history.misses = 0;
     }
-    std::erase_if(histories_,
-                  [](const auto& entry) { return entry.second.misses >= kForgetAfterMisses; });
+    std::erase_if(histories_, [&](const auto& entry) {
+        const History& h = entry.second;
+        return h.misses > 0 && (h.samples.empty() ||
+                                secondsBetween(h.samples.back().date, now) >= kForgetAfterSeconds);
+    });
 }
 
 std::vector<GrowthReading> GrowthTracker::growing(WallTime now) const {

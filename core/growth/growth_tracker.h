@@ -20,7 +20,8 @@ struct GrowthReading {
 
 // Keeps a short memory history per group id and reports the groups whose least-squares line
 // over the window rises fast enough, far enough and cleanly enough. Memory only; the caller
-// passes the time of every call.
+// passes the time of every call. Everything is reckoned in real time between the samples, never
+// in recordings, so the verdicts stay the same when recordings come every 5 s or every 60 s.
 class GrowthTracker {
 public:
     struct Sample {
@@ -34,8 +35,10 @@ public:
         friend bool operator==(const History&, const History&) = default;
     };
 
-    // A group absent from this many recordings in a row is forgotten.
-    static constexpr int kForgetAfterMisses = 12;
+    // A group absent from the recordings for this long is forgotten: twelve recordings at the
+    // five-second refresh, and the same real time whatever the cadence, so that a group that
+    // went away for a minute starts over at a slow cadence too.
+    static constexpr double kForgetAfterSeconds = 60;
 
     GrowthTracker(double windowSeconds, double minSpanSeconds, double minDeltaMB, double minR2);
 

@@ -5,6 +5,7 @@ namespace tarnwick {
 std::string EngineError::description() const {
     switch (kind) {
         case Case::executionFailed:
+        case Case::timedOut:
             if (message.empty()) return "Engine failed to run";
             return "Engine failed to run: " + message;
         case Case::decodeFailed:

@@ -7,7 +7,8 @@ namespace tarnwick {
 
 // Why no snapshot was obtained from the engine.
 struct EngineError {
-    enum class Case { executionFailed, decodeFailed, notFound };
+    // timedOut: found and started, but stopped for not answering within the time-out.
+    enum class Case { executionFailed, decodeFailed, notFound, timedOut };
 
     Case kind = Case::notFound;
     std::string message;                // empty for notFound
@@ -18,6 +19,9 @@ struct EngineError {
     }
     static EngineError decodeFailed(std::string message) {
         return {Case::decodeFailed, std::move(message), {}};
+    }
+    static EngineError timedOut(std::string message) {
+        return {Case::timedOut, std::move(message), {}};
     }
     static EngineError notFound(std::vector<std::string> searched = {}) {
         return {Case::notFound, {}, std::move(searched)};

@@ -74,7 +74,10 @@ std::vector<std::string> searchedPlaces(const EngineSearch& search) {
     return places;
 }
 
-std::vector<std::string> engineArguments() { return {"--json"}; }
+std::vector<std::string> engineArguments(bool systemOnly) {
+    if (systemOnly) return {"--json", "--system-only"};
+    return {"--json"};
+}
 
 std::vector<std::string> engineEnvironment(const std::vector<std::string>& parentEnvironment,
                                            const std::vector<std::string>& keepProfiles,

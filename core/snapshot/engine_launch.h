@@ -41,8 +41,9 @@ std::optional<std::filesystem::path> locateBinary(
 // TARNWICK_ENGINE by name when it is set.
 std::vector<std::string> searchedPlaces(const EngineSearch& search);
 
-// The engine's argument vector after the program: exactly "--json".
-std::vector<std::string> engineArguments();
+// The engine's argument vector after the program: exactly "--json", or for a run of the system's
+// figures alone "--json" and "--system-only".
+std::vector<std::string> engineArguments(bool systemOnly = false);
 
 // The child's environment ("NAME=value" entries) from the application's own: every
 // TARNWICK_KEEP_PROFILES and TARNWICK_READ_TABS entry removed, then TARNWICK_KEEP_PROFILES set to

@@ -36,6 +36,16 @@ StartTimes EngineSnapshot::startTimesOf(const std::vector<std::int32_t>& pids) c
     return out;
 }
 
+EngineSnapshot withInventoryOf(const EngineSnapshot& systemOnly, const EngineSnapshot& inventory) {
+    EngineSnapshot merged = systemOnly;
+    merged.consumers = inventory.consumers;
+    merged.advice.breakdown = inventory.advice.breakdown;
+    merged.advice.actions = inventory.advice.actions;
+    merged.process_starts = inventory.process_starts;
+    merged.inventory = true;
+    return merged;
+}
+
 OfferedAction OfferedAction::from(const EngineAction& action, const EngineSnapshot& snapshot) {
     return {action, snapshot.startTimesOf(action.pids)};
 }

@@ -96,6 +96,10 @@ struct EngineSnapshot {
     // When each process the document names started, as the engine read it while sampling: the
     // identity every request to end one of them carries. Absent from older engines' documents.
     std::optional<StartTimes> process_starts;
+    // False for the engine's system-only document ("inventory": false): system figures, level,
+    // headline and reasons, but no consumers, breakdown or actions. Documents without the member
+    // are full.
+    bool inventory = true;
 
     // The start times this snapshot lists for `pids`: the identity of the processes it showed.
     // A pid it lists no start time for is left out (and so is never signalled).
@@ -103,6 +107,11 @@ struct EngineSnapshot {
 
     friend bool operator==(const EngineSnapshot&, const EngineSnapshot&) = default;
 };
+
+// A system-only snapshot completed with what the last full one knew: the system's figures, level,
+// headline and reasons of `systemOnly`; the consumers, breakdown, actions and start times of
+// `inventory`. The result is marked full, since it holds everything a full snapshot holds.
+EngineSnapshot withInventoryOf(const EngineSnapshot& systemOnly, const EngineSnapshot& inventory);
 
 // An engine action as one snapshot offered it: its pids together with the start times they had
 // then. Every request to end it carries these down to the signal, so a pid that ended and was

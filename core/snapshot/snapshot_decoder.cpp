@@ -121,6 +121,7 @@ EngineSnapshot readSnapshot(const Json& doc) {
     s.thresholds = optionalField(doc, "thresholds", "", readThresholds);
     s.advice = requiredField(doc, "advice", "", readAdvice);
     s.process_starts = optionalField(doc, "process_starts", "", readProcessStarts);
+    s.inventory = optionalField(doc, "inventory", "", asBool).value_or(true);
     return s;
 }
 

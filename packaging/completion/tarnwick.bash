@@ -14,7 +14,7 @@ _tarnwick() {
             ;;
     esac
     COMPREPLY=($(compgen -W '--help --version --daemon --interval --json --critical-only
-        --renotify-mins --gate --tabs' -- "$cur"))
+        --renotify-mins --gate --tabs --system-only' -- "$cur"))
 } && complete -F _tarnwick tarnwick
 
 _pellmark() {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <optional>
+
 #include "growth/growth_tracker.h"
 #include "tests/support/test_time.h"
 
@@ -92,7 +96,8 @@ TEST(GrowthTracker, HistoriesRestartMissAndAge) {
     t2.record({{"g", 800}}, at(420));
     EXPECT_EQ(t2.growing(at(420)).size(), 1u);
 
-    // Forgotten after 12 recordings in a row without it, not after 11.
+    // Forgotten once absent from the recordings for a minute (twelve at the five-second
+    // refresh), not before.
     for (int i = 1; i <= 11; ++i) t2.record({}, at(420 + i));
     EXPECT_TRUE(t2.histories().contains("g"));
     t2.record({}, at(500));
@@ -105,6 +110,61 @@ TEST(GrowthTracker, HistoriesRestartMissAndAge) {
     EXPECT_EQ(t3.histories().at("g").samples.size(), 2u);
     t3.record({{"g", 1}}, at(1800.5));
     EXPECT_EQ(t3.histories().at("g").samples.size(), 2u);
+}
+
+// The tray records the consumers every 5 s while someone looks or memory is tight, and every 60 s
+// while all is calm: the same real growth must give the same verdict at either cadence.
+TEST(GrowthTracker, SameVerdictsAtFiveAndSixtySecondCadences) {
+    struct Row {
+        const char* name;
+        double until;                                     // seconds of recordings, from 0
+        std::function<std::optional<double>(double)> mb;  // none: the group is absent then
+        std::optional<double> mbPerMinute;                // none: not reported at `until`
+        double fitFrom = 0;                               // where the reported span starts
+    };
+    const std::vector<Row> rows = {
+        {"2 MB/s for 6 min", 360, [](double t) { return 100 + 2 * t; }, 120},
+        {"1.5 MB/s for 10 min", 600, [](double t) { return 3000 + 1.5 * t; }, 90},
+        {"1 MB/s for 6 min: 360 MB, below 500", 360, [](double t) { return 100 + t; },
+         std::nullopt},
+        {"2 MB/s for 4 min: span below 5 min", 240, [](double t) { return 100 + 2 * t; },
+         std::nullopt},
+        {"flat", 900, [](double) { return 800.0; }, std::nullopt},
+        {"halved at 5 min, then growing 2 MB/s from there", 600,
+         [](double t) { return t < 300 ? 4000 + t : 1000 + 2 * (t - 300); }, 120, 300},
+        {"away for two minutes starts over", 600,
+         [](double t) -> std::optional<double> {
+             if (t > 300 && t < 420) return std::nullopt;
+             return 100 + 2 * t;
+         },
+         std::nullopt},
+        {"away for 30 s is no restart", 480,
+         [](double t) -> std::optional<double> {
+             if (t > 300 && t < 330) return std::nullopt;
+             return 100 + 2 * t;
+         },
+         120},
+    };
+    for (const double cadence : {5.0, 60.0}) {
+        for (const auto& row : rows) {
+            GrowthTracker tracker = appTracker();
+            for (double t = 0; t <= row.until; t += cadence) {
+                std::map<std::string, double> values;
+                if (auto mb = row.mb(t)) values["g"] = *mb;
+                tracker.record(values, at(t));
+            }
+            const auto readings = tracker.growing(at(row.until));
+            const std::string where = std::string(row.name) + " every " +
+                                      std::to_string(static_cast<int>(cadence)) + " s";
+            if (!row.mbPerMinute) {
+                EXPECT_TRUE(readings.empty()) << where;
+                continue;
+            }
+            ASSERT_EQ(readings.size(), 1u) << where;
+            EXPECT_NEAR(readings[0].mbPerMinute, *row.mbPerMinute, 1e-6) << where;
+            EXPECT_NEAR(readings[0].minutes, (row.until - row.fitFrom) / 60, 1e-9) << where;
+        }
+    }
 }
 
 TEST(GrowthTracker, FastestFirst) {

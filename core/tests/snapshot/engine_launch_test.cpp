@@ -144,6 +144,7 @@ TEST(EngineLaunch, ChildEnvironment) {
     for (const auto& row : rows)
         EXPECT_EQ(engineEnvironment(row.parent, row.keep, row.readTabs), row.child) << row.name;
     EXPECT_EQ(engineArguments(), std::vector<std::string>{"--json"});
+    EXPECT_EQ(engineArguments(true), (std::vector<std::string>{"--json", "--system-only"}));
 }
 
 constexpr const char* kMinimalSnapshot =

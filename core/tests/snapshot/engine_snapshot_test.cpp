@@ -70,6 +70,9 @@ TEST(EngineAction, EndsProcessesOnlyWithPidsAndNotAsGuide) {
 TEST(EngineError, Descriptions) {
     EXPECT_EQ(EngineError::executionFailed("boom").description(), "Engine failed to run: boom");
     EXPECT_EQ(EngineError::executionFailed("").description(), "Engine failed to run");
+    // A time-out reads as a failed run in the store's text (the tray says more, by its kind).
+    EXPECT_EQ(EngineError::timedOut("no answer within 30 seconds").description(),
+              "Engine failed to run: no answer within 30 seconds");
     EXPECT_EQ(EngineError::decodeFailed("advice is missing").description(),
               "Engine returned unparseable JSON: advice is missing");
     EXPECT_EQ(EngineError::notFound().description(),
@@ -82,6 +85,48 @@ TEST(EngineThresholds, FallbackScale) {
                                    t.load_crit_per_core, t.pressure_warn_free_pct,
                                    t.pressure_crit_free_pct, t.compressor_warn_mb}),
               std::vector<double>({75, 85, 4, 10, 35, 15, 4096}));
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// A system-only snapshot shown with the last full one's consumers: every figure from the new
+// run, every consumer, action and start time from the full one.
+TEST(EngineSnapshot, SystemOnlyTakesTheInventoryOfTheLastFullOne) {
+    EngineSnapshot full;
+    full.ram_used_mb = 9000;
+    full.swap_pct = 10;
+    full.pressure_free_pct = 40;
+    full.advice = {"Ok", "Memory healthy, swap 10%", {}, {EngineAction{}}, {{"cc1plus: 1.2 GB"}}};
+    full.advice.actions[0].label = "Quit cc1plus";
+    full.advice.actions[0].pids = {41};
+    full.consumers = {consumer("cc1plus", "app", {41})};
+    full.process_starts = StartTimes{{41, 7000}};
+
+    EngineSnapshot light;
+    light.ram_used_mb = 9500;
+    light.swap_pct = 12.5;
+    light.pressure_free_pct = 37;
+    light.load_1m = 1.5;
+    light.advice = {"Ok", "Memory healthy, swap 13%", {"a reason"}, {}, std::nullopt};
+    light.inventory = false;
+
+    const EngineSnapshot merged = withInventoryOf(light, full);
+    EXPECT_TRUE(merged.inventory);
+    EXPECT_EQ(merged.ram_used_mb, 9500);
+    EXPECT_EQ(merged.swap_pct, 12.5);
+    EXPECT_EQ(merged.pressure_free_pct, 37);
+    EXPECT_EQ(merged.load_1m, 1.5);
+    EXPECT_EQ(merged.advice.level, "Ok");
+    EXPECT_EQ(merged.advice.headline, "Memory healthy, swap 13%");
+    EXPECT_EQ(merged.advice.reasons, std::vector<std::string>{"a reason"});
+    EXPECT_EQ(merged.consumers, full.consumers);
+    EXPECT_EQ(merged.advice.actions, full.advice.actions);
+    EXPECT_EQ(merged.advice.breakdown, full.advice.breakdown);
+    EXPECT_EQ(merged.startTimesOf({41}), (StartTimes{{41, 7000}}));
 }
 
 }  // namespace

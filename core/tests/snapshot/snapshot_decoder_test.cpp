@@ -103,6 +103,8 @@ TEST(SnapshotDecoder, RequiredOptionalAndTypedKeys) {
         {"no process start times (an older engine)", "/process_starts", true, nullptr, true},
         {"no start time for a listed pid", "/process_starts/501", true, nullptr, true},
         {"start time at boot", "/process_starts/501", false, 0, true},
+        {"system-only document", "/inventory", false, false, true},
+        {"inventory written as a number", "/inventory", false, 0, false, "inventory"},
 
         {"no advice", "/advice", true, nullptr, false, "advice is missing"},
         {"no swap_pct", "/swap_pct", true, nullptr, false, "swap_pct is missing"},
@@ -191,6 +193,25 @@ TEST(SnapshotDecoder, AbsentOptionalsReadAsAbsent) {
     EXPECT_FALSE(decoded.value->advice.actions[1].kind);
     EXPECT_FALSE(decoded.value->advice.actions[1].auto_safe);
     EXPECT_EQ(decoded.value->advice.actions[0].reclaim_mb, 812);
+}
+
+// The engine's system-only document says so; every other document is full.
+TEST(SnapshotDecoder, InventoryMarksASystemOnlyDocument) {
+    json doc = fullDocument();
+    auto full = decodeSnapshot(doc.dump());
+    ASSERT_TRUE(full) << full.error;
+    EXPECT_TRUE(full.value->inventory);
+    doc.erase("consumers");
+    doc["advice"]["actions"] = json::array();
+    doc["advice"].erase("breakdown");
+    doc["inventory"] = false;
+    auto light = decodeSnapshot(doc.dump());
+    ASSERT_TRUE(light) << light.error;
+    EXPECT_FALSE(light.value->inventory);
+    EXPECT_FALSE(light.value->consumers);
+    EXPECT_EQ(light.value->ram_total_mb, full.value->ram_total_mb);
+    doc["inventory"] = true;
+    EXPECT_TRUE(decodeSnapshot(doc.dump()).value->inventory);
 }
 
 TEST(SnapshotDecoder, ShownTextsHaveTheirControlAndBidiCharactersNeutralised) {
