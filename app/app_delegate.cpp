@@ -107,12 +107,15 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
             &AppDelegate::openDashboard);
     oomSearches_.setMaxThreadCount(1);
     refreshTimer_.setInterval(static_cast<int>(services_.refreshInterval.count()));
-    connect(&refreshTimer_, &QTimer::timeout, this, &AppDelegate::refresh);
+    connect(&refreshTimer_, &QTimer::timeout, this, &AppDelegate::tick);
+    cadence_ =
+        RefreshCadence(std::chrono::duration<double>(services_.fullInventoryInterval).count());
 }
 
 AppDelegate::~AppDelegate() {
     stop();
     if (input_) qApp->removeEventFilter(input_.get());
+    if (viewerWatch_) qApp->removeEventFilter(viewerWatch_.get());
     if (windowKeys_) qApp->removeEventFilter(windowKeys_.get());
     delete dashboard_.data();
     settingsWindow_.reset();
@@ -136,6 +139,7 @@ bool AppDelegate::start() {
 
     // 2-3. The status item with its loading form and menu.
     statusItem_ = std::make_unique<StatusItem>();
+    watchViewers();
     statusItem_->show(loadingLook());
     statusItem_->setMenuContent([state = menuState(), handlers = handlers_](QMenu& menu) {
         fillLoadingMenu(menu, state, handlers);
@@ -210,23 +214,7 @@ void AppDelegate::refreshOnPressure() {
     refreshTimer_.start();
 }
 
-void AppDelegate::refresh() {
-    QPointer<AppDelegate> self(this);
-    // Refused while the engine hangs in every run slot: this tick is dropped, and the next one
-    // tries again once a run has ended.
-    engine_->fetchSnapshot(settings_->keptProfileNames(), tabSweeperEnabled(), this,
-                           [self](const EngineOutcome& outcome) {
-                               if (self) self->handleOutcome(outcome);
-                           });
-}
-
-void AppDelegate::handleOutcome(const EngineOutcome& outcome) {
-    if (const auto* error = std::get_if<EngineError>(&outcome)) {
-        handleFailure(*error);
-    } else {
-        handleSnapshot(std::get<EngineSnapshot>(outcome));
-    }
-}
+void AppDelegate::refresh() { runEngine(RefreshScope::full); }
 
 void AppDelegate::handleFailure(const EngineError& error) {
     const QString reason = QString::fromStdString(error.description());
@@ -239,10 +227,11 @@ void AppDelegate::handleFailure(const EngineError& error) {
     // was looked for: otherwise nothing at all would appear.
     if (error.kind == EngineError::Case::notFound) handleFirstRunIfNeeded();
     if (statusItem_) {
-        statusItem_->show(missingEngineLook());
+        const bool timedOut = error.kind == EngineError::Case::timedOut;
+        statusItem_->show(missingEngineLook(timedOut));
         statusItem_->setMenuContent(
-            [reason, state = menuState(), handlers = handlers_](QMenu& menu) {
-                fillMissingMenu(menu, reason, state, handlers);
+            [reason, timedOut, state = menuState(), handlers = handlers_](QMenu& menu) {
+                fillMissingMenu(menu, reason, state, handlers, timedOut);
             });
     }
     step("missing");

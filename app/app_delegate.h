@@ -37,6 +37,7 @@
 #include "core/actions/action_trace.h"
 #include "core/oom/oom_finder.h"
 #include "core/platform/system_log.h"
+#include "core/snapshot/refresh_cadence.h"
 #include "core/tabs/tab_sweeper.h"
 
 namespace tarnwick {
@@ -76,6 +77,10 @@ struct AppServices {
     // vanished consumers tell, worded as probable).
     OomSources oom;
     std::chrono::milliseconds refreshInterval{5000};
+    // While memory is calm and nothing is open, ticks take only the system's figures and the
+    // consumers at most this often (see RefreshCadence).
+    std::chrono::milliseconds fullInventoryInterval{
+        static_cast<long>(RefreshCadence::kFullInventorySeconds * 1000)};
     // The memory pressure that brings a refresh before the next tick (the kernel's pressure file
     // by default); none: only the ticks refresh.
     std::optional<procfs::PressureWatch::Options> pressureWatch;
@@ -107,7 +112,16 @@ public:
     // Stops the refresh timer (the application is quitting).
     void stop();
 
+    // A full refresh (the consumers too): at start-up, on demand and after actions.
     void refresh();
+    // The periodic tick: the system's figures alone while memory is calm and nothing is open,
+    // else (and at least every fullInventoryInterval) a full refresh.
+    void tick();
+    // A window or the tray menu opened: a full refresh that starts from now, so what it shows is
+    // no older than the opening (one already on its way is followed by one more).
+    void refreshForViewer();
+    // A window of the application or its tray menu is open now.
+    bool somethingOpen() const;
     // A refresh now because memory pressure rose; the next tick comes a whole interval later.
     void refreshOnPressure();
     // A refresh `delayMs` from now, so that what an action changed shows.
@@ -118,6 +132,8 @@ public:
 
     // Announced after each step of a refresh's fan-out, for tests of its order.
     std::function<void(std::string_view step)> fanOutObserver;
+    // Told of every engine run started, for tests of the cadence.
+    std::function<void(RefreshScope)> runObserver;
 
     TarnwickStore& store() { return *store_; }
     ActionRunner& actions() { return *runner_; }
@@ -140,7 +156,9 @@ public:
     void toggleLaunchAtLogin();
 
 private:
-    void handleOutcome(const EngineOutcome& outcome);
+    void runEngine(RefreshScope scope);
+    void handleOutcome(const EngineOutcome& outcome, bool full);
+    void watchViewers();
     void handleFailure(const EngineError& error);
     void handleSnapshot(const EngineSnapshot& snapshot);
     void handleFirstRunIfNeeded();
@@ -194,6 +212,12 @@ private:
     AppUpdater updater_;
     MenuHandlers handlers_;
     QTimer refreshTimer_;
+    RefreshCadence cadence_;
+    std::optional<WallTime> lastFullStartedAt_;
+    int fullRunsInFlight_ = 0;
+    bool fullAgain_ = false;                // a viewer opened while a full run was on its way
+    std::optional<WallTime> menuOpenedAt_;  // the tray menu is open since then
+    std::unique_ptr<QObject> viewerWatch_;  // sees windows of the application being shown
     std::unique_ptr<PressureWatcher> pressureWatcher_;
     QPointer<DashboardWindow> dashboard_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;

@@ -32,12 +32,12 @@ void appendWithin(QByteArray& buffer, const QByteArray& chunk, qsizetype limitBy
 }  // namespace
 
 EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironment& environment,
-                                  const EngineChildLimits& limits,
-                                  const std::atomic<bool>& cancel) {
+                                  const EngineChildLimits& limits, const std::atomic<bool>& cancel,
+                                  const QStringList& arguments) {
     EngineChildOutcome outcome;
     QProcess process;
     process.setProgram(program);
-    process.setArguments({QStringLiteral("--json")});
+    process.setArguments(arguments);
     process.setProcessEnvironment(environment);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
 #ifdef __linux__

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 
@@ -25,11 +26,12 @@ struct EngineChildLimits {
     qsizetype maxOutputBytes = 16 * 1024 * 1024;
 };
 
-// Runs `program` with the single argument "--json" and `environment`, reading both pipes while
-// it runs (so a chatty engine never blocks on a full pipe), and waits for it. A child that runs
-// past the time-out or prints past the output limit, or any child once `cancel` becomes true, is
-// killed and reaped. Blocks: call it on a worker thread.
+// Runs `program` with `arguments` (by default the single argument "--json") and `environment`,
+// reading both pipes while it runs (so a chatty engine never blocks on a full pipe), and waits for
+// it. A child that runs past the time-out or prints past the output limit, or any child once
+// `cancel` becomes true, is killed and reaped. Blocks: call it on a worker thread.
 EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironment& environment,
-                                  const EngineChildLimits& limits, const std::atomic<bool>& cancel);
+                                  const EngineChildLimits& limits, const std::atomic<bool>& cancel,
+                                  const QStringList& arguments = {QStringLiteral("--json")});
 
 }  // namespace tarnwick

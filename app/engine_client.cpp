@@ -34,15 +34,18 @@ std::vector<std::string> toStdStrings(const QStringList& list) {
 
 EngineOutcome runOnce(const EngineClient& client, const EngineClient::Config& config,
                       const std::vector<std::string>& environment,
-                      const std::atomic<bool>& quitting, bool& cancelled) {
+                      const std::atomic<bool>& quitting, bool systemOnly, bool& cancelled) {
     const auto program = client.locateBinary();
     if (!program) return EngineError::notFound(client.searchedPlaces());
-    const auto child = runEngineChild(QString::fromStdString(program->string()),
-                                      toProcessEnvironment(environment), config.limits, quitting);
+    QStringList arguments;
+    for (const auto& argument : engineArguments(systemOnly))
+        arguments << QString::fromStdString(argument);
+    const auto child =
+        runEngineChild(QString::fromStdString(program->string()), toProcessEnvironment(environment),
+                       config.limits, quitting, arguments);
     cancelled = child.cancelled;
     if (!child.started) return EngineError::executionFailed(child.startError.toStdString());
-    if (child.timedOut)
-        return EngineError::executionFailed(EngineClient::timeoutMessage(config.limits));
+    if (child.timedOut) return EngineError::timedOut(EngineClient::timeoutMessage(config.limits));
     if (child.overflowed)
         return EngineError::executionFailed(EngineClient::overflowMessage(config.limits));
     EngineRunCapture capture;
@@ -102,18 +105,19 @@ std::vector<std::string> EngineClient::searchedPlaces() const {
 }
 
 bool EngineClient::fetchSnapshot(const QStringList& keepProfiles, bool readBrowserTabs,
-                                 QObject* receiver, Completion completion) {
+                                 QObject* receiver, Completion completion, bool systemOnly) {
     if (running_ >= kMaxConcurrentRuns) return false;
     ++running_;
     QPointer<QObject> target(receiver);
     auto keep = toStdStrings(keepProfiles);
     auto parentEnvironment = toStdStrings(QProcessEnvironment::systemEnvironment().toStringList());
-    pool_.start([this, target, keep = std::move(keep), readBrowserTabs,
+    pool_.start([this, target, keep = std::move(keep), readBrowserTabs, systemOnly,
                  parentEnvironment = std::move(parentEnvironment),
                  completion = std::move(completion), quitting = quitting_]() mutable {
         bool cancelled = false;
         const auto environment = engineEnvironment(parentEnvironment, keep, readBrowserTabs);
-        EngineOutcome outcome = runOnce(*this, config_, environment, *quitting, cancelled);
+        EngineOutcome outcome =
+            runOnce(*this, config_, environment, *quitting, systemOnly, cancelled);
         if (cancelled || quitting->load()) return;
         // Posted to the client, which outlives this thread (its destructor waits for it); the
         // receiver is checked on the main thread, where it lives. The run counts as going until

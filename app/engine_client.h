@@ -55,9 +55,10 @@ public:
     // Returns at once. False when kMaxConcurrentRuns runs are still going: nothing is started and
     // `completion` never runs. Otherwise `completion` runs exactly once on the main thread,
     // unless `receiver` is gone by then (or the client is destroyed first), in which case nothing
-    // runs.
+    // runs. `systemOnly`: the engine's run of the system's figures alone (a document marked
+    // "inventory": false).
     bool fetchSnapshot(const QStringList& keepProfiles, bool readBrowserTabs, QObject* receiver,
-                       Completion completion);
+                       Completion completion, bool systemOnly = false);
 
     // The failure texts of the time-out and the output limit.
     static std::string timeoutMessage(const EngineChildLimits& limits);

@@ -71,20 +71,28 @@ void TarnwickStore::setHoveredPids(PidSet pids) {
     Q_EMIT hoveredPidsChanged();
 }
 
-void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
-    snapshot_ = snapshot;
+void TarnwickStore::ingest(const EngineSnapshot& incoming) {
+    // A system-only run is shown with the consumers of the last full one, so nothing people see
+    // goes blank between full runs; only a full run feeds the growth watch.
+    const bool full = incoming.inventory;
+    snapshot_ = full || !inventory_ ? incoming : withInventoryOf(incoming, *inventory_);
     // The identity of every listed process is its start time as the engine sampled it; only a
     // document from an engine that did not say is completed from the process table now.
-    if (!snapshot_->process_starts) {
+    if (full && !snapshot_->process_starts) {
         snapshot_->process_starts = services_.signals
-                                        ? services_.signals->startTimes(snapshotPids(snapshot))
+                                        ? services_.signals->startTimes(snapshotPids(incoming))
                                         : StartTimes{};
     }
+    const EngineSnapshot& snapshot = *snapshot_;
     const bool hadError = error_.has_value();
     error_.reset();
     engineSearched_.clear();
     const WallTime now = services_.clock->now();
     updatedAt_ = now;
+    if (full) {
+        inventory_ = snapshot;
+        inventoryAt_ = now;
+    }
     Q_EMIT snapshotChanged();
     if (hadError) Q_EMIT errorChanged();
 
@@ -93,7 +101,7 @@ void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
     const auto groups = MemoryMap::visibleConsumers(
         snapshot.consumers.value_or(std::vector<EngineConsumer>{}), /*showAll=*/true, {});
     for (const auto& g : groups) values[g.id] = g.mb;
-    growthTracker_.record(values, now);
+    if (full) growthTracker_.record(values, now);
     growthReadings_.clear();
     for (auto& r : growthTracker_.growing(now)) growthReadings_.emplace(r.id, std::move(r));
 
@@ -107,6 +115,9 @@ void TarnwickStore::ingest(const EngineSnapshot& snapshot) {
 
 void TarnwickStore::fail(const QString& description, const QStringList& searched) {
     snapshot_.reset();
+    // What a failed run leaves is nothing to complete later runs with: the next one is full.
+    inventory_.reset();
+    inventoryAt_.reset();
     error_ = description;
     engineSearched_ = searched;
     ledger_.markUnknown();

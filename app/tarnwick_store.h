@@ -50,6 +50,9 @@ public:
     const QStringList& engineSearched() const { return engineSearched_; }
     const std::deque<Sample>& history() const { return history_; }
     std::optional<WallTime> updatedAt() const { return updatedAt_; }
+    // When the last full snapshot (with the consumers) was taken in; none before the first and
+    // after a failure.
+    std::optional<WallTime> inventoryAt() const { return inventoryAt_; }
     const std::map<std::string, GrowthReading>& growthReadings() const { return growthReadings_; }
     const LedgerSummary& ledgerSummary() const { return ledgerSummary_; }
     // The stall ledger as it is now.
@@ -64,7 +67,8 @@ public:
 
     // One successful refresh. The published snapshot always carries the start times of the
     // processes it names: the document's own, or (from an engine that did not send them) read
-    // from the process table now.
+    // from the process table now. A system-only snapshot is published with the consumers,
+    // actions and start times of the last full one and leaves the growth watch alone.
     void ingest(const EngineSnapshot& snapshot);
     // One failed refresh: no snapshot, the error's description, and the ledger forgets when the
     // current run of healthy readings began. `searched`: where the engine was looked for, when
@@ -106,6 +110,8 @@ private:
     QStringList engineSearched_;
     std::deque<Sample> history_;
     std::optional<WallTime> updatedAt_;
+    std::optional<EngineSnapshot> inventory_;  // the last full snapshot as published
+    std::optional<WallTime> inventoryAt_;
     std::map<std::string, GrowthReading> growthReadings_;
     LedgerSummary ledgerSummary_;
     std::vector<LedgerAction> activityActions_;

@@ -76,6 +76,24 @@ TEST(EngineClient, TheChildGetsKeptProfilesAndTheTabSwitch) {
     qunsetenv("TARNWICK_READ_TABS");
 }
 
+// The full run passes "--json" alone; the run of the system's figures adds "--system-only".
+TEST(EngineClient, TheSystemOnlyRunAsksTheEngineForLess) {
+    EngineVariable variable;
+    test::FakeEngines engines;
+    variable.set(engines.script("echo \"args=$*\" >&2"));
+    EngineClient client(EngineClient::Config{});
+    for (const auto& [systemOnly, said] : std::vector<std::pair<bool, std::string>>{
+             {false, "args=--json\n"}, {true, "args=--json --system-only\n"}}) {
+        std::optional<EngineOutcome> result;
+        QObject receiver;
+        client.fetchSnapshot(
+            {}, false, &receiver, [&](const EngineOutcome& o) { result = o; }, systemOnly);
+        ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(std::holds_alternative<EngineError>(*result));
+        EXPECT_EQ(std::get<EngineError>(*result).message, said);
+    }
+}
+
 TEST(EngineClient, AnEngineThatNeverAnswersFailsAtTheTimeOut) {
     EngineVariable variable;
     test::FakeEngines engines;
@@ -88,6 +106,7 @@ TEST(EngineClient, AnEngineThatNeverAnswersFailsAtTheTimeOut) {
     ASSERT_TRUE(std::holds_alternative<EngineError>(*outcome));
     EXPECT_EQ(std::get<EngineError>(*outcome).description(),
               "Engine failed to run: no answer within 2 seconds; the engine was stopped");
+    EXPECT_EQ(std::get<EngineError>(*outcome).kind, EngineError::Case::timedOut);
 }
 
 TEST(EngineClient, NoCompletionRunsForAReceiverThatIsGone) {

@@ -106,6 +106,71 @@ TEST_F(StoreTest, AFailureClearsTheSnapshotButKeepsTheHistory) {
     EXPECT_EQ(store->updatedAt(), clock->now());
 }
 
+// The engine's system-only document, as the calm five-second refresh takes it.
+test::Document systemOnly(double ramUsedMB, std::optional<int> pressureFree) {
+    test::Document doc;
+    doc.memory(ramUsedMB, 16384, 0, 0).pressureFree(pressureFree);
+    doc.json().erase("consumers");
+    doc.json()["advice"].erase("breakdown");
+    doc.json()["inventory"] = false;
+    return doc;
+}
+
+// Between full runs the figures come from the system-only run and the consumers, actions and
+// start times from the last full one: nothing goes blank. A failure leaves nothing to complete
+// a later system-only run with.
+TEST_F(StoreTest, ASystemOnlySnapshotIsShownWithTheLastFullInventory) {
+    store->ingest(decode(systemOnly(5000, 70)));
+    EXPECT_FALSE(store->snapshot()->consumers) << "nothing to complete it with yet";
+    EXPECT_FALSE(store->inventoryAt());
+
+    store->ingest(decode(test::Document()
+                             .memory(6000, 16384, 0, 0)
+                             .consumer("cc1plus", "app", 1200, {41})
+                             .breakdown({"cc1plus: 1.2 GB (1 proc)"})
+                             .action("Quit cc1plus", {41}, 1200)
+                             .starts({{41, 99}})));
+    const WallTime fullAt = clock->now();
+    EXPECT_EQ(store->inventoryAt(), fullAt);
+    clock->advance(std::chrono::seconds(5));
+    store->ingest(decode(systemOnly(7000, 55)));
+    const EngineSnapshot& shown = *store->snapshot();
+    EXPECT_EQ(shown.ram_used_mb, 7000);
+    EXPECT_EQ(shown.pressure_free_pct, 55);
+    ASSERT_TRUE(shown.consumers);
+    ASSERT_EQ(shown.consumers->size(), 1u);
+    EXPECT_EQ(shown.consumers->front().name, "cc1plus");
+    EXPECT_EQ(shown.advice.breakdown, std::vector<std::string>{"cc1plus: 1.2 GB (1 proc)"});
+    ASSERT_EQ(shown.advice.actions.size(), 1u);
+    EXPECT_EQ(store->startTimesOf({41}), (StartTimes{{41, 99}}));
+    EXPECT_EQ(store->updatedAt(), clock->now());
+    EXPECT_EQ(store->inventoryAt(), fullAt);
+    EXPECT_EQ(store->history().back().pressureFreePct, 55.0);
+
+    store->fail(QStringLiteral("Engine failed to run: boom"));
+    EXPECT_FALSE(store->inventoryAt());
+    store->ingest(decode(systemOnly(7000, 55)));
+    EXPECT_FALSE(store->snapshot()->consumers);
+}
+
+// The growth watch sees only the full snapshots, at their real times: a group growing 2 MB/s
+// taken in every 60 s, with system-only runs every 5 s between, reads 120 MB per minute.
+TEST_F(StoreTest, TheGrowthWatchSeesOnlyFullSnapshotsAtTheirRealTimes) {
+    for (int second = 0; second <= 360; second += 5) {
+        if (second % 60 == 0) {
+            store->ingest(
+                decode(test::Document().consumer("leaky", "app", 1000 + 2 * second, {7})));
+        } else {
+            store->ingest(decode(systemOnly(8000, 60)));
+        }
+        if (second < 360) clock->advance(std::chrono::seconds(5));
+    }
+    ASSERT_EQ(store->growthReadings().size(), 1u);
+    const GrowthReading& reading = store->growthReadings().begin()->second;
+    EXPECT_NEAR(reading.mbPerMinute, 120, 1e-6);
+    EXPECT_NEAR(reading.minutes, 6, 1e-9);
+}
+
 TEST_F(StoreTest, ThresholdsFallBackWithoutASnapshotOrItsThresholds) {
     const EngineThresholds fallback{75, 85, 4, 10, 35, 15, 4096};
     EXPECT_EQ(store->thresholds(), fallback);

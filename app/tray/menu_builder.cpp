@@ -309,11 +309,14 @@ void fillLoadingMenu(QMenu& menu, const MenuState& state, const MenuHandlers& h)
 }
 
 void fillMissingMenu(QMenu& menu, const QString& reason, const MenuState& state,
-                     const MenuHandlers& h) {
+                     const MenuHandlers& h, bool timedOut) {
     addOpenDashboard(menu, h);
     addAutopilot(menu, state, h);
     menu.addSeparator();
-    addInfo(menu, QCoreApplication::translate("MenuBuilder", "tarnwick engine not found"),
+    addInfo(menu,
+            timedOut ? QCoreApplication::translate("MenuBuilder",
+                                                   "tarnwick engine did not answer in time")
+                     : QCoreApplication::translate("MenuBuilder", "tarnwick engine not found"),
             InfoStyle::bold);
     // The reason may be an engine's whole error output; a menu line holds it on one line.
     addInfo(menu, reason.simplified());

@@ -59,8 +59,9 @@ inline constexpr std::size_t kMenuListLimit = 50;
 void fillFullMenu(QMenu& menu, const EngineSnapshot& snapshot, const MenuState& state,
                   const MenuHandlers& handlers);
 void fillLoadingMenu(QMenu& menu, const MenuState& state, const MenuHandlers& handlers);
+// `timedOut`: the engine was found but did not answer in time (else it reads as not found).
 void fillMissingMenu(QMenu& menu, const QString& reason, const MenuState& state,
-                     const MenuHandlers& handlers);
+                     const MenuHandlers& handlers, bool timedOut = false);
 
 // The same menus as new objects.
 std::unique_ptr<QMenu> buildFullMenu(const EngineSnapshot& snapshot, const MenuState& state,

@@ -25,10 +25,13 @@ StatusLook statusLookFor(const EngineSnapshot& s, MenuBarDisplay display) {
     return look;
 }
 
-StatusLook missingEngineLook() {
+StatusLook missingEngineLook(bool timedOut) {
     StatusLook look;
     look.kind = StatusLook::Kind::missing;
-    look.toolTip = QCoreApplication::translate("StatusLook", "tarnwick engine not found");
+    look.toolTip =
+        timedOut
+            ? QCoreApplication::translate("StatusLook", "tarnwick engine did not answer in time")
+            : QCoreApplication::translate("StatusLook", "tarnwick engine not found");
     return look;
 }
 

@@ -10,8 +10,9 @@ namespace tarnwick {
 // with the headline as the tooltip.
 StatusLook statusLookFor(const EngineSnapshot& snapshot, MenuBarDisplay display);
 
-// The status item after any failed refresh.
-StatusLook missingEngineLook();
+// The status item after any failed refresh; `timedOut`: the engine was found but did not answer
+// in time.
+StatusLook missingEngineLook(bool timedOut = false);
 
 // Before the first result.
 StatusLook loadingLook();

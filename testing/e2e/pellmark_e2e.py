@@ -548,6 +548,14 @@ class Desktop:
         raise E2EError(f"the tray menu has no entry {label!r}: "
                        f"{[e['label'] for e in self.tray_menu()]}")
 
+    def tray_menu_closed(self):
+        """Tells the application that the host closed its menu (the "closed" event on the root),
+        as a panel does when the menu goes away."""
+        from gi.repository import GLib
+        service, menu_path = self._tray_menu_address()
+        self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "Event", "(isvu)",
+                        (0, "closed", GLib.Variant("i", 0), 0))
+
     def _tray_menu_address(self):
         items = self.tray_items()
         if not items:
