@@ -47,8 +47,9 @@ def menu_after_a_calm_minute(args):
         os.chmod(wrapper, 0o755)
         desk.extra_env["TARNWICK_ENGINE"] = wrapper
         desk.start()
-        eventually(lambda: "Pellmark" in desk.tray_property("ToolTip") and engine_runs(calls),
-                   what="the first refresh")
+        eventually(lambda: engine_runs(calls) and any(
+            level in desk.tray_property("ToolTip") for level in ("Ok:", "Warn:", "Critical:")),
+            what="the first refresh's level in the tooltip")
 
         # A calm minute with nothing open: the tooltip (read without opening the menu) keeps
         # its level, and the runs are system-only but for one full run a minute.
