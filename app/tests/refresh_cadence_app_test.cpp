@@ -83,6 +83,14 @@ struct Cadence {
         ASSERT_TRUE(test::waitUntil([&] { return h.fanOuts() > before; }));
     }
     std::string headline() { return h.store().snapshot()->advice.headline; }
+    // Started on a full run, then one calm tick: a system-only run.
+    void startCalm(const Document& full, const Document& light) {
+        engine.full(full);
+        engine.light(light);
+        ASSERT_TRUE(h.startAndWait());
+        tickAfter(5);
+        ASSERT_EQ(runs.back(), RefreshScope::systemOnly);
+    }
 };
 
 // Calm and nobody looking: every tick takes the system's figures alone, the consumers once a
@@ -131,10 +139,7 @@ TEST(RefreshCadenceApp, CalmTicksTakeTheSystemFiguresAndTheConsumersOnceAMinute)
 // the notification carries that run's actions.
 TEST(RefreshCadenceApp, ALevelAboveOkBringsAFullRunAtOnce) {
     Cadence c;
-    c.engine.full(Document().level("Ok", "calm"));
-    c.engine.light(Document().level("Ok", "calm, light"));
-    ASSERT_TRUE(c.h.startAndWait());
-    c.tickAfter(5);
+    c.startCalm(Document().level("Ok", "calm"), Document().level("Ok", "calm, light"));
     EXPECT_EQ(c.headline(), "calm, light");
 
     c.engine.light(Document().level("Warn", "tight, light").pressureFree(30));
@@ -161,11 +166,7 @@ TEST(RefreshCadenceApp, ALevelAboveOkBringsAFullRunAtOnce) {
 // starts a full run at once, so what it shows is no older than the opening.
 TEST(RefreshCadenceApp, OpeningAWindowOrTheMenuBringsAFullRunAtOnce) {
     Cadence c;
-    c.engine.full(Document().level("Ok", "full 1"));
-    c.engine.light(Document().level("Ok", "light"));
-    ASSERT_TRUE(c.h.startAndWait());
-    c.tickAfter(5);
-    ASSERT_EQ(c.runs.back(), RefreshScope::systemOnly);
+    c.startCalm(Document().level("Ok", "full 1"), Document().level("Ok", "light"));
 
     // The tray menu, as the tray host opens it (its AboutToShow arrives as aboutToShow).
     c.engine.full(Document().level("Ok", "full 2"));
