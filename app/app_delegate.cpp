@@ -210,6 +210,7 @@ void AppDelegate::stop() {
 void AppDelegate::refreshOnPressure() {
     if (!refreshTimer_.isActive()) return;
     step("pressureRose");
+    log(QStringLiteral("[tarnwick] memory pressure rose: refreshing now"));
     refresh();
     refreshTimer_.start();
 }

@@ -12,6 +12,7 @@ from pellmark_e2e import E2EError, Desktop, eventually, run_scenarios
 
 CALM_SECONDS = 65
 HELPER_MB = 1200
+PRESSURE_LINE = "[tarnwick] memory pressure rose: refreshing now"
 
 
 def engine_runs(calls_file):
@@ -46,6 +47,9 @@ def menu_after_a_calm_minute(args):
                     f"exec '{engine}' \"$@\"\n")
         os.chmod(wrapper, 0o755)
         desk.extra_env["TARNWICK_ENGINE"] = wrapper
+        # The log on standard error: a refresh that memory pressure on this busy machine brought
+        # (a full one, rightly) shows there.
+        desk.extra_env["TARNWICK_LOG_STDERR"] = "1"
         desk.start()
         eventually(lambda: engine_runs(calls) and any(
             level in desk.tray_property("ToolTip") for level in ("Ok:", "Warn:", "Critical:")),
@@ -54,19 +58,22 @@ def menu_after_a_calm_minute(args):
         # A calm minute with nothing open: the tooltip (read without opening the menu) keeps
         # its level, and the runs are system-only but for one full run a minute.
         start = time.time()
+        pressure_before = desk.app_log().count(PRESSURE_LINE)
         levels = set()
         while time.time() - start < CALM_SECONDS:
             tooltip = desk.tray_property("ToolTip")
             levels.update(level for level in ("Ok:", "Warn:", "Critical:") if level in tooltip)
             time.sleep(1)
         calm = [run for run in engine_runs(calls) if run[0] >= start]
-        print(f"calm minute: {len(calm)} runs, {sum(1 for r in calm if not r[1])} full, "
-              f"levels {sorted(levels)}", flush=True)
+        pressure = desk.app_log().count(PRESSURE_LINE) - pressure_before
+        full = sum(1 for r in calm if not r[1])
+        print(f"calm minute: {len(calm)} runs, {full} full, levels {sorted(levels)}, "
+              f"{pressure} pressure refreshes", flush=True)
+        quiet = levels == {"Ok:"} and pressure == 0
         if levels == {"Ok:"}:
-            full_starts = [at for at, light in engine_runs(calls) if not light]
-            assert sum(1 for r in calm if r[1]) >= 8, calm
-            for earlier, later in zip(full_starts, full_starts[1:]):
-                assert later - earlier >= 59, f"full runs {later - earlier:.1f} s apart"
+            # One full run a minute, and one more for each rise of memory pressure.
+            assert full <= 1 + pressure, calm
+            assert sum(1 for r in calm if r[1]) >= 8 - 2 * pressure, calm
         else:
             print("the machine was not calm (level above Ok): every run was full", flush=True)
 
@@ -82,7 +89,7 @@ def menu_after_a_calm_minute(args):
             eventually(lambda: os.path.exists(ready), what="the helper's memory in place")
             opened = time.time()
             before_open = desk.tray_menu()  # AboutToShow, as the panel sends it on a click
-            if levels == {"Ok:"}:
+            if quiet and desk.app_log().count(PRESSURE_LINE) == pressure_before:
                 # Calm: no full run since the helper started, so the menu cannot list it yet.
                 assert not any(name in (e["label"] or "") for e in before_open), \
                     "the helper was already listed before the menu opened"
