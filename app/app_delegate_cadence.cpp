@@ -121,10 +121,14 @@ void AppDelegate::handleOutcome(const EngineOutcome& outcome, bool full) {
         handleFailure(*error);
     } else {
         const auto& snapshot = std::get<EngineSnapshot>(outcome);
-        // The level left ok: notifications and the autopilot need this moment's consumers and
-        // actions, so a full run follows at once and this partial one is not shown.
+        // The level left ok, or the system ended something for want of memory: what follows
+        // needs this moment's consumers, so a full run follows at once and this partial one is
+        // not shown.
+        const auto& shown = store_->snapshot();
+        const bool oomKillsRose = shown && shown->oom_kills && snapshot.oom_kills &&
+                                  *snapshot.oom_kills > *shown->oom_kills;
         if (!snapshot.inventory &&
-            RefreshCadence::escalates(stallLevelFromEngine(snapshot.advice.level))) {
+            RefreshCadence::escalates(stallLevelFromEngine(snapshot.advice.level), oomKillsRose)) {
             runEngine(RefreshScope::full);
             return;
         }

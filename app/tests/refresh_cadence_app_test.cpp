@@ -162,6 +162,29 @@ TEST(RefreshCadenceApp, ALevelAboveOkBringsAFullRunAtOnce) {
     EXPECT_EQ(c.runs.back(), RefreshScope::full);
 }
 
+// The kernel ended something for want of memory while all looked calm: the consumers that
+// vanished tell what, so a full run follows at once.
+TEST(RefreshCadenceApp, AnOutOfMemoryKillBringsAFullRunAtOnce) {
+    Cadence c;
+    Document full = Document().level("Ok", "full").consumer("cc1plus", "app", 1200, {41});
+    full.json()["oom_kills"] = 3;
+    Document light = Document().level("Ok", "light");
+    light.json()["oom_kills"] = 3;
+    c.startCalm(full, light);
+    EXPECT_EQ(c.headline(), "light");
+
+    light.json()["oom_kills"] = 4;
+    c.engine.light(light);
+    Document after = Document().level("Ok", "full, after the kill");
+    after.json()["oom_kills"] = 4;
+    c.engine.full(after);
+    c.tickAfter(5);
+    EXPECT_EQ(c.runs[c.runs.size() - 2], RefreshScope::systemOnly);
+    EXPECT_EQ(c.runs.back(), RefreshScope::full);
+    EXPECT_EQ(c.headline(), "full, after the kill");
+    EXPECT_EQ(c.h.store().snapshot()->oom_kills, 4);
+}
+
 // Someone looks: an open window keeps every tick full, and opening a window or the tray menu
 // starts a full run at once, so what it shows is no older than the opening.
 TEST(RefreshCadenceApp, OpeningAWindowOrTheMenuBringsAFullRunAtOnce) {

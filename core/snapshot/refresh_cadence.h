@@ -40,9 +40,13 @@ public:
         : fullInventorySeconds_(fullInventorySeconds) {}
 
     RefreshScope next(const CadenceInputs& in) const;
-    // A system-only snapshot at `level` must be followed by a full one at once (its level left
-    // ok: notifications and the autopilot need the consumers and actions of this moment).
-    static bool escalates(StallLevel level) { return level != StallLevel::ok; }
+    // A system-only snapshot must be followed by a full one at once, and not be shown itself,
+    // when its level left ok (notifications and the autopilot need the consumers and actions of
+    // this moment) or the kernel's out-of-memory counter rose (what was ended is told from the
+    // consumers that vanished).
+    static bool escalates(StallLevel level, bool oomKillsRose) {
+        return level != StallLevel::ok || oomKillsRose;
+    }
 
     double fullInventorySeconds() const { return fullInventorySeconds_; }
 

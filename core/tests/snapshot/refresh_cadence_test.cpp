@@ -52,10 +52,11 @@ TEST(RefreshCadence, SystemOnlyWhileCalmAndUnwatched) {
     EXPECT_EQ(RefreshCadence(10).next(calm(109, 100)), RefreshScope::systemOnly);
 }
 
-TEST(RefreshCadence, ALevelAboveOkEscalatesAtOnce) {
-    EXPECT_FALSE(RefreshCadence::escalates(StallLevel::ok));
-    EXPECT_TRUE(RefreshCadence::escalates(StallLevel::warn));
-    EXPECT_TRUE(RefreshCadence::escalates(StallLevel::critical));
+TEST(RefreshCadence, ALevelAboveOkOrAnOutOfMemoryKillEscalatesAtOnce) {
+    EXPECT_FALSE(RefreshCadence::escalates(StallLevel::ok, false));
+    EXPECT_TRUE(RefreshCadence::escalates(StallLevel::warn, false));
+    EXPECT_TRUE(RefreshCadence::escalates(StallLevel::critical, false));
+    EXPECT_TRUE(RefreshCadence::escalates(StallLevel::ok, true));
 }
 
 }  // namespace
