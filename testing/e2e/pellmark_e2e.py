@@ -812,10 +812,13 @@ def run_scenarios(description, *scenarios):
 
 def main_args(description):
     """The arguments every end-to-end test takes: --app (the built Tarnwick), --helper (the
-    pellmark-test-helper program) and --out (a folder for screenshots, optional)."""
+    pellmark-test-helper program), --engine (the built engine, which a test runs instead of the
+    stand-in by giving Desktop env={"TARNWICK_ENGINE": args.engine}) and --out (a folder for
+    screenshots, optional)."""
     import argparse
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--app", required=True)
     parser.add_argument("--helper")
+    parser.add_argument("--engine")
     parser.add_argument("--out")
     return parser.parse_args()
