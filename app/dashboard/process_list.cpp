@@ -32,7 +32,7 @@ QPushButton* tintedButton(const QString& text, const DashboardColor& tint, QWidg
 // The widths of a process line's columns, shared by the header, and the columns' places.
 namespace ProcessColumns {
 constexpr int kSpacing = 10;
-constexpr int kSizeWidth = 54;
+constexpr int kSizeWidth = 72;  // room for "1023 MB" and the header "MEMORY ▾"
 constexpr int kCpuWidth = 42;
 constexpr int kEndWidth = 48;
 enum Index { pidIndex, nameIndex, memoryIndex, cpuIndex };

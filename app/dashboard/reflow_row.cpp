@@ -38,8 +38,10 @@ int ReflowRow::widthFor(int columns) const {
 }
 
 int ReflowRow::columnsFor(int width) const {
-    for (int n = static_cast<int>(items_.size()); n > 1; --n) {
-        if (widthFor(n) <= width) return n;
+    // Only even lines: four meters go four, two by two, or one by one, never three and one.
+    const int count = static_cast<int>(items_.size());
+    for (int n = count; n > 1; --n) {
+        if (count % n == 0 && widthFor(n) <= width) return n;
     }
     return 1;
 }

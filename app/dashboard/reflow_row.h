@@ -8,7 +8,8 @@ class QGridLayout;
 namespace tarnwick {
 
 // A row of widgets that folds into more lines when it is short of width, rather than widen its
-// column: as many side by side as fit (all of them, or fewer down to one a line), in their order.
+// column: as many side by side as fit, in their order, in lines of even length (all of them, half
+// of them, ... down to one a line).
 // Widgets fit at their minimum widths (`Fit::minimum`: meters squeeze before they fold) or at
 // their preferred ones (`Fit::preferred`: a legend goes under its heading before it squeezes).
 class ReflowRow : public QWidget {

@@ -1,7 +1,7 @@
 #include "app/dashboard/sort_header.h"
 
 #include <QHBoxLayout>
-#include <QToolButton>
+#include <QPushButton>
 
 #include "app/platform/accessible_roles.h"
 
@@ -15,11 +15,12 @@ SortHeader::SortHeader(QWidget* parent) : QWidget(parent) {
 }
 
 int SortHeader::addColumn(const QString& name, Kind kind, int width, Qt::Alignment align) {
-    auto* cell = new QToolButton(this);
+    // A flat push button: unlike a tool button it lines its text up with the column's cells.
+    auto* cell = new QPushButton(this);
     cell->setAccessibleName(name);
     setAccessibleRole(cell, QAccessible::ColumnHeader);
-    cell->setAutoRaise(true);
-    cell->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    cell->setFlat(true);
+    cell->setAutoDefault(false);
     cell->setCursor(Qt::PointingHandCursor);
     cell->setToolTip(tr("Sort by %1").arg(name));
     if (width > 0) cell->setFixedWidth(width);
@@ -29,7 +30,7 @@ int SortHeader::addColumn(const QString& name, Kind kind, int width, Qt::Alignme
                         QSizePolicy::Preferred);
     cell->setForegroundRole(QPalette::PlaceholderText);
     cell->setStyleSheet(
-        QStringLiteral("QToolButton { text-align: %1; border: none; padding: 0 2px; }")
+        QStringLiteral("QPushButton { text-align: %1; border: none; padding: 1px 2px; }")
             .arg(align & Qt::AlignRight ? QStringLiteral("right") : QStringLiteral("left")));
     QFont f = cell->font();
     f.setPointSizeF(8);
@@ -37,7 +38,7 @@ int SortHeader::addColumn(const QString& name, Kind kind, int width, Qt::Alignme
     cell->setFont(f);
     const int index = static_cast<int>(columns_.size());
     columns_.push_back({name, kind, cell});
-    connect(cell, &QToolButton::clicked, this, [this, index] { sortBy(index); });
+    connect(cell, &QPushButton::clicked, this, [this, index] { sortBy(index); });
     line_->addWidget(cell, width > 0 ? 0 : 1);
     showState();
     return index;

@@ -6,7 +6,7 @@
 #include <vector>
 
 class QHBoxLayout;
-class QToolButton;
+class QPushButton;
 
 namespace tarnwick {
 
@@ -36,7 +36,7 @@ public:
     // The picked column reads the other way from its first order (Z to A, smallest first).
     bool reversed() const { return reversed_; }
     Kind kind(int column) const { return columns_.at(static_cast<std::size_t>(column)).kind; }
-    QToolButton* cell(int column) const {
+    QPushButton* cell(int column) const {
         return columns_.at(static_cast<std::size_t>(column)).button;
     }
 
@@ -69,7 +69,7 @@ private:
     struct Column {
         QString name;
         Kind kind;
-        QToolButton* button;
+        QPushButton* button;
     };
     void showState();
 

@@ -66,8 +66,8 @@ def consumer_table(args):
             eventually(lambda: first_words(items(desk, table)) == [g[0] for g in GROUPS],
                        what="the groups largest first")
 
-            name = desk.wait_for(table, role="column header", name="Name")
-            memory = desk.wait_for(table, role="column header", name="Memory")
+            name = desk.wait_for(table, role="table column header", name="Name")
+            memory = desk.wait_for(table, role="table column header", name="Memory")
             assert name.description == "Sort by this column", name.description
             sort_by(desk, table, name, ["Alpha Mail", "Mid Notes", "Zeta Tools"], table, "A to Z")
             assert name.description == "Sorted A to Z", name.description
@@ -122,7 +122,7 @@ def process_list(args):
             for line in items(desk, lines):
                 assert ", CPU " in line and " (pid " in line, line
 
-            headers = {h.name: h for h in desk.find_all(row, role="column header")}
+            headers = {h.name: h for h in desk.find_all(row, role="table column header")}
             assert set(headers) == {"PID", "Name", "Memory", "CPU"}, set(headers)
             sort_by(desk, row, headers["Name"], ["alpha-part", "beta-part", "gamma-part"], lines,
                     "A to Z")
