@@ -35,7 +35,7 @@ def start_parts(helper):
                                  what="the helpers ready")
 
 
-def items(desk, list_node):
+def items(list_node):
     """The names of a list's items, in the list's own order (as a screen reader walks it)."""
     return [list_node.getChildAtIndex(i).name for i in range(list_node.childCount)
             if list_node.getChildAtIndex(i).getRoleName() == "list item"]
@@ -45,10 +45,10 @@ def first_words(names):
     return [name.split(",")[0].split(" (pid")[0] for name in names]
 
 
-def sort_by(desk, root, header, expected_names, list_node, what):
+def sort_by(desk, header, expected_names, list_node, what):
     desk.press(header)
-    eventually(lambda: first_words(items(desk, list_node)) == expected_names,
-               what=f"{what}: {expected_names}, not {first_words(items(desk, list_node))}")
+    eventually(lambda: first_words(items(list_node)) == expected_names,
+               what=f"{what}: {expected_names}")
 
 
 def consumer_table(args):
@@ -63,21 +63,21 @@ def consumer_table(args):
             desk.start()
             window = desk.wait_for(name="Pellmark", role="frame", showing=True)
             table = desk.wait_for(window, role="list", name="What holds memory")
-            eventually(lambda: first_words(items(desk, table)) == [g[0] for g in GROUPS],
+            eventually(lambda: first_words(items(table)) == [g[0] for g in GROUPS],
                        what="the groups largest first")
 
             name = desk.wait_for(table, role="table column header", name="Name")
             memory = desk.wait_for(table, role="table column header", name="Memory")
             assert name.description == "Sort by this column", name.description
-            sort_by(desk, table, name, ["Alpha Mail", "Mid Notes", "Zeta Tools"], table, "A to Z")
+            sort_by(desk, name, ["Alpha Mail", "Mid Notes", "Zeta Tools"], table, "A to Z")
             assert name.description == "Sorted A to Z", name.description
-            sort_by(desk, table, name, ["Zeta Tools", "Mid Notes", "Alpha Mail"], table, "Z to A")
+            sort_by(desk, name, ["Zeta Tools", "Mid Notes", "Alpha Mail"], table, "Z to A")
             assert name.description == "Sorted Z to A", name.description
-            sort_by(desk, table, memory, ["Mid Notes", "Zeta Tools", "Alpha Mail"], table,
+            sort_by(desk, memory, ["Mid Notes", "Zeta Tools", "Alpha Mail"], table,
                     "largest first")
             assert memory.description == "Sorted, largest first", memory.description
             assert name.description == "Sort by this column", name.description
-            sort_by(desk, table, memory, ["Alpha Mail", "Zeta Tools", "Mid Notes"], table,
+            sort_by(desk, memory, ["Alpha Mail", "Zeta Tools", "Mid Notes"], table,
                     "smallest first")
             if args.out:
                 os.makedirs(args.out, exist_ok=True)
@@ -117,22 +117,23 @@ def process_list(args):
             row = desk.wait_for(window, role="list item", contains="Mid Notes, ")
             desk.press(desk.wait_for(row, role="push button", name="Show processes of Mid Notes"))
             lines = desk.wait_for(row, role="list", name="Processes of Mid Notes")
-            eventually(lambda: len(items(desk, lines)) == len(PARTS),
+            eventually(lambda: len(items(lines)) == len(PARTS),
                        what="a line for each helper")
-            for line in items(desk, lines):
+            for line in items(lines):
                 assert ", CPU " in line and " (pid " in line, line
 
             headers = {h.name: h for h in desk.find_all(row, role="table column header")}
             assert set(headers) == {"PID", "Name", "Memory", "CPU"}, set(headers)
-            sort_by(desk, row, headers["Name"], ["alpha-part", "beta-part", "gamma-part"], lines,
+            sort_by(desk, headers["Name"], ["alpha-part", "beta-part", "gamma-part"], lines,
                     "A to Z")
-            sort_by(desk, row, headers["Name"], ["gamma-part", "beta-part", "alpha-part"], lines,
+            sort_by(desk, headers["Name"], ["gamma-part", "beta-part", "alpha-part"], lines,
                     "Z to A")
-            sort_by(desk, row, headers["Memory"], ["beta-part", "gamma-part", "alpha-part"],
+            sort_by(desk, headers["Memory"], ["beta-part", "gamma-part", "alpha-part"],
                     lines, "largest first")
             assert headers["Memory"].description == "Sorted, largest first"
             # The End buttons follow their lines, and the arrow keys still walk them.
-            ends = [b for b in desk.find_all(lines, role="push button") if b.name.startswith("End ")]
+            ends = [b for b in desk.find_all(lines, role="push button")
+                    if b.name.startswith("End ")]
             assert [b.name.split(" (pid")[0] for b in ends] == [
                 "End beta-part", "End gamma-part", "End alpha-part"], [b.name for b in ends]
             desk.focus_window("Pellmark")
