@@ -20,7 +20,9 @@ StatusItem::StatusItem(QObject* parent)
         // is served by the tray itself through the context menu.
         if (r == QSystemTrayIcon::Trigger) popUpMenu();
     });
-    connect(menu_.get(), &QMenu::aboutToHide, this, &StatusItem::fillPending, Qt::QueuedConnection);
+    // Emitted before a pop-up shows and when a tray host announces that it shows the menu (its
+    // AboutToShow call), so the content is filled in before either reads it.
+    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::fillPending);
     tray_.show();
 }
 
@@ -40,10 +42,7 @@ void StatusItem::show(const StatusLook& look) {
     tray_.setToolTip(look.trayToolTip());
 }
 
-void StatusItem::setMenuContent(MenuFill fill) {
-    pending_ = std::move(fill);
-    if (!menu_->isVisible()) fillPending();
-}
+void StatusItem::setMenuContent(MenuFill fill) { pending_ = std::move(fill); }
 
 void StatusItem::popUpMenu(std::optional<QPoint> at) {
     if (!menu_->isVisible()) menu_->popup(at.value_or(QCursor::pos()));
