@@ -42,7 +42,12 @@ void StatusItem::show(const StatusLook& look) {
     tray_.setToolTip(look.trayToolTip());
 }
 
-void StatusItem::setMenuContent(MenuFill fill) { pending_ = std::move(fill); }
+void StatusItem::setMenuContent(MenuFill fill) {
+    pending_ = std::move(fill);
+    // The first content goes in at once: a host that reads the menu without announcing it first
+    // still finds the commands (Open Dashboard, Quit) in it.
+    if (menu_->actions().isEmpty()) fillPending();
+}
 
 void StatusItem::popUpMenu(std::optional<QPoint> at) {
     if (!menu_->isVisible()) menu_->popup(at.value_or(QCursor::pos()));

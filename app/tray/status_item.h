@@ -38,7 +38,7 @@ public:
 
     using MenuFill = std::function<void(QMenu&)>;
     // Has `fill` add the new items to an empty menu, which the live one mirrors when it is next
-    // about to show.
+    // about to show (the very first content at once).
     void setMenuContent(MenuFill fill);
     // The one menu.
     QMenu* menu() const { return menu_.get(); }

@@ -232,18 +232,21 @@ TEST(StatusItem, NewContentWaitsUntilTheMenuIsAboutToShow) {
         };
     };
     item.setMenuContent(content(QStringLiteral("First")));
+    EXPECT_EQ(menuText(*item.menu()), QStringList{"First"})
+        << "the first content goes in at once, so the menu is never empty";
     item.setMenuContent(content(QStringLiteral("Second")));
-    EXPECT_EQ(fills, 0) << "nothing is built for a menu nobody opened";
-    EXPECT_TRUE(item.menu()->actions().isEmpty());
-
-    EXPECT_EQ(menuText(*test::shownMenu(item)), QStringList{"Second"});
-    EXPECT_EQ(fills, 1) << "only the newest content is built";
-    EXPECT_EQ(menuText(*test::shownMenu(item)), QStringList{"Second"});
-    EXPECT_EQ(fills, 1) << "opened again without news, nothing is built";
-
     item.setMenuContent(content(QStringLiteral("Third")));
-    EXPECT_EQ(menuText(*item.menu()), QStringList{"Second"}) << "closed: left as it was";
+    EXPECT_EQ(fills, 1) << "nothing more is built for a menu nobody opened";
+    EXPECT_EQ(menuText(*item.menu()), QStringList{"First"});
+
     EXPECT_EQ(menuText(*test::shownMenu(item)), QStringList{"Third"});
+    EXPECT_EQ(fills, 2) << "only the newest content is built";
+    EXPECT_EQ(menuText(*test::shownMenu(item)), QStringList{"Third"});
+    EXPECT_EQ(fills, 2) << "opened again without news, nothing is built";
+
+    item.setMenuContent(content(QStringLiteral("Fourth")));
+    EXPECT_EQ(menuText(*item.menu()), QStringList{"Third"}) << "closed: left as it was";
+    EXPECT_EQ(menuText(*test::shownMenu(item)), QStringList{"Fourth"});
 }
 
 TEST(StatusItem, AMenuCommandThatRefillsTheMenuFromItsOwnTriggerIsSafe) {
