@@ -6,7 +6,24 @@
 
 #include "app/actions/blocking_work.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tarnwick {
+namespace {
+
+// A scan builds its texts and maps on a worker thread, in that thread's own heap arena; freed,
+// they stay with the process unless handed back. Handing back the free pages of every arena after
+// each scan, and when the page is left, keeps the page's memory from piling up between scans and
+// from staying once nobody looks.
+void handBackFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 BackgroundMonitor::BackgroundMonitor(std::shared_ptr<JobSource> source,
                                      std::chrono::milliseconds interval, QObject* parent)
@@ -31,6 +48,7 @@ void BackgroundMonitor::stop() {
     timer_->stop();
     timer_->deleteLater();
     timer_ = nullptr;
+    handBackFreedMemory();
 }
 
 void BackgroundMonitor::refresh() {
@@ -45,6 +63,7 @@ void BackgroundMonitor::refresh() {
             updatedAt_ = QDateTime::currentDateTime();
             scanning_ = false;
             Q_EMIT changed();
+            handBackFreedMemory();
         });
 }
 

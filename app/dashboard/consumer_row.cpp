@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/dashboard/readable_colors.h"
 #include "app/platform/accessible_roles.h"
 #include "core/actions/ending_texts.h"
 #include "core/actions/process_location.h"
@@ -35,7 +36,7 @@ protected:
 
 class ConsumerRow::SizeBar : public QWidget {
 public:
-    explicit SizeBar(QWidget* parent) : QWidget(parent) { setFixedSize(120, 4); }
+    explicit SizeBar(QWidget* parent) : QWidget(parent) { setFixedSize(kBarWidth, 4); }
     double fraction = 0;
 
 protected:
@@ -44,8 +45,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(Palette::track, palette()));
-        p.drawRoundedRect(QRectF(0, 0, 120, 4), 2, 2);
-        const double w = std::clamp(fraction, 0.0, 1.0) * 120;
+        p.drawRoundedRect(QRectF(0, 0, kBarWidth, 4), 2, 2);
+        const double w = std::clamp(fraction, 0.0, 1.0) * kBarWidth;
         if (w <= 0) return;
         p.setBrush(secondaryColor(palette()));
         p.drawRoundedRect(QRectF(0, 0, w, 4), 2, 2);
@@ -73,18 +74,20 @@ QString ConsumerRow::deleteHelp(const ConsumerGroup& group) {
 ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("consumerRow"));
     setAccessibleRole(this, QAccessible::ListItem);
+    // The keyboard selects rows (the table moves the focus with the arrow keys).
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     header_ = new QWidget(this);
     auto* line = new QHBoxLayout(header_);
-    line->setContentsMargins(8, 7, 8, 7);
-    line->setSpacing(8);
+    line->setContentsMargins(kMargin, 7, kMargin, 7);
+    line->setSpacing(kSpacing);
     const QColor secondary = secondaryColor(palette());
     chevron_ = iconButton(header_, Symbol::chevronRight, tr("Show processes"), tr("Show processes"),
                           18, secondary);
-    chevron_->setFixedSize(12, 18);
+    chevron_->setFixedSize(kChevronWidth, 18);
     chevron_->setIconSize(QSize(12, 12));
     connect(chevron_, &QToolButton::clicked, this,
             [this] { Q_EMIT toggleRequested(model_.group.id); });
@@ -104,14 +107,15 @@ ConsumerRow::ConsumerRow(QWidget* parent) : QWidget(parent) {
     line->addWidget(bar_);
     size_ = new QLabel(header_);
     size_->setFont(digitsFont(font(), 12));
-    size_->setFixedWidth(64);
+    size_->setFixedWidth(kSizeLabelWidth);
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(size_);
-    locate_ = iconButton(header_, Symbol::locate, locateHelp(), tr("Locate"), 18, secondary);
+    locate_ =
+        iconButton(header_, Symbol::locate, locateHelp(), tr("Locate"), kIconButton, secondary);
     connect(locate_, &QToolButton::clicked, this,
             [this] { Q_EMIT locateRequested(model_.group.pids); });
     line->addWidget(locate_);
-    trash_ = iconButton(header_, Symbol::trash, QString(), QString(), 18,
+    trash_ = iconButton(header_, Symbol::trash, QString(), QString(), kIconButton,
                         toQColor(Palette::close, palette()));
     connect(trash_, &QToolButton::clicked, this,
             [this] { Q_EMIT removeRequested(model_.group, model_.starts); });
@@ -146,6 +150,7 @@ void ConsumerRow::setModel(const ConsumerRowModel& model, bool expanded) {
     const QString name = QString::fromStdString(g.displayName);
     const QString size = QString::fromStdString(fmtMB(g.mb));
     name_->setFullText(name);
+    processes_->setOwnerName(name);
     size_->setText(size);
     dot_->colour = toQColor(model_.colour, palette());
     dot_->update();
@@ -276,9 +281,31 @@ void ConsumerRow::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+void ConsumerRow::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    setAccessibleSelected(this, selected);
+    update();
+}
+
+QPoint ConsumerRow::menuPoint() const { return QPoint(kNameIndent, header_->geometry().bottom()); }
+
+void ConsumerRow::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ConsumerRow::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void ConsumerRow::contextMenuEvent(QContextMenuEvent* event) {
-    // Over a process line, its own menu (the process list's); elsewhere the row's buttons.
-    popUpRowMenu(this, event->globalPos(), {chevron_, locate_, trash_});
+    // Over a process line, its own menu (the process list's); elsewhere the row's buttons. From
+    // the keyboard the menu opens under the row's name, wherever the pointer is.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(menuPoint())
+                                                                     : event->globalPos();
+    popUpRowMenu(this, at, {chevron_, locate_, trash_});
     event->accept();
 }
 
@@ -294,11 +321,23 @@ void ConsumerRow::leaveEvent(QEvent* event) {
 
 void ConsumerRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (expanded_ && highlighted_) {
-        p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (selected_) {
+        // The selected row in the desktop's selection colour, faint enough to read the row on.
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(0.16f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 7, 7);
+    } else if (expanded_ && highlighted_) {
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(Palette::track, palette()));
         p.drawRoundedRect(QRectF(rect()), 7, 7);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(focusColor(palette()), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
     }
     if (!model_.last) {
         p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), toQColor(Palette::hairline, palette()));

@@ -35,8 +35,27 @@ class ConsumerRow : public QWidget {
 public:
     explicit ConsumerRow(QWidget* parent = nullptr);
 
+    // Where the row's columns stand, for the table's header: the name starts after the chevron
+    // and the colour dot, the size bar and the size make the memory column, the locate and
+    // delete buttons close the row.
+    static constexpr int kMargin = 8;
+    static constexpr int kSpacing = 8;
+    static constexpr int kChevronWidth = 12;
+    static constexpr int kDotWidth = 9;
+    static constexpr int kBarWidth = 120;
+    static constexpr int kSizeLabelWidth = 64;
+    static constexpr int kIconButton = 18;
+    static constexpr int kNameIndent = kMargin + kChevronWidth + kSpacing + kDotWidth + kSpacing;
+    static constexpr int kSizeWidth = kBarWidth + kSpacing + kSizeLabelWidth;
+    static constexpr int kButtonsWidth = 2 * (kSpacing + kIconButton) + kMargin;
+
     void setModel(const ConsumerRowModel& model, bool expanded);
     void setHovered(const PidSet& hovered);
+    // The row the keyboard is on: drawn in the selection colour.
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    // Where a menu opened from the keyboard appears, in the row's coordinates.
+    QPoint menuPoint() const;
     void showProcesses(const std::vector<ProcessRow>& rows, const std::vector<ProcessRow>& tabs,
                        const PidSet& protectedPids, const PidSet& keptPids);
 
@@ -47,6 +66,7 @@ public:
     QString secondLine() const;
     QToolButton* trashButton() const { return trash_; }
     QToolButton* foldButton() const { return chevron_; }
+    QToolButton* locateButton() const { return locate_; }
     ProcessList* processList() const { return processes_; }
 
     // The help of the delete button.
@@ -66,6 +86,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     class Dot;
@@ -76,6 +98,7 @@ private:
     bool expanded_ = false;
     bool dimmed_ = false;
     bool highlighted_ = false;
+    bool selected_ = false;
 
     QWidget* header_ = nullptr;
     QToolButton* chevron_ = nullptr;

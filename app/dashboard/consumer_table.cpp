@@ -1,10 +1,14 @@
 #include "app/dashboard/consumer_table.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/dashboard/sort_header.h"
 #include "app/platform/accessible_roles.h"
 #include "app/tarnwick_store.h"
 
@@ -19,6 +23,15 @@ ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, QWidget* 
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
+    header_ = new SortHeader(this);
+    // The header's cells stand over the row's columns: the name after the chevron and the
+    // colour dot, the memory over the size bar and the size, the icon buttons left bare.
+    header_->line()->setContentsMargins(ConsumerRow::kNameIndent, 0, ConsumerRow::kButtonsWidth, 2);
+    header_->addColumn(tr("Name"), SortHeader::Kind::names, 0, Qt::AlignLeft);
+    header_->addColumn(tr("Memory"), SortHeader::Kind::figures, ConsumerRow::kSizeWidth,
+                       Qt::AlignRight);
+    connect(header_, &SortHeader::sortChanged, this, &ConsumerTable::rebuild);
+    column_->addWidget(header_);
     showAllButton_ = new QPushButton(this);
     showAllButton_->setObjectName(QStringLiteral("showAll"));
     showAllButton_->setFlat(true);
@@ -30,6 +43,9 @@ ConsumerTable::ConsumerTable(TarnwickStore& store, ProcessFetch fetch, QWidget* 
     column_->addWidget(showAllButton_, 0, Qt::AlignLeft);
     showAllButton_->hide();
     connect(&store_, &TarnwickStore::hoveredPidsChanged, this, &ConsumerTable::applyHover);
+    // The row the focus is in is the selected one, however the focus got there.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
 QString ConsumerTable::showAllText(bool showAll, std::size_t shown, std::size_t all) {
@@ -83,6 +99,10 @@ void ConsumerTable::rebuild() {
         });
     }
     const std::size_t allCount = MemoryMap::visibleConsumers(consumers, true, {}).size();
+    header_->order(
+        groups, [](const ConsumerGroup& g, int) { return QString::fromStdString(g.displayName); },
+        [](const ConsumerGroup& g, int) { return g.mb; });
+    header_->setVisible(!groups.empty());
 
     std::map<std::string, DashboardColor> colours;
     if (snapshot) {
@@ -126,8 +146,14 @@ void ConsumerTable::rebuild() {
     rowsById_ = std::move(keep);
     for (auto* row : order_) column_->removeWidget(row);
     order_ = std::move(order);
-    for (std::size_t i = 0; i < order_.size(); ++i)
-        column_->insertWidget(static_cast<int>(i), order_[i]);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        column_->insertWidget(static_cast<int>(i) + 1, order_[i]);
+        // Screen readers list a widget's children in the order they were made: raising each row
+        // in turn puts them in the order shown, so "2 of 7" is the second row on screen.
+        order_[i]->raise();
+    }
+    showAllButton_->raise();
+    for (auto* row : order_) row->setSelected(row->group().id == selected_);
 
     const QString text = showAllText(showAll_, groups.size(), allCount);
     showAllButton_->setText(text);
@@ -168,6 +194,10 @@ void ConsumerTable::fetch(const ConsumerGroup& group) {
 ConsumerRow* ConsumerTable::makeRow() {
     auto* row = new ConsumerRow(this);
     connect(row, &ConsumerRow::toggleRequested, this, &ConsumerTable::toggle);
+    for (QWidget* button :
+         {static_cast<QWidget*>(row->foldButton()), static_cast<QWidget*>(row->locateButton()),
+          static_cast<QWidget*>(row->trashButton())})
+        button->installEventFilter(this);
     connect(row, &ConsumerRow::hovered, this, [this](const std::vector<Pid>& pids) {
         store_.setHoveredPids(PidSet(pids.begin(), pids.end()));
     });
@@ -185,6 +215,104 @@ ConsumerRow* ConsumerTable::makeRow() {
                 Q_EMIT endTabsRequested(tabs, row->group().displayName, row->starts());
             });
     return row;
+}
+
+ConsumerRow* ConsumerTable::selectedRow() const {
+    const auto found = rowsById_.find(selected_);
+    return found != rowsById_.end() ? found->second : nullptr;
+}
+
+void ConsumerTable::select(ConsumerRow* row) {
+    selected_ = row ? row->group().id : std::string();
+    for (auto* r : order_) r->setSelected(r == row);
+}
+
+void ConsumerTable::followFocus(QWidget* now) {
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        if (auto* row = qobject_cast<ConsumerRow*>(w); row && rowsById_.count(row->group().id)) {
+            if (row->group().id != selected_) select(row);
+            return;
+        }
+    }
+}
+
+void ConsumerTable::keyPressEvent(QKeyEvent* event) {
+    // What has (or last had) the focus inside the table: a key reaches the table through it.
+    QWidget* focus = focusWidget();
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (shiftF10 && focus) {
+        // The menu of whatever has the focus: a process line's inside a process list, else the
+        // row's own.
+        const QPoint at = focus->mapToGlobal(QPoint(0, focus->height()));
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, focus->mapFromGlobal(at), at);
+        QApplication::sendEvent(focus, &menu);
+        event->accept();
+        return;
+    }
+    ConsumerRow* current = selectedRow();
+    const bool onRow = current && focus == current;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onRow) {
+        const QPoint at = current->mapToGlobal(current->menuPoint());
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, current->menuPoint(), at);
+        QApplication::sendEvent(current, &menu);
+        event->accept();
+        return;
+    }
+    if (order_.empty() || (event->modifiers() | Qt::KeypadModifier) != Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto at = std::find(order_.begin(), order_.end(), current);
+    const auto last = static_cast<std::ptrdiff_t>(order_.size()) - 1;
+    std::ptrdiff_t next = at == order_.end() ? -1 : at - order_.begin();
+    switch (event->key()) {
+        case Qt::Key_Up:
+            next = next < 0 ? last : std::max<std::ptrdiff_t>(next - 1, 0);
+            break;
+        case Qt::Key_Down:
+            next = std::min(next + 1, last);
+            break;
+        case Qt::Key_Home:
+            next = 0;
+            break;
+        case Qt::Key_End:
+            next = last;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    ConsumerRow* row = order_[static_cast<std::size_t>(next)];
+    select(row);
+    row->setFocus(Qt::OtherFocusReason);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            scroll->ensureWidgetVisible(row, 0, 0);
+            break;
+        }
+    }
+    event->accept();
+}
+
+bool ConsumerTable::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier;
+        switch (key->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                if (plain) {
+                    keyPressEvent(key);
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConsumerTable::applyHover() {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/dashboard/reflow_row.h"
 #include "app/qt_text.h"
 #include "core/common/reference_date.h"
 #include "core/dashboard/ledger_texts.h"
@@ -22,14 +23,13 @@ const char* const kFigureTitles[] = {"Stalls caught", "Actions taken", "Measured
 
 struct Column {
     const char* title;
-    int width;  // 0: flexible
     Qt::Alignment align;
 };
-const Column kColumns[] = {{"Started", 150, Qt::AlignLeft},
-                           {"Peak swap", 75, Qt::AlignRight},
-                           {"Closed", 0, Qt::AlignLeft},
-                           {"Measured freed", 100, Qt::AlignRight},
-                           {"Recovery", 70, Qt::AlignRight}};
+const Column kColumns[] = {{"Started", Qt::AlignLeft},
+                           {"Peak swap", Qt::AlignRight},
+                           {"Closed", Qt::AlignLeft},
+                           {"Measured freed", Qt::AlignRight},
+                           {"Recovery", Qt::AlignRight}};
 
 }  // namespace
 
@@ -52,10 +52,9 @@ LedgerSection::LedgerSection(QWidget* parent) : QWidget(parent) {
     styleLabel(empty_, 12, QFont::Normal, secondaryColor(palette()));
     column->addWidget(empty_);
 
-    figures_ = new QWidget(this);
-    auto* row = new QHBoxLayout(figures_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(32);
+    // The four figures side by side, or two by two on a narrow column.
+    auto* row = new ReflowRow(ReflowRow::Fit::minimum, 32, this);
+    figures_ = row;
     for (const char* title : kFigureTitles) {
         auto* figure = new QWidget(figures_);
         auto* stack = new QVBoxLayout(figure);
@@ -68,9 +67,8 @@ LedgerSection::LedgerSection(QWidget* parent) : QWidget(parent) {
         stack->addWidget(value);
         stack->addWidget(caption);
         values_.push_back(value);
-        row->addWidget(figure, 0, Qt::AlignTop);
+        row->addWidget(figure, 0, Qt::AlignTop | Qt::AlignLeft);
     }
-    row->addStretch();
     column->addWidget(figures_);
 
     table_ = new QWidget(this);
@@ -122,6 +120,9 @@ void LedgerSection::setSummary(const LedgerSummary& s) {
             label = closed;
         } else {
             label = new QLabel(text, table_);
+            // On a narrow column a header of two words ("Measured freed") or a date takes two
+            // lines.
+            label->setWordWrap(true);
         }
         label->setFont(header ? pointFont(font(), 11, QFont::DemiBold) : digitsFont(font(), 12));
         if (header) {
@@ -129,9 +130,7 @@ void LedgerSection::setSummary(const LedgerSummary& s) {
             pal.setColor(QPalette::WindowText, secondary);
             label->setPalette(pal);
         }
-        label->setAlignment(kColumns[c].align | Qt::AlignVCenter);
-        // The widths are minimums: a longer localized date or header still shows whole.
-        if (kColumns[c].width > 0) label->setMinimumWidth(kColumns[c].width);
+        label->setAlignment(kColumns[c].align | (header ? Qt::AlignBottom : Qt::AlignVCenter));
         grid_->addWidget(label, r, c);
     };
     auto rule = [&](int r) {
@@ -158,6 +157,7 @@ void LedgerSection::setSummary(const LedgerSummary& s) {
         lines_.push_back(line);
         ++r;
     }
+    // The figures' columns are as wide as their texts; "Closed" takes what is left.
     grid_->setColumnStretch(2, 1);
 }
 
@@ -182,7 +182,9 @@ void LedgerSection::setEnded(const std::vector<LedgerOomKill>& kills) {
         endedLines_ << line;
     }
     for (int i = 0; i < endedLines_.size(); ++i) {
-        auto* label = new QLabel(endedLines_[i], ended_);
+        // The lines name what ended (names from outside): they wrap, never widen the page.
+        auto* label = new WrappingLabel(ended_);
+        label->setFullText(endedLines_[i]);
         if (i == 0) {
             label->setFont(pointFont(font(), 12, QFont::DemiBold));
         } else {

@@ -13,6 +13,7 @@
 #include "app/dashboard/ledger_section.h"
 #include "app/dashboard/memory_bar.h"
 #include "app/dashboard/meter_row.h"
+#include "app/dashboard/reflow_row.h"
 #include "app/dashboard/ruler_legend.h"
 #include "app/dashboard/welcome_card.h"
 #include "app/settings/settings_keys.h"
@@ -55,9 +56,9 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     scroll_->setAccessibleName(tr("Memory"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    // On a small screen the column may be narrower than its meters and rows: it scrolls rather
-    // than hide them under the free-up panel.
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The column fits its width at every size of the window: meters and the legend fold into
+    // more lines, names elide, the rows' size bars narrow. It never scrolls sideways.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll_);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(28, 24, 28, 24);
@@ -77,20 +78,24 @@ MemoryPage::MemoryPage(TarnwickStore& store, UserDefaults& defaults, ProcessFetc
     column->addWidget(meters_);
     column->addWidget(hairline(content, 1));
 
-    auto* headingLine = new QHBoxLayout();
-    auto* heading = new QLabel(tr("Memory"), content);
+    // The heading and the filter, with the legend beside them or, on a narrow column, under them.
+    auto* headingLine = new ReflowRow(ReflowRow::Fit::preferred, 12, content);
+    auto* headingBlock = new QWidget(headingLine);
+    auto* headingRow = new QHBoxLayout(headingBlock);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    auto* heading = new QLabel(tr("Memory"), headingBlock);
     heading->setFont(pointFont(font(), 15, QFont::DemiBold));
-    headingLine->addWidget(heading);
-    headingLine->addStretch();
-    filter_ = new QLineEdit(content);
+    headingRow->addWidget(heading);
+    headingRow->addStretch();
+    filter_ = new QLineEdit(headingBlock);
     filter_->setPlaceholderText(tr("Filter"));
     filter_->setAccessibleName(tr("Filter"));
     filter_->setClearButtonEnabled(true);
     filter_->setMaximumWidth(180);
-    headingLine->addWidget(filter_);
-    headingLine->addSpacing(12);
-    headingLine->addWidget(new MemoryLegend(content));
-    column->addLayout(headingLine);
+    headingRow->addWidget(filter_);
+    headingLine->addWidget(headingBlock, 1);
+    headingLine->addWidget(new MemoryLegend(headingLine), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    column->addWidget(headingLine);
 
     auto* barBlock = new QVBoxLayout();
     barBlock->setSpacing(2);

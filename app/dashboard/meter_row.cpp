@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/dashboard/reflow_row.h"
 
 namespace tarnwick {
 
@@ -130,14 +131,16 @@ QString MeterView::arrow() const {
 }
 
 MeterRow::MeterRow(QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(28);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // Side by side where they fit, two by two (or one under another) on a narrow column.
+    auto* row = new ReflowRow(ReflowRow::Fit::minimum, 28, this);
     for (int i = 0; i < 4; ++i) {
-        auto* view = new MeterView(this);
+        auto* view = new MeterView(row);
         views_.push_back(view);
         row->addWidget(view, 1);
     }
+    column->addWidget(row);
 }
 
 void MeterRow::setMeters(const std::vector<Meter>& meters) {

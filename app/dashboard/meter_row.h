@@ -45,7 +45,8 @@ private:
     TrendArrow shownArrow_ = TrendArrow::none;
 };
 
-// The four meters, side by side.
+// The four meters, side by side where the column is wide enough, else two by two or one under
+// another.
 class MeterRow : public QWidget {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "app/dashboard/process_list.h"
 
 #include <QContextMenuEvent>
-#include <QGridLayout>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "app/dashboard/dashboard_style.h"
+#include "app/dashboard/sort_header.h"
+#include "app/platform/accessible_roles.h"
 #include "core/dashboard/size_format.h"
 
 namespace tarnwick {
@@ -27,11 +29,62 @@ QPushButton* tintedButton(const QString& text, const DashboardColor& tint, QWidg
 
 }  // namespace
 
+// The widths of a process line's columns, shared by the header, and the columns' places.
+namespace ProcessColumns {
+constexpr int kSpacing = 10;
+constexpr int kSizeWidth = 72;  // room for "1023 MB" and the header "MEMORY ▾"
+constexpr int kCpuWidth = 42;
+constexpr int kEndWidth = 48;
+enum Index { pidIndex, nameIndex, memoryIndex, cpuIndex };
+}  // namespace ProcessColumns
+
 ProcessList::ProcessList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("processList"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(4);
+    buttons_ = new QWidget(this);
+    auto* line = new QHBoxLayout(buttons_);
+    line->setContentsMargins(0, 0, 0, 0);
+    buttons_->hide();
+    column->addWidget(buttons_);
+
+    // Pids have up to seven digits (the kernel's largest is 4194304).
+    pidWidth_ = QFontMetrics(digitsFont(font(), 10)).horizontalAdvance(QStringLiteral("0000000"));
+    header_ = new SortHeader(this);
+    header_->line()->setSpacing(ProcessColumns::kSpacing);
+    header_->addColumn(tr("PID"), SortHeader::Kind::figures, pidWidth_, Qt::AlignLeft);
+    header_->addColumn(tr("Name"), SortHeader::Kind::names, 0, Qt::AlignLeft);
+    header_->addColumn(tr("Memory"), SortHeader::Kind::figures, ProcessColumns::kSizeWidth,
+                       Qt::AlignRight);
+    header_->addColumn(tr("CPU"), SortHeader::Kind::figures, ProcessColumns::kCpuWidth,
+                       Qt::AlignRight);
+    header_->addSpacing(ProcessColumns::kSpacing + ProcessColumns::kEndWidth);
+    header_->hide();
+    connect(header_, &SortHeader::sortChanged, this, &ProcessList::redraw);
+    column->addWidget(header_);
+
+    list_ = new QWidget(this);
+    list_->setObjectName(QStringLiteral("processLines"));
+    list_->setAccessibleName(tr("Processes"));
+    setAccessibleRole(list_, QAccessible::List);
+    auto* lines = new QVBoxLayout(list_);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    column->addWidget(list_);
+}
+
+void ProcessList::setOwnerName(const QString& name) {
+    list_->setAccessibleName(tr("Processes of %1").arg(name));
+}
+
+std::vector<QWidget*> ProcessList::lines() const {
+    std::vector<QWidget*> out;
+    auto* column = list_->layout();
+    for (int i = 0; i < column->count(); ++i) {
+        if (QWidget* w = column->itemAt(i)->widget()) out.push_back(w);
+    }
+    return out;
 }
 
 QString ProcessList::endHelp(Pid pid, const PidSet& protectedPids, const PidSet& keptPids) {
@@ -54,111 +107,122 @@ QString ProcessList::endTabsText(const std::vector<ProcessRow>& tabs) {
 void ProcessList::show(const std::vector<ProcessRow>& rows,
                        const std::vector<ProcessRow>& heaviestTabs, const PidSet& protectedPids,
                        const PidSet& keptPids) {
-    auto* column = static_cast<QVBoxLayout*>(layout());
+    rows_ = rows;
+    tabs_ = heaviestTabs;
+    protected_ = protectedPids;
+    kept_ = keptPids;
+    redraw();
+}
+
+void ProcessList::redraw() {
+    auto* line = static_cast<QHBoxLayout*>(buttons_->layout());
+    while (QLayoutItem* item = line->takeAt(0)) {
+        discardLater(item->widget());
+        delete item;
+    }
+    auto* column = static_cast<QVBoxLayout*>(list_->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
         discardLater(item->widget());
-        if (QLayout* l = item->layout()) {
-            while (QLayoutItem* inner = l->takeAt(0)) {
-                discardLater(inner->widget());
-                delete inner;
-            }
-        }
         delete item;
     }
 
     // Ended processes (zombies) are listed for what they are; nothing can be sent to them.
     std::vector<ProcessRow> live;
-    for (const auto& row : rows) {
+    for (const auto& row : rows_) {
         if (!row.ended) live.push_back(row);
     }
-    if (!heaviestTabs.empty() || live.size() >= 2) {
-        auto* buttons = new QWidget(this);
-        auto* line = new QHBoxLayout(buttons);
-        line->setContentsMargins(0, 0, 0, 0);
-        if (!heaviestTabs.empty()) {
-            auto* tabs = tintedButton(endTabsText(heaviestTabs), Palette::close, buttons);
-            tabs->setObjectName(QStringLiteral("endTabs"));
-            tabs->setToolTip(
-                QStringLiteral("Ends the pages using the most memory. They show a "
-                               "crash page; Reload brings each back."));
-            connect(tabs, &QPushButton::clicked, this,
-                    [this, heaviestTabs] { Q_EMIT endTabsRequested(heaviestTabs); });
-            line->addWidget(tabs);
-        }
-        if (live.size() >= 2) {
-            auto* all = new QPushButton(tr("Quit all %1").arg(live.size()), buttons);
-            quitAll_ = all;
-            all->setObjectName(QStringLiteral("quitAll"));
-            connect(all, &QPushButton::clicked, this, [this, live] { Q_EMIT endRequested(live); });
-            line->addWidget(all);
-        }
-        line->addStretch();
-        column->addWidget(buttons);
+    if (!tabs_.empty()) {
+        auto* tabs = tintedButton(endTabsText(tabs_), Palette::close, buttons_);
+        tabs->setObjectName(QStringLiteral("endTabs"));
+        tabs->setToolTip(
+            QStringLiteral("Ends the pages using the most memory. They show a "
+                           "crash page; Reload brings each back."));
+        connect(tabs, &QPushButton::clicked, this,
+                [this, heaviest = tabs_] { Q_EMIT endTabsRequested(heaviest); });
+        line->addWidget(tabs);
     }
+    if (live.size() >= 2) {
+        auto* all = new QPushButton(tr("Quit all %1").arg(live.size()), buttons_);
+        quitAll_ = all;
+        all->setObjectName(QStringLiteral("quitAll"));
+        connect(all, &QPushButton::clicked, this, [this, live] { Q_EMIT endRequested(live); });
+        line->addWidget(all);
+    }
+    line->addStretch();
+    buttons_->setVisible(!tabs_.empty() || live.size() >= 2);
+    header_->setVisible(!rows_.empty());
+
+    std::vector<ProcessRow> shown = rows_;
+    header_->order(
+        shown, [](const ProcessRow& r, int) { return QString::fromStdString(r.name); },
+        [](const ProcessRow& r, int c) {
+            if (c == ProcessColumns::pidIndex) return static_cast<double>(r.pid);
+            if (c == ProcessColumns::cpuIndex) return r.cpu;
+            return r.rssMB;
+        });
 
     ends_.clear();
-    auto* table = new QWidget(this);
-    auto* grid = new QGridLayout(table);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(2);
-    grid->setColumnStretch(1, 1);
     const QColor secondary = secondaryColor(palette());
-    int r = 0;
-    for (const auto& row : rows) {
-        auto* pid = new QLabel(QString::asprintf("%d", row.pid), table);
+    for (const auto& row : shown) {
+        const QString name = QString::fromStdString(row.name);
+        const QString sizeText = QString::fromStdString(fmtMB(row.rssMB));
+        auto* item = new QWidget(list_);
+        setAccessibleRole(item, QAccessible::ListItem);
+        auto* cells = new QHBoxLayout(item);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(ProcessColumns::kSpacing);
+        auto* pid = new QLabel(QString::asprintf("%d", row.pid), item);
         pid->setFont(digitsFont(font(), 10));
+        pid->setFixedWidth(pidWidth_);
         QPalette pal = pid->palette();
         pal.setColor(QPalette::WindowText, secondary);
         pid->setPalette(pal);
-        auto* name = new ElidingLabel(table);
-        name->setFullText(QString::fromStdString(row.name));
-        name->setToolTip(QString::fromStdString(row.command));
-        name->setFont(pointFont(font(), 12));
-        auto* size = new QLabel(QString::fromStdString(fmtMB(row.rssMB)), table);
-        size->setFont(digitsFont(font(), 11));
-        size->setFixedWidth(54);
-        size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* cpu = new QLabel(QString::asprintf("%.1f%%", row.cpu), table);
-        cpu->setFont(digitsFont(font(), 11));
-        cpu->setFixedWidth(42);
-        cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        cpu->setPalette(pal);
+        auto* label = new ElidingLabel(item);
+        label->setFullText(name);
+        label->setToolTip(QString::fromStdString(row.command));
+        label->setFont(pointFont(font(), 12));
+        cells->addWidget(pid);
+        cells->addWidget(label, 1);
         if (row.ended) {
-            auto* ended = new QLabel(endedText(), table);
+            auto* ended = new QLabel(endedText(), item);
             ended->setPalette(pal);
             ended->setFont(pointFont(font(), 11));
             ended->setToolTip(
                 tr("This process has ended; it stays listed until the program "
                    "that started it collects it. There is nothing left to end."));
-            name->setAccessibleName(QString::fromStdString(row.name) + QStringLiteral(", ") +
-                                    endedText());
-            grid->addWidget(pid, r, 0);
-            grid->addWidget(name, r, 1);
-            grid->addWidget(ended, r, 2, 1, 3, Qt::AlignRight | Qt::AlignVCenter);
-            ++r;
+            label->setAccessibleName(name + QStringLiteral(", ") + endedText());
+            item->setAccessibleName(tr("%1 (pid %2), %3").arg(name).arg(row.pid).arg(endedText()));
+            cells->addWidget(ended, 0, Qt::AlignRight | Qt::AlignVCenter);
+            column->addWidget(item);
             continue;
         }
-        auto* end = new QPushButton(tr("End"), table);
-        end->setFixedWidth(48);
-        const QString help = endHelp(row.pid, protectedPids, keptPids);
+        auto* size = new QLabel(sizeText, item);
+        size->setFont(digitsFont(font(), 11));
+        size->setFixedWidth(ProcessColumns::kSizeWidth);
+        size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const QString cpuText = QString::asprintf("%.1f%%", row.cpu);
+        auto* cpu = new QLabel(cpuText, item);
+        cpu->setFont(digitsFont(font(), 11));
+        cpu->setFixedWidth(ProcessColumns::kCpuWidth);
+        cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cpu->setPalette(pal);
+        item->setAccessibleName(
+            tr("%1 (pid %2), %3, CPU %4").arg(name).arg(row.pid).arg(sizeText, cpuText));
+        auto* end = new QPushButton(tr("End"), item);
+        end->setFixedWidth(ProcessColumns::kEndWidth);
+        const QString help = endHelp(row.pid, protected_, kept_);
         end->setToolTip(help);
         // Named with its process: every row has an "End" button.
-        end->setAccessibleName(
-            tr("End %1 (pid %2)").arg(QString::fromStdString(row.name)).arg(row.pid));
-        end->setAccessibleDescription(QString::fromStdString(row.name) +
-                                      tr(" (pid %1). ").arg(row.pid) + help);
-        end->setEnabled(!keptPids.count(row.pid) && !protectedPids.count(row.pid));
+        end->setAccessibleName(tr("End %1 (pid %2)").arg(name).arg(row.pid));
+        end->setAccessibleDescription(name + tr(" (pid %1). ").arg(row.pid) + help);
+        end->setEnabled(!kept_.count(row.pid) && !protected_.count(row.pid));
         connect(end, &QPushButton::clicked, this, [this, row] { Q_EMIT endRequested({row}); });
-        grid->addWidget(pid, r, 0);
-        grid->addWidget(name, r, 1);
-        grid->addWidget(size, r, 2);
-        grid->addWidget(cpu, r, 3);
-        grid->addWidget(end, r, 4);
+        cells->addWidget(size);
+        cells->addWidget(cpu);
+        cells->addWidget(end);
         ends_.emplace_back(end);
-        ++r;
+        column->addWidget(item);
     }
-    column->addWidget(table);
 }
 
 void ProcessList::keyPressEvent(QKeyEvent* event) {

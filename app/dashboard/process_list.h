@@ -13,10 +13,15 @@ class QPushButton;
 
 namespace tarnwick {
 
+class SortHeader;
+
 // The processes of one unfolded row: "End N heaviest tabs", "Quit all N", and one line per
 // process with its pid, name, size, CPU share and an "End" button (disabled for kept-profile
 // and protected processes). An ended process (a zombie) says so instead and counts in no "Quit
-// all".
+// all". A header row sorts the lines by pid, name, memory or CPU (until one is clicked they keep
+// the order they came in). To screen readers the lines are a list of list items, each named with
+// its process, as the consumer table's rows are (a process line holds a button, which a table's
+// cell cannot).
 class ProcessList : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +29,12 @@ public:
 
     void show(const std::vector<ProcessRow>& rows, const std::vector<ProcessRow>& heaviestTabs,
               const PidSet& protectedPids, const PidSet& keptPids);
+
+    // Names the list for screen readers: "Processes of Google Chrome".
+    void setOwnerName(const QString& name);
+    SortHeader* sortHeader() const { return header_; }
+    // The processes' lines, in the order shown (each a list item to screen readers).
+    std::vector<QWidget*> lines() const;
 
     // The help text of a process's "End" button.
     static QString endHelp(Pid pid, const PidSet& protectedPids, const PidSet& keptPids);
@@ -46,7 +57,17 @@ Q_SIGNALS:
     void endTabsRequested(const std::vector<ProcessRow>& tabs);
 
 private:
-    std::vector<QPointer<QPushButton>> ends_;  // one per process line, in order
+    void redraw();
+
+    std::vector<ProcessRow> rows_;
+    std::vector<ProcessRow> tabs_;
+    PidSet protected_;
+    PidSet kept_;
+    SortHeader* header_ = nullptr;
+    QWidget* buttons_ = nullptr;  // "End N heaviest tabs" and "Quit all N"
+    QWidget* list_ = nullptr;     // the process lines
+    int pidWidth_ = 0;
+    std::vector<QPointer<QPushButton>> ends_;  // one per live process line, in order
     QPointer<QPushButton> quitAll_;
 };
 

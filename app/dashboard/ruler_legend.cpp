@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include "app/dashboard/dashboard_style.h"
 #include "app/dashboard/patterns.h"
+#include "app/dashboard/reflow_row.h"
 
 namespace tarnwick {
 
@@ -93,15 +95,21 @@ void Ruler::paintEvent(QPaintEvent*) {
 
 MemoryLegend::MemoryLegend(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("legend"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(5);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // One line where it fits, else two or more: each swatch stays with its words.
+    auto* row = new ReflowRow(ReflowRow::Fit::minimum, 13, this);
+    column->addWidget(row);
     auto add = [&](LegendSwatch::Fill fill, DashboardColor colour, const QString& text) {
-        row->addWidget(new LegendSwatch(fill, colour, this), 0, Qt::AlignVCenter);
-        auto* label = new QLabel(text, this);
+        auto* item = new QWidget(row);
+        auto* line = new QHBoxLayout(item);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(5);
+        line->addWidget(new LegendSwatch(fill, colour, item), 0, Qt::AlignVCenter);
+        auto* label = new QLabel(text, item);
         styleLabel(label, 10, QFont::Normal, secondaryColor(palette()));
-        row->addWidget(label);
-        row->addSpacing(8);
+        line->addWidget(label);
+        row->addWidget(item);
     };
     add(LegendSwatch::Fill::colour, Palette::close, tr("safe to close"));
     add(LegendSwatch::Fill::colour, Palette::caution, tr("your browser"));

@@ -13,6 +13,7 @@ namespace tarnwick {
 namespace {
 
 constexpr const char* kRoleProperty = "pellmarkAccessibleRole";
+constexpr const char* kSelectedProperty = "pellmarkAccessibleSelected";
 
 // The menu each window shows as its child while the menu is open; main thread only.
 std::map<const QObject*, QPointer<QMenu>>& popups() {
@@ -26,6 +27,10 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
+        if (role() == QAccessible::ListItem) {
+            s.selectable = true;
+            s.selected = widget()->property(kSelectedProperty).toBool();
+        }
         if (const auto* b = button(); b && b->isCheckable()) {
             if (role() == QAccessible::PageTab) {
                 s.selectable = true;
@@ -107,6 +112,15 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
         made && !dynamic_cast<RoledAccessible*>(made)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+}
+
+void setAccessibleSelected(QWidget* item, bool selected) {
+    if (item->property(kSelectedProperty).toBool() == selected) return;
+    item->setProperty(kSelectedProperty, selected);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(item, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void setAccessiblePopup(QWidget* window, QMenu* menu) {

@@ -15,6 +15,9 @@ namespace tarnwick {
 // "selected" (page tabs) from their checked state.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
+// Marks a list item (a widget given the ListItem role) selected or not, as screen readers read it.
+void setAccessibleSelected(QWidget* item, bool selected);
+
 // Shows `menu` to assistive technologies as a child of `window` while it is open: Qt leaves pop-up
 // windows out of the application's tree, so a menu opened from a window's button would otherwise
 // be reachable only through focus events. `window` must have been given a role above.

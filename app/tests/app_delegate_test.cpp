@@ -56,7 +56,7 @@ TEST(AppDelegate, ASnapshotFansOutInTheFixedOrderAndAFailureTakesTheShortRoad) {
     EXPECT_EQ(h.store().history().size(), 1u);
     EXPECT_EQ(h.app().statusItem()->look().title(), QStringLiteral("\u26A0\uFE0E n/a"));
     EXPECT_EQ(h.app().statusItem()->look().toolTip, QStringLiteral("tarnwick engine not found"));
-    const QStringList menu = test::menuText(*h.app().statusItem()->menu());
+    const QStringList menu = test::menuText(*test::shownMenu(*h.app().statusItem()));
     EXPECT_TRUE(menu.contains(QStringLiteral("[bold] tarnwick engine not found")));
     EXPECT_TRUE(menu.contains(QStringLiteral("[plain] Engine failed to run: engine exploded")));
 
@@ -161,7 +161,7 @@ TEST(AppDelegate, TheFirstRunOpensTheDashboardOnceAndTurnsOnLaunchAtLogin) {
     ASSERT_TRUE(h.startAndWait());
     ASSERT_NE(h.app().dashboardIfCreated(), nullptr);
     EXPECT_TRUE(h.app().dashboardIfCreated()->isVisible());
-    EXPECT_TRUE(test::menuText(*h.app().statusItem()->menu())
+    EXPECT_TRUE(test::menuText(*test::shownMenu(*h.app().statusItem()))
                     .contains(QStringLiteral("Launch at Login [checked]")));
 
     h.app().dashboardIfCreated()->close();
@@ -169,8 +169,8 @@ TEST(AppDelegate, TheFirstRunOpensTheDashboardOnceAndTurnsOnLaunchAtLogin) {
     EXPECT_FALSE(h.app().dashboardIfCreated()->isVisible()) << "only on the first success";
 
     h.app().toggleLaunchAtLogin();
-    EXPECT_TRUE(
-        test::menuText(*h.app().statusItem()->menu()).contains(QStringLiteral("Launch at Login")));
+    EXPECT_TRUE(test::menuText(*test::shownMenu(*h.app().statusItem()))
+                    .contains(QStringLiteral("Launch at Login")));
 }
 
 TEST(AppDelegate, OnceTheWelcomeWasDismissedNothingOpensByItself) {
@@ -179,7 +179,7 @@ TEST(AppDelegate, OnceTheWelcomeWasDismissedNothingOpensByItself) {
     h.serve(Document());
     ASSERT_TRUE(h.startAndWait());
     EXPECT_EQ(h.app().dashboardIfCreated(), nullptr);
-    EXPECT_FALSE(test::menuText(*h.app().statusItem()->menu())
+    EXPECT_FALSE(test::menuText(*test::shownMenu(*h.app().statusItem()))
                      .contains(QStringLiteral("Launch at Login [checked]")));
 }
 
@@ -229,15 +229,18 @@ TEST(AppDelegate, PausingAndModeChangesRebuildTheMenuAndRefresh) {
     ASSERT_TRUE(h.startAndWait());
     h.app().selectAutopilotMode(AutopilotMode::askFirst);
     EXPECT_TRUE(h.waitForFanOuts(1));
-    EXPECT_EQ(h.app().statusItem()->menu()->actions().at(1)->text(),
+    EXPECT_EQ(test::shownMenu(*h.app().statusItem())->actions().at(1)->text(),
               QStringLiteral("Autopilot: Ask first"));
 
     h.app().toggleAutopilotPause();
     ASSERT_TRUE(h.app().autopilot().pausedUntil());
     EXPECT_EQ(*h.app().autopilot().pausedUntil(), h.clock().now() + std::chrono::hours(1));
     EXPECT_TRUE(h.settings().defaults().dateValue(keys::autopilotPausedUntil));
-    EXPECT_TRUE(h.app().statusItem()->menu()->actions().at(1)->text().startsWith(
-        QStringLiteral("Paused until ")));
+    EXPECT_TRUE(test::shownMenu(*h.app().statusItem())
+                    ->actions()
+                    .at(1)
+                    ->text()
+                    .startsWith(QStringLiteral("Paused until ")));
     EXPECT_TRUE(h.waitForFanOuts(1));
 
     h.app().toggleAutopilotPause();
@@ -321,7 +324,7 @@ TEST(AppDelegate, TheStatusItemKeepsOneMenuAndRefillsItOnEveryRefresh) {
     h.settings().defaults().setBool(keys::hasSeenWelcome, true);
     h.serve(Document().level("Warn", "Headline 0"));
     ASSERT_TRUE(h.startAndWait());
-    QMenu* const menu = h.app().statusItem()->menu();
+    QMenu* const menu = test::shownMenu(*h.app().statusItem());
     ASSERT_NE(menu, nullptr);
     const QPointer<QMenu> autopilot = menu->actions().at(1)->menu();
     ASSERT_NE(autopilot, nullptr);
@@ -334,7 +337,7 @@ TEST(AppDelegate, TheStatusItemKeepsOneMenuAndRefillsItOnEveryRefresh) {
     h.serve(Document().level("Warn", "Headline 4"));
     h.refreshAndWait();
 
-    EXPECT_EQ(h.app().statusItem()->menu(), menu) << "the same menu object all along";
+    EXPECT_EQ(test::shownMenu(*h.app().statusItem()), menu) << "the same menu object all along";
     EXPECT_EQ(menu->actions().at(1)->menu(), autopilot.data())
         << "the same autopilot submenu too: the tray never exports a new one";
     const QStringList lines = test::menuText(*menu);
@@ -466,7 +469,7 @@ TEST(AppDelegate, AHugeDocumentGoesThroughARefreshIntoABoundedMenu) {
     elapsed.start();
     ASSERT_TRUE(h.startAndWait());
     RecordProperty("refreshMs", static_cast<int>(elapsed.elapsed()));
-    QMenu* menu = h.app().statusItem()->menu();
+    QMenu* menu = test::shownMenu(*h.app().statusItem());
     EXPECT_LT(menu->actions().size(), 300);
     EXPECT_TRUE(test::menuText(*menu).contains(QStringLiteral("[plain] and 29950 more")));
     ASSERT_EQ(h.notifier().posts.size(), 1u);

@@ -4,10 +4,9 @@
 
 namespace tarnwick {
 
-// The application's menu as a pop-up: its information lines (items with an InfoStyle, disabled
-// because there is nothing to do with them) are drawn as readable text in the menu's text
-// colour (secondary lines in the readable secondary colour), not greyed out like unavailable
-// commands.
+// The application's menu as a pop-up: its information lines (items with an InfoStyle) are drawn
+// as plain text in the menu's text colour (secondary lines in the readable secondary colour),
+// never highlighted like a command, though choosing one opens the dashboard.
 class InformationMenu final : public QMenu {
 public:
     using QMenu::QMenu;

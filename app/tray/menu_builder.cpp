@@ -60,7 +60,6 @@ void addInfo(QMenu& menu, const QString& text, InfoStyle style = InfoStyle::plai
     const QStringList lines = wrap(shown, QFontMetrics(font), kInfoWrapWidth);
     for (int i = 0; i < lines.size(); ++i) {
         QAction* item = menu.addAction(lines[i]);
-        item->setEnabled(false);
         item->setFont(font);
         item->setProperty(kInfoStyleProperty, static_cast<int>(style));
         if (i > 0) item->setProperty(kInfoContinuationProperty, true);
@@ -76,6 +75,17 @@ QAction* addCommand(QMenu& menu, const QString& title, const std::function<void(
         if (handler) handler();
     });
     return item;
+}
+
+// Information lines are enabled items that open the dashboard, where the figures are told in
+// full: a tray host draws a disabled item greyed out, which is hard to read.
+void openDashboardFromInformation(QMenu& menu, const MenuHandlers& h) {
+    for (QAction* item : menu.actions()) {
+        if (!item->property(kInfoStyleProperty).isValid()) continue;
+        QObject::connect(item, &QAction::triggered, item, [open = h.openDashboard] {
+            if (open) open();
+        });
+    }
 }
 
 void addOpenDashboard(QMenu& menu, const MenuHandlers& h) {
@@ -295,6 +305,7 @@ void fillFullMenu(QMenu& menu, const EngineSnapshot& s, const MenuState& state,
     updater->setEnabled(state.updaterEnabled);
     addInfo(menu, QStringLiteral("Pellmark ") + state.version, InfoStyle::secondary);
     addQuit(menu, h);
+    openDashboardFromInformation(menu, h);
 }
 
 void fillLoadingMenu(QMenu& menu, const MenuState& state, const MenuHandlers& h) {
@@ -306,6 +317,7 @@ void fillLoadingMenu(QMenu& menu, const MenuState& state, const MenuHandlers& h)
     addSettings(menu, h);
     addAbout(menu, h);
     addQuit(menu, h);
+    openDashboardFromInformation(menu, h);
 }
 
 void fillMissingMenu(QMenu& menu, const QString& reason, const MenuState& state,
@@ -327,6 +339,7 @@ void fillMissingMenu(QMenu& menu, const QString& reason, const MenuState& state,
     addAbout(menu, h);
     menu.addSeparator();
     addQuit(menu, h);
+    openDashboardFromInformation(menu, h);
 }
 
 std::unique_ptr<QMenu> buildFullMenu(const EngineSnapshot& s, const MenuState& state,

@@ -41,7 +41,8 @@ struct MenuHandlers {
     std::function<void()> toggleAutopilotPause;
 };
 
-// Styles of the disabled lines that carry information.
+// Styles of the lines that carry information. They are enabled items (a tray host greys out a
+// disabled one) whose activation opens the dashboard.
 enum class InfoStyle { plain, bold, secondary };
 
 // The property on every action that an information line is made of: its InfoStyle as an int.

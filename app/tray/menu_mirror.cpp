@@ -57,27 +57,38 @@ QString explicitToolTip(const QAction& a) {
     return a.toolTip() == probe.toolTip() ? QString() : a.toolTip();
 }
 
+// Sets `value` through `set` only when `get` says it differs: the tray exports every change of
+// an item (Qt's setters announce some of them even when the value is the same), and a property
+// set to what it was must cost nothing.
+template <typename Value, typename Get, typename Set>
+void change(QAction& to, Get get, Set set, const Value& value) {
+    if (!((to.*get)() == value)) (to.*set)(value);
+}
+
 void copyLook(QAction& to, const QAction& from) {
-    to.setText(from.text());
-    to.setToolTip(explicitToolTip(from));
-    to.setStatusTip(from.statusTip());
-    to.setFont(from.font());
+    change(to, &QAction::text, &QAction::setText, from.text());
+    if (const QString tip = explicitToolTip(from); explicitToolTip(to) != tip) to.setToolTip(tip);
+    change(to, &QAction::statusTip, &QAction::setStatusTip, from.statusTip());
+    change(to, &QAction::font, &QAction::setFont, from.font());
     if (to.icon().cacheKey() != from.icon().cacheKey()) to.setIcon(from.icon());
-    to.setCheckable(from.isCheckable());
-    to.setChecked(from.isChecked());
-    to.setEnabled(from.isEnabled());
-    to.setVisible(from.isVisible());
-    to.setShortcuts(from.shortcuts());
-    to.setShortcutVisibleInContextMenu(from.isShortcutVisibleInContextMenu());
-    to.setMenuRole(from.menuRole());
-    to.setData(from.data());
+    change(to, &QAction::isCheckable, &QAction::setCheckable, from.isCheckable());
+    change(to, &QAction::isChecked, &QAction::setChecked, from.isChecked());
+    change(to, &QAction::isEnabled, &QAction::setEnabled, from.isEnabled());
+    change(to, &QAction::isVisible, &QAction::setVisible, from.isVisible());
+    if (to.shortcuts() != from.shortcuts()) to.setShortcuts(from.shortcuts());
+    change(to, &QAction::isShortcutVisibleInContextMenu, &QAction::setShortcutVisibleInContextMenu,
+           from.isShortcutVisibleInContextMenu());
+    change(to, &QAction::menuRole, &QAction::setMenuRole, from.menuRole());
+    change(to, &QAction::data, &QAction::setData, from.data());
     for (const QByteArray& name : to.dynamicPropertyNames()) {
         if (name != kMirrorOfProperty && !from.property(name).isValid()) {
             to.setProperty(name, QVariant());
         }
     }
     for (const QByteArray& name : from.dynamicPropertyNames()) {
-        if (name != kMirrorOfProperty) to.setProperty(name, from.property(name));
+        if (name != kMirrorOfProperty && to.property(name) != from.property(name)) {
+            to.setProperty(name, from.property(name));
+        }
     }
 }
 

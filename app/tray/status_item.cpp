@@ -20,7 +20,9 @@ StatusItem::StatusItem(QObject* parent)
         // is served by the tray itself through the context menu.
         if (r == QSystemTrayIcon::Trigger) popUpMenu();
     });
-    connect(menu_.get(), &QMenu::aboutToHide, this, &StatusItem::fillPending, Qt::QueuedConnection);
+    // Emitted before a pop-up shows and when a tray host announces that it shows the menu (its
+    // AboutToShow call), so the content is filled in before either reads it.
+    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::fillPending);
     tray_.show();
 }
 
@@ -42,7 +44,9 @@ void StatusItem::show(const StatusLook& look) {
 
 void StatusItem::setMenuContent(MenuFill fill) {
     pending_ = std::move(fill);
-    if (!menu_->isVisible()) fillPending();
+    // The first content goes in at once: a host that reads the menu without announcing it first
+    // still finds the commands (Open Dashboard, Quit) in it.
+    if (menu_->actions().isEmpty()) fillPending();
 }
 
 void StatusItem::popUpMenu(std::optional<QPoint> at) {

@@ -16,10 +16,12 @@ namespace tarnwick {
 
 // The tray icon: shows a StatusLook and opens its menu on a click. The menu is one object for the
 // life of the item: each change is filled into a model menu that is never shown, and the live menu
-// is made to mirror it, keeping every item (and above all every submenu) that still has its place.
-// The tray exports the live menu item by item, and menus or submenus made anew on every refresh
-// cost memory inside the tray code that is never given back. New contents that arrive while the
-// menu is open wait until it closes, so an open menu never changes under the pointer.
+// is made to mirror it, keeping every item (and above all every submenu) that still has its place
+// and leaving alone every item whose look did not change. The tray exports the live menu item by
+// item, and menus or submenus made anew on every refresh cost memory inside the tray code that is
+// never given back. New contents wait until the menu is about to show (a tray host asks for that
+// before it shows the menu, and so does a pop-up here): a menu nobody opens costs the tray, and
+// the panel it wakes, nothing; an open menu never changes under the pointer.
 class StatusItem : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +37,8 @@ public:
     qint64 iconCacheKey() const { return tray_.icon().cacheKey(); }
 
     using MenuFill = std::function<void(QMenu&)>;
-    // Has `fill` add the new items to an empty menu, which the live one then mirrors (later, when
-    // the menu is open now).
+    // Has `fill` add the new items to an empty menu, which the live one mirrors when it is next
+    // about to show (the very first content at once).
     void setMenuContent(MenuFill fill);
     // The one menu.
     QMenu* menu() const { return menu_.get(); }

@@ -9,6 +9,7 @@
 #include "common/search_path.h"
 #include "jobs/cgroup_members.h"
 #include "jobs/unit_file.h"
+#include "jobs/unit_file_cache.h"
 #include "jobs/unit_name.h"
 #include "pellmark/utf8.h"
 
@@ -49,7 +50,12 @@ SystemdJobSource::SystemdJobSource(Setup setup)
       directories_(setup_.directories ? *setup_.directories
                                       : standardDirectories(setup_.machine.home)),
       owners_(*setup_.machine.commands,
-              findSystemTool("dpkg-query", setup_.toolFolders, setup_.toolOwner)) {}
+              findSystemTool("dpkg-query", setup_.toolFolders, setup_.toolOwner)),
+      cache_(std::make_unique<UnitFileCache>()) {}
+
+SystemdJobSource::~SystemdJobSource() = default;
+
+std::uint64_t SystemdJobSource::unitFileParses() const { return cache_->parses(); }
 
 std::vector<SystemdJobSource::Directory> SystemdJobSource::standardDirectories(
     const std::string& home) {
@@ -99,45 +105,41 @@ std::vector<JobDefinition> SystemdJobSource::unitFiles() const {
     }
 
     std::vector<JobDefinition> out;
-    std::map<Manager, std::set<std::string>> seenFiles;  // an alias link lists its unit once
+    // An alias link, or a hard link, lists its unit once.
+    std::map<Manager, std::set<std::pair<dev_t, ino_t>>> seenFiles;
+    cache_->beginScan();
     for (const auto& [linkName, found] : services) {
         const Manager manager = managerOf(found.scope);
         const auto& names = index[manager];
         // An alias is a link to another unit's file ("dbus-org.freedesktop.timesync1.service" to
         // "systemd-timesyncd.service"): the unit is listed once, under its own name and file, so
-        // that its origin (the package that ships it) is judged on the real file.
+        // that its origin (the package that ships it) is judged on the real file. Only a link is
+        // resolved; most unit files are none.
         std::string name = linkName;
         std::string path = found.path;
         std::error_code ec;
-        const auto real = std::filesystem::canonical(found.path, ec);
-        if (!ec && real.filename().string() != linkName &&
-            real.filename().string().ends_with(".service")) {
-            name = real.filename().string();
-            const auto own = names.find(name);
-            path = own != names.end() ? own->second.path : real.string();
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(found.path, ec))) {
+            const auto real = std::filesystem::canonical(found.path, ec);
+            if (!ec && real.filename().string() != linkName &&
+                real.filename().string().ends_with(".service")) {
+                name = real.filename().string();
+                const auto own = names.find(name);
+                path = own != names.end() ? own->second.path : real.string();
+            }
         }
-        // Only a regular file is read (links followed): a unit masked by a link to /dev/null, or
-        // a named pipe in a unit's place, is skipped without waiting.
-        auto text = readWholeFile(path);
-        if (!text) continue;
-        const auto file = std::filesystem::canonical(path, ec);
-        if (!ec && !seenFiles[manager].insert(file.string()).second) continue;
-
-        UnitCompanions companions;
         const std::string base = serviceStem(name);
-        if (auto it = names.find(base + ".timer"); it != names.end()) {
-            companions.timerText = readWholeFile(it->second.path);
-        }
-        if (auto it = names.find(base + ".path"); it != names.end()) {
-            companions.pathText = readWholeFile(it->second.path);
-            companions.pathUnitPath = it->second.path;
-        }
-        if (auto it = names.find(base + ".socket"); it != names.end()) {
-            companions.socketText = readWholeFile(it->second.path);
-        }
-        if (auto job = jobFromServiceUnit(*text, name, path, found.scope, companions)) {
-            out.push_back(std::move(*job));
-        }
+        const auto companion = [&](std::string_view suffix) {
+            const auto it = names.find(base + std::string(suffix));
+            return it != names.end() ? it->second.path : std::string();
+        };
+        // Only a regular file is read (links followed): a unit masked by a link to /dev/null, or
+        // a named pipe in a unit's place, is skipped without waiting. The file is read and parsed
+        // again only when it (or a companion) changed since the last scan.
+        const auto read = cache_->read({name, path, found.scope, companion(".timer"),
+                                        companion(".path"), companion(".socket")});
+        if (!read) continue;
+        if (!seenFiles[manager].emplace(read->stamp.device, read->stamp.inode).second) continue;
+        if (read->job) out.push_back(*read->job);
     }
     return out;
 }

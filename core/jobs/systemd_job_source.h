@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,8 @@
 #include "jobs/unit_state.h"
 
 namespace tarnwick {
+
+class UnitFileCache;
 
 // systemd service units as background jobs. The user's own units ("Your agents") and the units
 // installed for every user ("All-user agents") belong to the user's service manager
@@ -42,6 +46,7 @@ public:
     static constexpr int kJournalLines = 200;
 
     explicit SystemdJobSource(Setup setup);
+    ~SystemdJobSource() override;
 
     JobScan scan() override;
     std::optional<std::string> refusal(const BackgroundJob& job) const override;
@@ -56,8 +61,11 @@ public:
     static std::vector<Directory> standardDirectories(const std::string& home);
     // Every service unit the folders hold, as job descriptions: a unit in an earlier folder of
     // the same manager hides one of the same name later; templates, files that are not readable
-    // regular files and units without ExecStart= are left out.
+    // regular files and units without ExecStart= are left out. A unit whose files did not change
+    // since the last call is not read again.
     std::vector<JobDefinition> unitFiles() const;
+    // How many times a unit file was read and parsed so far.
+    std::uint64_t unitFileParses() const;
     // "systemctl stop did not finish in time and was ended".
     static std::string timedOutText(const std::string& verb);
     // "systemctl stop failed", followed by the first line systemctl wrote on standard error.
@@ -86,6 +94,7 @@ private:
     Setup setup_;
     std::vector<Directory> directories_;
     PackageOwners owners_;
+    std::unique_ptr<UnitFileCache> cache_;  // thread-safe: unitFiles() is const
 };
 
 }  // namespace tarnwick

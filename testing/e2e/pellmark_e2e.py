@@ -556,6 +556,11 @@ class Desktop:
         self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "Event", "(isvu)",
                         (0, "closed", GLib.Variant("i", 0), 0))
 
+    def tray_menu_signals(self):
+        """A TrayMenuSignals that records every com.canonical.dbusmenu signal on the bus from
+        now on (ItemsPropertiesUpdated, LayoutUpdated, ...), as a tray host hears them."""
+        return TrayMenuSignals(self)
+
     def _tray_menu_address(self):
         items = self.tray_items()
         if not items:
@@ -707,6 +712,50 @@ class Desktop:
         return result.stdout.strip()
 
 
+class TrayMenuSignals:
+    """dbus-monitor on the desktop's bus, listening to the tray menu's signals. `counts()` waits
+    until a fence signal sent after the call has come through, so that every signal sent before
+    the call is counted."""
+
+    def __init__(self, desk):
+        self.desk = desk
+        self.log_path = os.path.join(desk.root, f"menu-signals-{time.monotonic_ns()}.log")
+        self._log = open(self.log_path, "wb")
+        self.process = desk._spawn(
+            ["dbus-monitor", "--address", desk.bus_address,
+             "type='signal',interface='com.canonical.dbusmenu'",
+             "type='signal',interface='org.pellmark.Fence'"], {"PATH": "/usr/bin:/bin"},
+            stdout=self._log, stderr=subprocess.STDOUT)
+        self._fences = 0
+        # The monitor is listening once its first fence comes through.
+        self._fence()
+
+    def _text(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def _fence(self):
+        self._fences += 1
+        number = self._fences
+
+        def through():
+            self.desk._gdbus("emit", "--object-path", "/org/pellmark/Fence", "--signal",
+                             "org.pellmark.Fence.Passed", str(number))
+            return self._text().count("member=Passed") >= number
+        eventually(through, what="the fence signal through dbus-monitor")
+
+    def counts(self):
+        """{member: how many} of the menu signals heard so far."""
+        self._fence()
+        counts = {}
+        for line in self._text().splitlines():
+            if "interface=com.canonical.dbusmenu" not in line:
+                continue
+            member = line.split("member=", 1)[1].split()[0]
+            counts[member] = counts.get(member, 0) + 1
+        return counts
+
+
 def _read_line(fd, timeout, what):
     import select
     deadline = time.monotonic() + timeout
@@ -820,10 +869,13 @@ def run_scenarios(description, *scenarios):
 
 def main_args(description):
     """The arguments every end-to-end test takes: --app (the built Tarnwick), --helper (the
-    pellmark-test-helper program) and --out (a folder for screenshots, optional)."""
+    pellmark-test-helper program), --engine (the built engine, which a test runs instead of the
+    stand-in by giving Desktop env={"TARNWICK_ENGINE": args.engine}) and --out (a folder for
+    screenshots, optional)."""
     import argparse
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--app", required=True)
     parser.add_argument("--helper")
+    parser.add_argument("--engine")
     parser.add_argument("--out")
     return parser.parse_args()

@@ -482,5 +482,21 @@ TEST_F(PageTest, TheLogButtonShowsTheJournalWhenThereIsNoLogFile) {
         [&] { return p->logWindow()->text() == QStringLiteral("journal of sync.service\n"); }));
 }
 
+TEST_F(PageTest, TheJournalWindowOpensCentredOnTheDashboard) {
+    source->journalKept = true;
+    auto p = page(0);
+    // The page stands for the dashboard: a window away from the screen's corner.
+    p->setGeometry(300, 200, 900, 600);
+    p->show();
+    p->openLog(source->jobs.front());
+    ASSERT_NE(p->logWindow(), nullptr);
+    ASSERT_TRUE(p->logWindow()->isVisible());
+    const QPoint centre = p->logWindow()->frameGeometry().center();
+    const QPoint dashboard = p->frameGeometry().center();
+    // Centred to a few pixels (the corner of the screen is hundreds away).
+    EXPECT_LE((centre - dashboard).manhattanLength(), 8)
+        << centre.x() << "," << centre.y() << " vs " << dashboard.x() << "," << dashboard.y();
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <fstream>
 #include <future>
@@ -21,6 +22,7 @@
 #include "app/dashboard/meter_row.h"
 #include "app/dashboard/process_list.h"
 #include "app/dashboard/ruler_legend.h"
+#include "app/dashboard/welcome_card.h"
 #include "app/qt_text.h"
 #include "app/settings/settings_keys.h"
 #include "support/app_harness.h"
@@ -232,6 +234,50 @@ TEST(MemoryPage, TextsOfThreeHundredCharactersNeverWidenThePage) {
         EXPECT_LE(window.minimumSizeHint().width(), windowWidth) << name.substr(0, 20);
         EXPECT_LE(column->widget()->minimumSizeHint().width(), columnWidth) << name.substr(0, 20);
         EXPECT_LE(page.panel()->minimumSizeHint().width(), panelWidth) << name.substr(0, 20);
+    }
+}
+
+TEST(MemoryPage, TheMainColumnFitsEveryWindowSizeWithoutScrollingSideways) {
+    test::AppHarness h;
+    test::Document d = richWarn();
+    d.consumer("Chromium", "one_off_profile", 1946, {41210}, "playwright_chromiumdev_profile-x1");
+    h.serve(d);
+    h.settings().defaults().setBool(keys::hasSeenWelcome, false);
+    ASSERT_TRUE(h.startAndWait());
+    h.app().openDashboard();
+    DashboardWindow& window = *h.app().dashboardIfCreated();
+    MemoryPage& page = *window.memoryPage();
+    auto* column = page.findChild<QScrollArea*>(QStringLiteral("mainColumn"));
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(page.welcomeCard(), nullptr);
+    ConsumerRow* unfolded = page.table()->rows().front();
+    unfolded->foldButton()->click();
+    const QSize sizes[] = {{640, 440}, {800, 600}, {1024, 768}, {1280, 800}, {1920, 1080}};
+    for (const QSize& size : sizes) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        ASSERT_EQ(window.size(), size) << at.toStdString();
+        const int viewport = column->viewport()->width();
+        EXPECT_FALSE(column->horizontalScrollBar()->isVisible()) << at.toStdString();
+        EXPECT_LE(column->widget()->minimumSizeHint().width(), viewport) << at.toStdString();
+        EXPECT_LE(column->widget()->width(), viewport) << at.toStdString();
+        // Every button of the column stands inside what is shown of it.
+        std::vector<QAbstractButton*> buttons;
+        for (ConsumerRow* row : page.table()->rows()) {
+            buttons.push_back(row->foldButton());
+            buttons.push_back(row->trashButton());
+        }
+        for (auto* b : unfolded->processList()->findChildren<QPushButton*>()) buttons.push_back(b);
+        for (auto* b : page.welcomeCard()->findChildren<QPushButton*>()) buttons.push_back(b);
+        for (QAbstractButton* b : buttons) {
+            if (!b->isVisibleTo(column->widget())) continue;
+            const QRect r(b->mapTo(column->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_GE(r.left(), 0) << at.toStdString() << " " << b->accessibleName().toStdString();
+            EXPECT_LE(r.right(), viewport)
+                << at.toStdString() << " " << b->accessibleName().toStdString();
+        }
     }
 }
 

@@ -28,6 +28,7 @@
 #include "core/tabs/closed_tab_archive.h"
 #include "core/tabs/tab_sweeper.h"
 #include "support/app_harness.h"
+#include "support/menu_text.h"
 #include "support/test_application.h"
 #include "testing/helper_processes.h"
 
@@ -100,7 +101,7 @@ protected:
 
     // Opens the window the way the menu's "Settings…" does.
     SettingsView* openFromMenu() {
-        QMenu* menu = h.app().statusItem()->menu();
+        QMenu* menu = test::shownMenu(*h.app().statusItem());
         for (QAction* action : menu->actions()) {
             if (action->text() == QStringLiteral("Settings\u2026")) action->trigger();
         }

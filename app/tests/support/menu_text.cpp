@@ -1,8 +1,15 @@
 #include "support/menu_text.h"
 
 #include "app/tray/menu_builder.h"
+#include "app/tray/status_item.h"
 
 namespace tarnwick::test {
+
+QMenu* shownMenu(StatusItem& item) {
+    QMenu* menu = item.menu();
+    Q_EMIT menu->aboutToShow();
+    return menu;
+}
 
 QStringList menuText(const QMenu& menu) {
     QStringList lines;

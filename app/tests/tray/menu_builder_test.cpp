@@ -101,7 +101,7 @@ TEST(MenuBuilder, TheFullMenuReadsOutARichSnapshot) {
                              "frees ~300 MB only when you choose Close or Force quit."));
     for (QAction* a : actions) {
         if (a->property(kInfoStyleProperty).isValid()) {
-            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString() << ": a tray greys out disabled";
         }
     }
 }
@@ -143,7 +143,7 @@ TEST(MenuBuilder, LongInformationWrapsOntoMoreLines) {
     int continuations = 0;
     for (QAction* a : menu->actions()) {
         if (!a->property(kInfoStyleProperty).isValid()) continue;
-        EXPECT_FALSE(a->isEnabled());
+        EXPECT_TRUE(a->isEnabled());
         EXPECT_LE(QFontMetrics(a->font()).horizontalAdvance(a->text()), kInfoWrapWidth);
         if (a->property(kInfoContinuationProperty).toBool()) ++continuations;
     }
@@ -235,6 +235,32 @@ TEST(MenuBuilder, CommandsReachTheirHandlers) {
     menu->actions().at(1)->menu()->actions().at(2)->trigger();
     EXPECT_EQ(calls, (std::vector<std::string>{"action Quit X started 4200", "refresh",
                                                "mode automatic"}));
+}
+
+TEST(MenuBuilder, EveryInformationLineOpensTheDashboard) {
+    int opened = 0;
+    MenuHandlers h;
+    h.openDashboard = [&] { ++opened; };
+    const auto snapshot = decode(test::Document().level("Warn", "Swap is filling up"));
+    struct Row {
+        const char* menu;
+        std::unique_ptr<QMenu> built;
+    };
+    Row rows[] = {{"full", buildFullMenu(snapshot, baseState(), h)},
+                  {"loading", buildLoadingMenu(baseState(), h)},
+                  {"missing", buildMissingMenu(QStringLiteral("no engine"), baseState(), h)}};
+    for (Row& row : rows) {
+        int lines = 0;
+        opened = 0;
+        for (QAction* a : row.built->actions()) {
+            if (!a->property(kInfoStyleProperty).isValid()) continue;
+            ++lines;
+            EXPECT_TRUE(a->isEnabled()) << row.menu << ": " << a->text().toStdString();
+            a->trigger();
+        }
+        EXPECT_GE(lines, 1) << row.menu;
+        EXPECT_EQ(opened, lines) << row.menu << ": each line opens the dashboard once";
+    }
 }
 
 TEST(MenuBuilder, AHugeSnapshotListsAtMostFiftyOfEachAndSummarisesTheRest) {

@@ -160,6 +160,95 @@ TEST(MenuMirror, ALiveItemRunsWhatTheCurrentModelConnectedAndNothingOlder) {
                        "second mode " + std::string(storedText(AutopilotMode::askFirst))}));
 }
 
+// Counts the announcements of changed items in `menu` and its submenus (each becomes a tray
+// signal) and the items added or removed (each a layout signal).
+struct MenuTraffic : QObject {
+    int changed = 0;
+    int layout = 0;
+    explicit MenuTraffic(QMenu& menu) { watch(menu); }
+    void watch(QMenu& menu) {
+        menu.installEventFilter(this);
+        for (QAction* a : menu.actions()) {
+            connect(a, &QAction::changed, this, [this] { ++changed; });
+            if (a->menu()) watch(*a->menu());
+        }
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionRemoved) ++layout;
+        return false;
+    }
+};
+
+TEST(MenuMirror, AnItemWhoseLookDidNotChangeIsNotTouched) {
+    const auto snapshot = [](int freePercent) {
+        return test::Document()
+            .level("Warn", "Memory is getting tight")
+            .pressureFree(freePercent)
+            .reasons({"Swap is in use"})
+            .action("Quit Slack (3 processes)", {100, 101, 102}, 900, "quit", false, "idle")
+            .decoded();
+    };
+    const MenuHandlers none;
+    const auto filled = [&](int freePercent, AutopilotMode mode) {
+        auto menu = std::make_unique<QMenu>();
+        fillFullMenu(*menu, snapshot(freePercent), stateWith(mode), none);
+        return menu;
+    };
+    struct Row {
+        const char* change;
+        int freePercent;
+        AutopilotMode mode;
+        int changed;  // items announced as changed
+    };
+    const Row rows[] = {
+        {"nothing", 31, AutopilotMode::off, 0},
+        {"the figures line", 40, AutopilotMode::off, 1},
+        {"nothing again", 40, AutopilotMode::off, 0},
+        {"the autopilot (its entry and two checks)", 40, AutopilotMode::askFirst, 3},
+    };
+    QMenu live;
+    auto model = filled(31, AutopilotMode::off);
+    mirrorMenu(live, *model);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        auto next = filled(row.freePercent, row.mode);
+        MenuTraffic traffic(live);
+        mirrorMenu(live, *next);
+        model = std::move(next);
+        expectMirrors(live, *model);
+        EXPECT_EQ(traffic.changed, row.changed);
+        EXPECT_EQ(traffic.layout, row.mode == AutopilotMode::off ? 0 : 2)
+            << "only the autopilot submenu gains its separator and pause item";
+    }
+}
+
+TEST(StatusItem, NewContentWaitsUntilTheMenuIsAboutToShow) {
+    StatusItem item;
+    int fills = 0;
+    const auto content = [&](const QString& text) {
+        return [&fills, text](QMenu& m) {
+            ++fills;
+            m.addAction(text);
+        };
+    };
+    item.setMenuContent(content(QStringLiteral("First")));
+    EXPECT_EQ(menuText(*item.menu()), QStringList{"First"})
+        << "the first content goes in at once, so the menu is never empty";
+    item.setMenuContent(content(QStringLiteral("Second")));
+    item.setMenuContent(content(QStringLiteral("Third")));
+    EXPECT_EQ(fills, 1) << "nothing more is built for a menu nobody opened";
+    EXPECT_EQ(menuText(*item.menu()), QStringList{"First"});
+
+    EXPECT_EQ(menuText(*test::shownMenu(item)), QStringList{"Third"});
+    EXPECT_EQ(fills, 2) << "only the newest content is built";
+    EXPECT_EQ(menuText(*test::shownMenu(item)), QStringList{"Third"});
+    EXPECT_EQ(fills, 2) << "opened again without news, nothing is built";
+
+    item.setMenuContent(content(QStringLiteral("Fourth")));
+    EXPECT_EQ(menuText(*item.menu()), QStringList{"Third"}) << "closed: left as it was";
+    EXPECT_EQ(menuText(*test::shownMenu(item)), QStringList{"Fourth"});
+}
+
 TEST(StatusItem, AMenuCommandThatRefillsTheMenuFromItsOwnTriggerIsSafe) {
     StatusItem item;
     int presses = 0;
@@ -177,16 +266,16 @@ TEST(StatusItem, AMenuCommandThatRefillsTheMenuFromItsOwnTriggerIsSafe) {
         menu.addAction(QStringLiteral("Tail"));
     };
     item.setMenuContent(fill);
-    QPointer<QAction> pressed = item.menu()->actions().at(0);
+    QPointer<QAction> pressed = test::shownMenu(item)->actions().at(0);
     pressed->trigger();
     EXPECT_EQ(presses, 1);
-    EXPECT_EQ(menuText(*item.menu()), (QStringList{"---", "After 1"}));
+    EXPECT_EQ(menuText(*test::shownMenu(item)), (QStringList{"---", "After 1"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pressed.isNull()) << "the pressed item went once its signal had returned";
 
     // Filled again, the menu's commands work as before.
     item.setMenuContent(fill);
-    item.menu()->actions().at(0)->trigger();
+    test::shownMenu(item)->actions().at(0)->trigger();
     EXPECT_EQ(presses, 2);
 }
 

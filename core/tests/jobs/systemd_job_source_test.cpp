@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 #include "fake_job_processes.h"
 #include "jobs/systemd_job_source.h"
@@ -121,6 +124,80 @@ TEST(SystemdJobSource, ListsUnitFilesFolderByFolderWithEarlierFoldersHidingLater
     EXPECT_EQ(plists[2].scope, JobScope::system);
     EXPECT_EQ(plists[2].definitionPath, m.units / "etc-system/ssh.service");
     EXPECT_EQ(plists[2].triggers(), std::vector<std::string>{"At boot"});
+}
+
+// A scan every eight seconds reads and parses a unit file only when it, or a timer, path unit or
+// socket beside it, changed: by content and time, by a new file put in its place (same size and
+// time), by appearing, by being masked or removed.
+TEST(SystemdJobSource, UnitFilesAreReadAgainOnlyWhenTheyChange) {
+    Machine m;
+    m.units.write("home/a.service", "[Service]\nExecStart=/usr/bin/first\n");
+    m.units.write("lib-system/b.service", "[Service]\nExecStart=/usr/bin/b\n");
+    m.units.write("lib-system/b.timer", "[Timer]\nOnUnitActiveSec=1h\n");
+    const auto a = m.units / "home/a.service";
+    const auto programs = [](const std::vector<JobDefinition>& units) {
+        std::vector<std::string> out;
+        for (const auto& unit : units) out.push_back(unit.label + " " + unit.program);
+        return out;
+    };
+    const auto later = [](const std::filesystem::path& file) {
+        std::filesystem::last_write_time(
+            file, std::filesystem::last_write_time(file) + std::chrono::seconds(10));
+    };
+    auto source = m.source();
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        std::uint64_t parses;  // in all, since the start
+        std::vector<std::string> units;
+    };
+    const std::vector<Step> steps = {
+        {"first scan", [] {}, 2, {"a.service /usr/bin/first", "b.service /usr/bin/b"}},
+        {"nothing", [] {}, 2, {"a.service /usr/bin/first", "b.service /usr/bin/b"}},
+        {"a edited",
+         [&] {
+             m.units.write("home/a.service", "[Service]\nExecStart=/usr/bin/again\n");
+             later(a);
+         },
+         3,
+         {"a.service /usr/bin/again", "b.service /usr/bin/b"}},
+        {"a replaced by a new file of the same size and time",
+         [&] {
+             const auto time = std::filesystem::last_write_time(a);
+             m.units.write("home/a.new", "[Service]\nExecStart=/usr/bin/other\n");
+             std::filesystem::last_write_time(m.units / "home/a.new", time);
+             std::filesystem::rename(m.units / "home/a.new", a);
+         },
+         4,
+         {"a.service /usr/bin/other", "b.service /usr/bin/b"}},
+        {"a timer beside a",
+         [&] { m.units.write("home/a.timer", "[Timer]\nOnUnitActiveSec=2h\n"); },
+         5,
+         {"a.service /usr/bin/other", "b.service /usr/bin/b"}},
+        {"b's timer edited",
+         [&] { later(m.units / "lib-system/b.timer"); },
+         6,
+         {"a.service /usr/bin/other", "b.service /usr/bin/b"}},
+        {"b masked",
+         [&] {
+             std::filesystem::create_directories(m.units.path() / "etc-system");
+             std::filesystem::create_symlink("/dev/null",
+                                             m.units.path() / "etc-system" / "b.service");
+         },
+         6,
+         {"a.service /usr/bin/other"}},
+        {"nothing", [] {}, 6, {"a.service /usr/bin/other"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        const auto units = source.unitFiles();
+        EXPECT_EQ(programs(units), step.units);
+        EXPECT_EQ(source.unitFileParses(), step.parses);
+        if (!units.empty() && std::string_view(step.change) == "a timer beside a") {
+            EXPECT_EQ(units[0].triggers(), std::vector<std::string>{"Every 2 h"});
+        }
+    }
 }
 
 TEST(SystemdJobSource, ScansWithOneShowCallPerManagerAndClassifiesOrigins) {
