@@ -122,6 +122,8 @@ public:
     void refreshForViewer();
     // A window of the application or its tray menu is open now.
     bool somethingOpen() const;
+    // A tray host announced the menu (its AboutToShow) and has not said it closed.
+    bool menuOpen() const;
     // A refresh now because memory pressure rose; the next tick comes a whole interval later.
     void refreshOnPressure();
     // A refresh `delayMs` from now, so that what an action changed shows.

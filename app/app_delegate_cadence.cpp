@@ -61,8 +61,12 @@ void AppDelegate::watchViewers() {
     qApp->installEventFilter(viewerWatch_.get());
 }
 
+bool AppDelegate::menuOpen() const {
+    return menuOpenedAt_ && services_.clock->now() - *menuOpenedAt_ < kMenuOpenAtMost;
+}
+
 bool AppDelegate::somethingOpen() const {
-    if (menuOpenedAt_ && services_.clock->now() - *menuOpenedAt_ < kMenuOpenAtMost) return true;
+    if (menuOpen()) return true;
     const QMenu* menu = statusItem_ ? statusItem_->menu() : nullptr;
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && (w == menu || isViewerWindow(w))) return true;
@@ -134,6 +138,9 @@ void AppDelegate::handleOutcome(const EngineOutcome& outcome, bool full) {
         }
         handleSnapshot(snapshot);
     }
+    // The tray host shows the menu now: what this run found goes into it at once, not at the
+    // next opening.
+    if (statusItem_ && menuOpen()) statusItem_->fillPending();
     if (full && fullAgain_ && fullRunsInFlight_ == 0) {
         fullAgain_ = false;
         runEngine(RefreshScope::full);

@@ -114,6 +114,8 @@ TEST(RefreshCadenceApp, CalmTicksTakeTheSystemFiguresAndTheConsumersOnceAMinute)
     EXPECT_EQ(shown.ram_used_mb, 7000);
     ASSERT_TRUE(shown.consumers);
     EXPECT_EQ(shown.consumers->front().name, "cc1plus");
+    // What the menu shows when it is next opened.
+    c.h.app().statusItem()->fillPending();
     const QStringList menu = test::menuText(*c.h.app().statusItem()->menu());
     EXPECT_TRUE(menu.contains(QStringLiteral("[secondary] \u00B7 cc1plus: 1.2 GB (1 proc)")))
         << menu.join(QLatin1Char('\n')).toStdString();
@@ -262,7 +264,7 @@ TEST(RefreshCadenceApp, ATimedOutEngineIsNotReportedAsMissing) {
         ASSERT_TRUE(h.startAndWait()) << row.name;
         EXPECT_EQ(h.app().statusItem()->look().kind, StatusLook::Kind::missing) << row.name;
         EXPECT_EQ(h.app().statusItem()->look().toolTip, row.said) << row.name;
-        const QStringList menu = test::menuText(*h.app().statusItem()->menu());
+        const QStringList menu = test::menuText(*test::shownMenu(*h.app().statusItem()));
         EXPECT_TRUE(menu.contains(QStringLiteral("[bold] ") + row.said))
             << row.name << ": " << menu.join(QLatin1Char('\n')).toStdString();
         const QString other = row.hangs ? QStringLiteral("tarnwick engine not found")

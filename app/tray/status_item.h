@@ -45,10 +45,12 @@ public:
     // Opens the menu at `at` (the pointer when none); used for left clicks and by windows that
     // offer the menu.
     void popUpMenu(std::optional<QPoint> at = std::nullopt);
-
-private:
+    // Fills the waiting content in now, unless the menu is shown as a pop-up here: for a menu a
+    // tray host announced and still shows, whose fresher content must not wait for the next
+    // opening.
     void fillPending();
 
+private:
     std::unique_ptr<QMenu> menu_;  // declared before the tray, which refers to it
     // The menu last filled, whose items the live menu's items trigger.
     std::unique_ptr<QMenu> model_;

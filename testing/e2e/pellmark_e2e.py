@@ -512,12 +512,16 @@ class Desktop:
                            "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem",
                            name)
 
-    def tray_menu(self):
+    def tray_menu(self, announce=True):
         """The status item's menu as the tray host sees it (com.canonical.dbusmenu): a list of
         {"id", "label", "enabled", "checked", "depth"} in menu order; separators have no label;
-        "checked" is None for items that are not check items."""
+        "checked" is None for items that are not check items. `announce`: call AboutToShow first,
+        as a host does when it opens the menu (False: read the menu as a host that shows it
+        already reads it again)."""
         service, menu_path = self._tray_menu_address()
-        self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "AboutToShow", "(i)", (0,))
+        if announce:
+            self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "AboutToShow", "(i)",
+                            (0,))
         _, layout = self._dbus_call(service, menu_path, "com.canonical.dbusmenu", "GetLayout",
                                     "(iias)", (0, -1, []))
         entries = []

@@ -28,8 +28,8 @@ def engine_runs(calls_file):
     return runs
 
 
-def labels(desk):
-    return [entry["label"] for entry in desk.tray_menu() if entry["label"]]
+def labels(desk, announce=True):
+    return [entry["label"] for entry in desk.tray_menu(announce) if entry["label"]]
 
 
 def menu_after_a_calm_minute(args):
@@ -93,10 +93,12 @@ def menu_after_a_calm_minute(args):
                 # Calm: no full run since the helper started, so the menu cannot list it yet.
                 assert not any(name in (e["label"] or "") for e in before_open), \
                     "the helper was already listed before the menu opened"
+            # The menu stays open: it is read again as the host showing it does, without another
+            # AboutToShow, so the fresh run must reach the open menu by itself.
             line = eventually(
-                lambda: next((l for l in labels(desk) if l.startswith("\u00b7 " + name + ":")),
-                             None),
-                timeout=30, what="the helper among the menu's consumers")
+                lambda: next((l for l in labels(desk, announce=False)
+                              if l.startswith("\u00b7 " + name + ":")), None),
+                timeout=30, what="the helper among the open menu's consumers")
             print("menu line:", line, flush=True)
             after = [at for at, light in engine_runs(calls) if not light and at >= opened]
             assert after, "no full engine run started after the menu opened"
