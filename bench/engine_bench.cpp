@@ -80,29 +80,33 @@ BENCHMARK(BM_CheckToDocument)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecon
 // Side by side on this machine's real /proc: the full check the tray runs when it needs the
 // consumers, and the system-only check it runs every five seconds while all is calm. The
 // system-only one must stay well under a millisecond.
-void BM_RealFullCheck(benchmark::State& state) {
+// One check on the real probe per iteration; `check` returns the document.
+template <class Check>
+void run_real_check(benchmark::State& state, Check check) {
     auto probe = make_system_probe();
     const Thresholds t;
     const EngineEnv env;
     for (auto _ : state) {
-        auto snapshot = take_snapshot(*probe);
-        const Advice advice = analyze(snapshot.value(), t, env);
-        auto doc = snapshot_document(snapshot.value(), consumers(snapshot.value(), env), advice, t);
+        auto doc = check(*probe, t, env);
         benchmark::DoNotOptimize(doc);
     }
+}
+
+void BM_RealFullCheck(benchmark::State& state) {
+    run_real_check(state, [](SystemProbe& probe, const Thresholds& t, const EngineEnv& env) {
+        const auto snapshot = take_snapshot(probe);
+        const Advice advice = analyze(snapshot.value(), t, env);
+        return snapshot_document(snapshot.value(), consumers(snapshot.value(), env), advice, t);
+    });
 }
 BENCHMARK(BM_RealFullCheck)->Unit(benchmark::kMicrosecond);
 
 void BM_RealSystemOnlyCheck(benchmark::State& state) {
-    auto probe = make_system_probe();
-    const Thresholds t;
-    const EngineEnv env;
-    for (auto _ : state) {
-        auto snapshot = take_system_snapshot(*probe);
-        const Advice advice = analyze_system(snapshot.value(), t, env);
-        auto doc = system_snapshot_document(snapshot.value(), advice, t);
-        benchmark::DoNotOptimize(doc);
-    }
+    run_real_check(state, [](SystemProbe& probe, const Thresholds& t, const EngineEnv& env) {
+        const auto snapshot = take_system_snapshot(probe);
+        return system_snapshot_document(snapshot.value(), analyze_system(snapshot.value(), t, env),
+                                        t);
+    });
 }
 BENCHMARK(BM_RealSystemOnlyCheck)->Unit(benchmark::kMicrosecond);
 
