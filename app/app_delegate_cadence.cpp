@@ -18,6 +18,8 @@ constexpr auto kMenuOpenAtMost = std::chrono::minutes(2);
 // A full run started this recently counts as started at an opening: a window shown by the
 // result of a refresh (the dashboard on a first run) needs no second one.
 constexpr auto kStartedWithTheOpening = std::chrono::seconds(1);
+// A run that ends this soon after the menu opened goes into it even as a pop-up shown here.
+constexpr auto kFreshForTheOpening = std::chrono::seconds(3);
 
 // Windows people look at: not tooltips, and not the tray icon's own window where there is one.
 bool isViewerWindow(const QWidget* w) {
@@ -139,8 +141,13 @@ void AppDelegate::handleOutcome(const EngineOutcome& outcome, bool full) {
         handleSnapshot(snapshot);
     }
     // The tray host shows the menu now: what this run found goes into it at once, not at the
-    // next opening.
-    if (statusItem_ && menuOpen()) statusItem_->fillPending();
+    // next opening. A pop-up of our own takes it too when it opened moments ago: this is the run
+    // the opening asked for, and without it the pop-up would show consumers up to a minute old.
+    if (statusItem_ && menuOpen()) {
+        const bool justOpened = services_.clock->now() - *menuOpenedAt_ < kFreshForTheOpening;
+        statusItem_->fillPending(justOpened ? StatusItem::WhileShownHere::fill
+                                            : StatusItem::WhileShownHere::wait);
+    }
     if (full && fullAgain_ && fullRunsInFlight_ == 0) {
         fullAgain_ = false;
         runEngine(RefreshScope::full);

@@ -9,6 +9,7 @@
 #include "app/app_delegate.h"
 #include "app/dashboard/dashboard_window.h"
 #include "app/settings/settings_keys.h"
+#include "app/tray/status_item.h"
 #include "app/tray/status_look.h"
 #include "support/app_harness.h"
 #include "support/menu_text.h"
@@ -225,6 +226,31 @@ TEST(RefreshCadenceApp, OpeningAWindowOrTheMenuBringsAFullRunAtOnce) {
     ASSERT_TRUE(test::waitUntil([&] { return !c.h.app().somethingOpen(); }));
     c.tickAfter(5);
     EXPECT_EQ(c.runs.back(), RefreshScope::systemOnly);
+}
+
+// A left click shows the menu as a pop-up of our own: the run its opening asks for still goes into
+// it, so the consumers shown are not those of a full run up to a minute old; later runs wait
+// until the pop-up has closed, so what the pointer rests on does not change under it.
+TEST(RefreshCadenceApp, APopUpOfOurOwnTakesTheRunItsOpeningAskedFor) {
+    Cadence c;
+    c.startCalm(Document().level("Ok", "full 1"), Document().level("Ok", "light"));
+    c.engine.full(Document().level("Ok", "full 2"));
+    c.h.clock().advance(5s);
+    StatusItem* item = c.h.app().statusItem();
+    const int before = c.h.fanOuts();
+    item->popUpMenu(QPoint(20, 20));
+    ASSERT_TRUE(test::waitUntil([&] { return c.h.fanOuts() > before; }));
+    ASSERT_TRUE(item->menu()->isVisible());
+    EXPECT_TRUE(test::menuText(*item->menu()).contains(QStringLiteral("[bold] full 2")))
+        << test::menuText(*item->menu()).join(QLatin1Char('\n')).toStdString();
+
+    c.engine.full(Document().level("Ok", "full 3"));
+    c.tickAfter(5);
+    EXPECT_EQ(c.runs.back(), RefreshScope::full) << "the menu is open";
+    EXPECT_TRUE(test::menuText(*item->menu()).contains(QStringLiteral("[bold] full 2")))
+        << "a later run waits while the pop-up is shown";
+    item->menu()->hide();
+    EXPECT_TRUE(test::menuText(*test::shownMenu(*item)).contains(QStringLiteral("[bold] full 3")));
 }
 
 // After a failed run nothing is left to complete a system-only run with: the next one is full.

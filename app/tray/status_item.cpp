@@ -22,7 +22,7 @@ StatusItem::StatusItem(QObject* parent)
     });
     // Emitted before a pop-up shows and when a tray host announces that it shows the menu (its
     // AboutToShow call), so the content is filled in before either reads it.
-    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::fillPending);
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { fillPending(); });
     tray_.show();
 }
 
@@ -53,8 +53,8 @@ void StatusItem::popUpMenu(std::optional<QPoint> at) {
     if (!menu_->isVisible()) menu_->popup(at.value_or(QCursor::pos()));
 }
 
-void StatusItem::fillPending() {
-    if (!pending_ || menu_->isVisible()) return;
+void StatusItem::fillPending(WhileShownHere shown) {
+    if (!pending_ || (menu_->isVisible() && shown == WhileShownHere::wait)) return;
     const MenuFill fill = std::move(pending_);
     pending_ = nullptr;
     auto model = std::make_unique<QMenu>();

@@ -45,10 +45,13 @@ public:
     // Opens the menu at `at` (the pointer when none); used for left clicks and by windows that
     // offer the menu.
     void popUpMenu(std::optional<QPoint> at = std::nullopt);
-    // Fills the waiting content in now, unless the menu is shown as a pop-up here: for a menu a
-    // tray host announced and still shows, whose fresher content must not wait for the next
-    // opening.
-    void fillPending();
+    // Whether content may go into a pop-up this application shows right now.
+    enum class WhileShownHere { wait, fill };
+    // Fills the waiting content in now: for a menu a tray host announced and still shows, whose
+    // fresher content must not wait for the next opening. A pop-up shown here is left as it is
+    // unless `shown` says fill (the run its opening asked for, arriving just after it opened,
+    // before the pointer has had time to settle on an item).
+    void fillPending(WhileShownHere shown = WhileShownHere::wait);
 
 private:
     std::unique_ptr<QMenu> menu_;  // declared before the tray, which refers to it
