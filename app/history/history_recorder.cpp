@@ -37,8 +37,13 @@ void HistoryRecorder::onRefresh() {
     // The growth readings are the ingest's too: new ones are leak warnings of this refresh.
     onGrowthChanged();
     flushTimer_.stop();
+    // A system-only run (calm, nobody looking) brought this refresh: it may wait to be written
+    // with the next ones. A full run's is written at once, and with it what was held.
+    const auto inventoryAt = store_.inventoryAt();
+    const auto write = inventoryAt && *inventoryAt < *at ? HistoryService::Write::canWait
+                                                         : HistoryService::Write::now;
     history_.record(historySampleOf(*snapshot, *at, HistoryDatabase::kKeptGroups),
-                    std::exchange(pending_, {}));
+                    std::exchange(pending_, {}), write);
 }
 
 void HistoryRecorder::onLedgerChanged() {

@@ -39,15 +39,25 @@ struct HistoryService::Writer {
         return adopt(HistoryDatabase::open(file, HistoryDatabase::Mode::write, now, options));
     }
 
-    WriteReport write(const std::optional<HistorySample>& sample,
+    // The refreshes in order, each in its own transaction, the events with the last (alone when
+    // there is no refresh); stops at the first failure.
+    WriteReport write(const std::vector<HistorySample>& samples,
                       const std::vector<HistoryEvent>& events, WallTime now) {
         WriteReport report;
-        report.sample = sample.has_value();
+        report.sample = !samples.empty();
         if (!db || !db->writable()) {
             report.skipped = true;
             return report;
         }
-        report.status = sample ? db->write(*sample, events) : db->writeEvents(events);
+        if (samples.empty()) {
+            report.status = db->writeEvents(events);
+        } else {
+            static const std::vector<HistoryEvent> none;
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                report.status = db->write(samples[i], i + 1 == samples.size() ? events : none);
+                if (report.status != HistoryWriteStatus::ok) break;
+            }
+        }
         report.error = db->lastError();
         if (report.status == HistoryWriteStatus::corrupt) replace(report, now);
         return report;
@@ -108,6 +118,8 @@ HistoryService::HistoryService(std::filesystem::path file, std::shared_ptr<Syste
 
 HistoryService::~HistoryService() {
     writeWork_.waitForDone();
+    // What was held is written before the end; no task runs now, so the writer is ours alone.
+    if (!held_.empty()) writer_->write(held_, {}, clock_->now());
     readWork_.waitForDone();
 }
 
@@ -156,20 +168,31 @@ void HistoryService::handleOpened(const OpenReport& report) {
     setState(State::writing);
 }
 
-void HistoryService::record(HistorySample sample, std::vector<HistoryEvent> events) {
-    submit(std::move(sample), std::move(events));
+void HistoryService::record(HistorySample sample, std::vector<HistoryEvent> events, Write write) {
+    const WallTime now = clock_->now();
+    if (!takesWrites(now)) return;
+    held_.push_back(std::move(sample));
+    if (!heldSince_) heldSince_ = now;
+    const bool oldEnough = now - *heldSince_ >= options_.holdAtMost || now < *heldSince_;
+    if (write == Write::canWait && events.empty() && !oldEnough) return;
+    heldSince_.reset();
+    submit(std::exchange(held_, {}), std::move(events));
     compactIfDue();
 }
 
 void HistoryService::recordEvents(std::vector<HistoryEvent> events) {
     if (events.empty()) return;
-    submit(std::nullopt, std::move(events));
+    submit({}, std::move(events));
 }
 
-void HistoryService::submit(std::optional<HistorySample> sample, std::vector<HistoryEvent> events) {
-    if (state_ == State::off || state_ == State::readOnly) return;
+bool HistoryService::takesWrites(WallTime now) const {
+    if (state_ == State::off || state_ == State::readOnly) return false;
+    return !(state_ == State::paused && pausedUntil_ && now < *pausedUntil_);
+}
+
+void HistoryService::submit(std::vector<HistorySample> samples, std::vector<HistoryEvent> events) {
     const WallTime now = clock_->now();
-    if (state_ == State::paused && pausedUntil_ && now < *pausedUntil_) return;
+    if (!takesWrites(now)) return;
     if (pending_ >= options_.maxPending) {
         if (!saidDropping_) {
             saidDropping_ = true;
@@ -182,8 +205,8 @@ void HistoryService::submit(std::optional<HistorySample> sample, std::vector<His
     ++pending_;
     writeWork_.run(
         this,
-        [writer = writer_, sample = std::move(sample), events = std::move(events), now] {
-            return writer->write(sample, events, now);
+        [writer = writer_, samples = std::move(samples), events = std::move(events), now] {
+            return writer->write(samples, events, now);
         },
         [this](const WriteReport& report) { handleWrite(report); });
 }

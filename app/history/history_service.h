@@ -32,6 +32,8 @@ public:
         std::chrono::seconds retryAfterFull{600};
         // Refreshes waiting for the writer beyond this many are dropped (a stuck disk).
         int maxPending = 24;
+        // Refreshes that may wait are held this long at most before they are written together.
+        std::chrono::seconds holdAtMost{60};
     };
 
     enum class State {
@@ -53,11 +55,19 @@ public:
     // Opens (or creates) the file on the writer's thread.
     void start();
 
-    // One refresh and the events that came with it.
-    void record(HistorySample sample, std::vector<HistoryEvent> events);
+    // Whether a refresh is written at once, or may wait to be written together with the next
+    // ones (the system's figures of a calm, unwatched moment: one write a minute instead of
+    // twelve wakes the writer's thread far less often).
+    enum class Write { now, canWait };
+    // One refresh and the events that came with it. A refresh that can wait, without events, is
+    // held until a refresh that cannot wait comes, or the oldest held one is `holdAtMost` old, or
+    // the service ends; then all are written in order in one go.
+    void record(HistorySample sample, std::vector<HistoryEvent> events, Write write = Write::now);
     // Events between refreshes.
     void recordEvents(std::vector<HistoryEvent> events);
 
+    // Refreshes still held are not in what reads find; a window that reads the history brings
+    // full runs, whose refreshes are written at once together with what was held.
     // The stored rows with from <= time <= to and the events from `eventsFrom` (from when none) to
     // `to`, handed to `done` on the thread of `context` (dropped when it is gone). Handed over,
     // not copied: a month of a busy machine is megabytes.
@@ -105,7 +115,8 @@ private:
     void setState(State state);
     void handleOpened(const OpenReport& report);
     void handleWrite(const WriteReport& report);
-    void submit(std::optional<HistorySample> sample, std::vector<HistoryEvent> events);
+    void submit(std::vector<HistorySample> samples, std::vector<HistoryEvent> events);
+    bool takesWrites(WallTime now) const;
     void compactIfDue();
 
     std::filesystem::path file_;
@@ -120,6 +131,8 @@ private:
     bool saidFull_ = false;
     std::optional<WallTime> lastCompaction_;
     std::optional<WallTime> pausedUntil_;
+    std::vector<HistorySample> held_;  // refreshes that wait to be written together
+    std::optional<WallTime> heldSince_;
     // The last two members: destroyed first, so that work in flight finishes while everything
     // it reports back to still exists.
     BlockingWork readWork_{1};

@@ -8,9 +8,12 @@
 
 #include "app/app_delegate.h"
 #include "app/dashboard/dashboard_window.h"
+#include "app/history/history_service.h"
 #include "app/settings/settings_keys.h"
 #include "app/tray/status_item.h"
 #include "app/tray/status_look.h"
+#include "core/history/history_database.h"
+#include "core/history/history_sample.h"
 #include "support/app_harness.h"
 #include "support/menu_text.h"
 #include "support/test_application.h"
@@ -67,12 +70,15 @@ private:
 };
 
 struct Cadence {
-    AppHarness h{AppHarness::Notifications::fake,
-                 [](AppServices& s) { s.refreshInterval = std::chrono::hours(1); }};
+    AppHarness h;
     TwoDocumentEngine engine{h};
     std::vector<RefreshScope> runs;
 
-    Cadence() {
+    explicit Cadence(std::function<void(AppServices&)> more = {})
+        : h(AppHarness::Notifications::fake, [more](AppServices& s) {
+              s.refreshInterval = std::chrono::hours(1);
+              if (more) more(s);
+          }) {
         h.settings().defaults().setBool(keys::hasSeenWelcome, true);
         h.app().runObserver = [this](RefreshScope scope) { runs.push_back(scope); };
     }
@@ -251,6 +257,34 @@ TEST(RefreshCadenceApp, APopUpOfOurOwnTakesTheRunItsOpeningAskedFor) {
         << "a later run waits while the pop-up is shown";
     item->menu()->hide();
     EXPECT_TRUE(test::menuText(*test::shownMenu(*item)).contains(QStringLiteral("[bold] full 3")));
+}
+
+// The history keeps every refresh, but a calm minute's system-only refreshes are written together
+// with the next full run's instead of waking the writer every five seconds.
+TEST(RefreshCadenceApp, CalmRefreshesReachTheHistoryWithTheNextFullRun) {
+    Cadence c([](AppServices& s) { s.historyFile = historyFileBeside(s.ledgerFile); });
+    const auto rows = [&] {
+        c.h.app().history()->waitForIdle();
+        const auto file =
+            std::filesystem::path(c.h.folder().toStdString()) / "Tarn Wick" / "history.sqlite";
+        auto reader = HistoryDatabase::open(file, HistoryDatabase::Mode::read, c.h.clock().now());
+        return reader.database ? reader.database->read(0, historySeconds(c.h.clock().now()) + 3600)
+                                     .points.size()
+                               : 0u;
+    };
+    c.startCalm(Document().level("Ok", "full 1"), Document().level("Ok", "light"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return c.h.app().history()->state() == HistoryService::State::writing; }));
+    const auto before = rows();
+    for (int i = 0; i < 3; ++i) {
+        c.tickAfter(5);
+        ASSERT_EQ(c.runs.back(), RefreshScope::systemOnly);
+    }
+    EXPECT_EQ(rows(), before) << "calm refreshes wait";
+    c.tickAfter(60);
+    ASSERT_EQ(c.runs.back(), RefreshScope::full);
+    // The four system-only refreshes (startCalm's and these three) and the full one.
+    EXPECT_EQ(rows(), before + 5) << "written with the full run, none lost";
 }
 
 // After a failed run nothing is left to complete a system-only run with: the next one is full.

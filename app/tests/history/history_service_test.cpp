@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/history/history_events.h"
 #include "core/history/history_sample.h"
 #include "core/platform/fake/fake_system_log.h"
 #include "support/fake_clock.h"
@@ -116,6 +117,48 @@ TEST(HistoryService, ASecondCopyReadsWhatTheFirstWritesAndWritesNothing) {
     second.recordNow();  // dropped
     second.clock->advance(std::chrono::seconds(60));
     EXPECT_EQ(second.rows(), 1u);
+}
+
+// Refreshes of calm, unwatched moments wait and are written together: at the next refresh that
+// cannot wait, once the oldest has waited a minute, with events, or when the service ends —
+// every one of them, in order, none lost.
+TEST(HistoryService, RefreshesThatMayWaitAreWrittenTogetherAndNoneIsLost) {
+    testing::TempFolder folder;
+    const fs::path file = folder.path() / "history.sqlite";
+    using Write = HistoryService::Write;
+    {
+        StartedService s(file);
+        QSignalSpy writes(&s.service, &HistoryService::recorded);
+        const auto record = [&](Write write, std::vector<HistoryEvent> events = {}) {
+            s.clock->advance(std::chrono::seconds(5));
+            s.service.record(oneRefresh(s.clock->now()), std::move(events), write);
+            s.service.waitForIdle();
+            QCoreApplication::processEvents();
+        };
+        record(Write::now);
+        record(Write::canWait);
+        record(Write::canWait);
+        EXPECT_EQ(s.rows(), 1u) << "two refreshes held";
+        record(Write::now);
+        EXPECT_EQ(s.rows(), 4u) << "written with the one that could not wait";
+
+        for (int i = 0; i < 12; ++i) record(Write::canWait);  // the first held 55 s ago
+        EXPECT_EQ(s.rows(), 4u);
+        record(Write::canWait);  // the oldest held is a minute old
+        EXPECT_EQ(s.rows(), 17u);
+
+        record(Write::canWait);
+        record(Write::canWait,
+               {notificationEvent("Memory is low", "", historySeconds(s.clock->now()))});
+        EXPECT_EQ(s.rows(), 19u) << "events are written at once, with what was held";
+        const auto writesBefore = writes.count();
+        record(Write::canWait);
+        record(Write::canWait);
+        EXPECT_EQ(writes.count(), writesBefore) << "nothing written, nothing announced";
+    }
+    StartedService again(file);
+    again.clock->advance(std::chrono::hours(1));
+    EXPECT_EQ(again.rows(), 21u) << "what was held when the service ended was written";
 }
 
 TEST(HistoryService, AFullDiskPausesTheHistorySaysSoOnceAndTriesAgainLater) {
