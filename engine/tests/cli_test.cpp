@@ -177,7 +177,9 @@ TEST(Cli, SystemOnlyPrintsTheSmallerDocument) {
     for (const char* same : {"ram_total_mb", "ncpu", "swap_total_mb", "thresholds"})
         EXPECT_EQ(doc[same], full[same]) << same;
     for (const auto& [key, value] : doc.items()) {
-        if (key != "inventory") EXPECT_TRUE(full.contains(key)) << key;
+        if (key != "inventory") {
+            EXPECT_TRUE(full.contains(key)) << key;
+        }
     }
     // Without --json: the report's first line; with the gate or the daemon it changes nothing.
     EXPECT_TRUE(starts_with_report_line(tarnwick({"--system-only"}).out));
