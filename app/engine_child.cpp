@@ -1,124 +1,241 @@
 #include "app/engine_child.h"
 
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
-
-#ifdef __linux__
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#endif
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+
+#include "app/platform/child_process.h"
 
 namespace tarnwick {
 
 namespace {
 
-// How often the run looks at the cancel flag, which no signal announces.
-constexpr int kCancelPollMs = 100;
+// How often the end is looked for where the system gives no exit descriptor.
+constexpr int kEndPollMs = 50;
+// How long the destructor waits for a killed child to be reaped.
+constexpr int kReapAfterKillMs = 2000;
 
-// One read takes what the pipe holds, and a pipe holds at most 1 MiB (fs.pipe-max-size).
-constexpr qsizetype kReadSlackBytes = 1 << 20;
+// A descriptor at 3 or above: one of 0-2 (the application started with a standard stream
+// closed) would be overwritten by the child's own redirections.
+int aboveStandardStreams(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
 
-// Appends `chunk`, giving `buffer` room for everything the limit allows at its first data: a
-// buffer that doubles as it grows would, at the moment of each copy, hold its old and its new
-// block, three times the limit at the worst. Reserved room is only address space until written.
-void appendWithin(QByteArray& buffer, const QByteArray& chunk, qsizetype limitBytes) {
-    if (chunk.isEmpty()) return;
-    if (buffer.capacity() < limitBytes) buffer.reserve(limitBytes + kReadSlackBytes);
-    buffer.append(chunk);
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// The NULL-terminated pointer arrays execve takes, pointing into strings that outlive them.
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A whole file from the start, or nothing when it cannot be read.
+std::string readFromStart(int fd, std::size_t size) {
+    std::string text(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+    return text;
+}
+
+std::size_t fileSize(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::size_t>(st.st_size);
 }
 
 }  // namespace
 
-EngineChildOutcome runEngineChild(const QString& program, const QProcessEnvironment& environment,
-                                  const EngineChildLimits& limits, const std::atomic<bool>& cancel,
-                                  const QStringList& arguments) {
-    EngineChildOutcome outcome;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessEnvironment(environment);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-#ifdef __linux__
-    // A run still going when the application ends (killed, or quitting mid-run) ends with it
-    // instead of carrying on under pid 1. The signal follows the thread that started the run,
-    // which waits here until the run is over.
-    process.setChildProcessModifier([parent = ::getpid()] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);  // the application ended before the line above
+EngineChild::EngineChild(EngineChildCommand command, EngineChildLimits limits, Done done,
+                         QObject* parent, EndWatch watch)
+    : QObject(parent), limits_(limits), done_(std::move(done)) {
+    endPoll_.setInterval(kEndPollMs);
+    connect(&endPoll_, &QTimer::timeout, this, &EngineChild::checkEnded);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (pid_ <= 0) return;
+        outcome_.timedOut = true;
+        ::kill(pid_, SIGKILL);  // its end arrives as any other
     });
-#endif
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    start(command, watch);
+}
 
-    // The output is taken as it arrives, one pipe's worth at a time, so what is held never
-    // exceeds the limit by more than one read; waiting in steps instead would let QProcess buffer
-    // everything a fast writer produces in between.
-    QEventLoop loop;
-    bool finished = false;
-    auto stop = [&](bool& reason) {
-        if (finished || process.state() == QProcess::NotRunning) return;
-        reason = true;
-        process.kill();
-        loop.quit();
-    };
-    auto takeOutput = [&] {
-        appendWithin(outcome.standardOutput, process.readAllStandardOutput(),
-                     limits.maxOutputBytes);
-        if (outcome.standardOutput.size() > limits.maxOutputBytes) stop(outcome.overflowed);
-    };
-    auto takeError = [&] {
-        appendWithin(outcome.standardError, process.readAllStandardError(), limits.maxOutputBytes);
-        if (outcome.standardError.size() > limits.maxOutputBytes) stop(outcome.overflowed);
-    };
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, takeOutput);
-    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, takeError);
-    QObject::connect(&process, &QProcess::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
-        outcome.startError = process.errorString();
-        return outcome;
+EngineChild::~EngineChild() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        // A killed child ends at once unless the kernel holds it in an uninterruptible wait; one
+        // held past the wait is left to be reaped by init after the application ends.
+        for (int waited = 0; waited < kReapAfterKillMs; waited += 5) {
+            const pid_t got = ::waitpid(pid_, nullptr, WNOHANG);
+            if (got != 0 && !(got < 0 && errno == EINTR)) break;
+            ::usleep(5000);
+        }
+        pid_ = 0;
     }
-    outcome.started = true;
+    closeAll();
+}
 
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stop(outcome.timedOut); });
-    deadline.start(limits.timeout);
-    QTimer cancelPoll;
-    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-        if (cancel.load()) stop(outcome.cancelled);
-    });
-    cancelPoll.start(kCancelPollMs);
+void EngineChild::start(const EngineChildCommand& command, EndWatch watch) {
+    stdoutFd_ = aboveStandardStreams(openMemoryFile("tarnwick-stdout"));
+    if (stdoutFd_ < 0) return failToStart(errno, "a memory file for its output");
+    stderrFd_ = aboveStandardStreams(openMemoryFile("tarnwick-stderr"));
+    if (stderrFd_ < 0) return failToStart(errno, "a memory file for its output");
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return failToStart(errno, "a pipe");
+    execReportFd_ = aboveStandardStreams(report[0]);
+    const int reportWrite = report[1];
 
-    if (cancel.load()) {
-        stop(outcome.cancelled);
-    } else if (process.state() != QProcess::NotRunning) {
-        loop.exec();
-    }
-    deadline.stop();
-    cancelPoll.stop();
-    QObject::disconnect(&process, nullptr, &loop, nullptr);
+    std::vector<std::string> argvTexts;
+    argvTexts.reserve(command.arguments.size() + 1);
+    argvTexts.push_back(command.program);
+    for (const auto& argument : command.arguments) argvTexts.push_back(argument);
+    std::vector<std::string> envTexts = command.environment;
+    const std::vector<char*> argv = pointersTo(argvTexts);
+    const std::vector<char*> envp = pointersTo(envTexts);
 
-    if (outcome.timedOut || outcome.overflowed || outcome.cancelled) {
-        process.waitForFinished(-1);
-        return outcome;
+    // The file-size limit stops a writer one byte past the output limit: the file shows the
+    // overflow, and the writer gets SIGXFSZ. No core file is left for that signal.
+    struct rlimit fileCap {};
+    ::getrlimit(RLIMIT_FSIZE, &fileCap);
+    const auto capBytes = static_cast<rlim_t>(limits_.maxOutputBytes) + 1;
+    if (fileCap.rlim_max == RLIM_INFINITY || capBytes <= fileCap.rlim_max) {
+        fileCap.rlim_cur = capBytes;
     }
-    // Whatever the child wrote just before it ended.
-    process.waitForFinished(-1);
-    outcome.standardOutput += process.readAllStandardOutput();
-    outcome.standardError += process.readAllStandardError();
-    if (outcome.standardOutput.size() > limits.maxOutputBytes ||
-        outcome.standardError.size() > limits.maxOutputBytes) {
-        outcome.overflowed = true;
-        return outcome;
+    struct rlimit noCore {};
+    ::getrlimit(RLIMIT_CORE, &noCore);
+    noCore.rlim_cur = 0;
+    const int out = stdoutFd_;
+    const int err = stderrFd_;
+    const pid_t parent = ::getpid();
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here to exec: other threads may hold locks.
+        endWithParentInChild(parent);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        // Ignored signals stay ignored across exec (the session bus library ignores SIGPIPE).
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &byDefault, nullptr);
+        ::sigaction(SIGXFSZ, &byDefault, nullptr);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::setrlimit(RLIMIT_FSIZE, &fileCap);
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::execve(argv[0], argv.data(), envp.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t said = ::write(reportWrite, &error, sizeof error);
+        ::_exit(127);
     }
-    if (process.exitStatus() == QProcess::NormalExit) outcome.exitStatus = process.exitCode();
-    return outcome;
+    const int forkError = errno;
+    ::close(reportWrite);
+    if (child < 0) return failToStart(forkError, "a new process");
+    pid_ = child;
+
+    exitFd_ = watch == EndWatch::exitDescriptor ? openExitDescriptor(child) : -1;
+    if (exitFd_ >= 0) {
+        exitNotifier_ = new QSocketNotifier(exitFd_, QSocketNotifier::Read, this);
+        connect(exitNotifier_, &QSocketNotifier::activated, this, &EngineChild::checkEnded);
+    } else {
+        endPoll_.start();
+    }
+    deadline_.start(limits_.timeout);
+}
+
+void EngineChild::failToStart(int error, const char* step) {
+    outcome_.startError = std::string("could not make ") + step + ": " + std::strerror(error);
+    closeAll();
+    // From the event loop, as every other end.
+    QMetaObject::invokeMethod(this, &EngineChild::finish, Qt::QueuedConnection);
+}
+
+void EngineChild::checkEnded() {
+    if (pid_ <= 0) return;
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(pid_, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) {
+        // Still running. An exit descriptor that says otherwise would say so again at once, for
+        // ever: the end is looked for by polling instead.
+        if (exitNotifier_ != nullptr && sender() == exitNotifier_) {
+            exitNotifier_->setEnabled(false);
+            endPoll_.start();
+        }
+        return;
+    }
+    pid_ = 0;
+    // Reaped by someone else (a process-wide SIGCHLD handler): the output is all there is.
+    collect(got < 0 ? -1 : status);
+    finish();
+}
+
+void EngineChild::collect(int waitStatus) {
+    int execError = 0;
+    ssize_t n;
+    do {
+        n = ::read(execReportFd_, &execError, sizeof execError);
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof execError)) {
+        outcome_.startError = std::strerror(execError);
+        return;
+    }
+    outcome_.started = true;
+    if (waitStatus != -1 && WIFEXITED(waitStatus)) outcome_.exitStatus = WEXITSTATUS(waitStatus);
+    const std::size_t outBytes = fileSize(stdoutFd_);
+    const std::size_t errBytes = fileSize(stderrFd_);
+    if (outBytes > limits_.maxOutputBytes || errBytes > limits_.maxOutputBytes ||
+        (waitStatus != -1 && WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGXFSZ)) {
+        outcome_.overflowed = true;
+        outcome_.exitStatus = -1;
+        return;  // nothing of it is worth holding
+    }
+    outcome_.standardOutput = readFromStart(stdoutFd_, outBytes);
+    outcome_.standardError = readFromStart(stderrFd_, errBytes);
+}
+
+void EngineChild::finish() {
+    closeAll();
+    Done done = std::move(done_);
+    done_ = nullptr;
+    const EngineChildOutcome outcome = std::move(outcome_);
+    if (done) done(outcome);  // last: it may delete this object
+}
+
+void EngineChild::closeAll() {
+    endPoll_.stop();
+    deadline_.stop();
+    delete exitNotifier_;  // before its descriptor is closed
+    exitNotifier_ = nullptr;
+    closeFd(exitFd_);
+    closeFd(stdoutFd_);
+    closeFd(stderrFd_);
+    closeFd(execReportFd_);
 }
 
 }  // namespace tarnwick

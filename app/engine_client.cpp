@@ -1,6 +1,7 @@
 #include "app/engine_client.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <cstdlib>
 
@@ -14,17 +15,6 @@ std::optional<std::string> environmentValue(const char* name) {
     return std::string(value);
 }
 
-QProcessEnvironment toProcessEnvironment(const std::vector<std::string>& entries) {
-    QProcessEnvironment env;
-    for (const auto& entry : entries) {
-        const auto equals = entry.find('=');
-        if (equals == std::string::npos || equals == 0) continue;
-        env.insert(QString::fromStdString(entry.substr(0, equals)),
-                   QString::fromStdString(entry.substr(equals + 1)));
-    }
-    return env;
-}
-
 std::vector<std::string> toStdStrings(const QStringList& list) {
     std::vector<std::string> out;
     out.reserve(list.size());
@@ -32,25 +22,14 @@ std::vector<std::string> toStdStrings(const QStringList& list) {
     return out;
 }
 
-EngineOutcome runOnce(const EngineClient& client, const EngineClient::Config& config,
-                      const std::vector<std::string>& environment,
-                      const std::atomic<bool>& quitting, bool systemOnly, bool& cancelled) {
-    const auto program = client.locateBinary();
-    if (!program) return EngineError::notFound(client.searchedPlaces());
-    QStringList arguments;
-    for (const auto& argument : engineArguments(systemOnly))
-        arguments << QString::fromStdString(argument);
-    const auto child =
-        runEngineChild(QString::fromStdString(program->string()), toProcessEnvironment(environment),
-                       config.limits, quitting, arguments);
-    cancelled = child.cancelled;
-    if (!child.started) return EngineError::executionFailed(child.startError.toStdString());
-    if (child.timedOut) return EngineError::timedOut(EngineClient::timeoutMessage(config.limits));
+EngineOutcome interpretChild(const EngineChildOutcome& child, const EngineChildLimits& limits) {
+    if (!child.started) return EngineError::executionFailed(child.startError);
+    if (child.timedOut) return EngineError::timedOut(EngineClient::timeoutMessage(limits));
     if (child.overflowed)
-        return EngineError::executionFailed(EngineClient::overflowMessage(config.limits));
+        return EngineError::executionFailed(EngineClient::overflowMessage(limits));
     EngineRunCapture capture;
-    capture.standardOutput = child.standardOutput.toStdString();
-    capture.standardError = child.standardError.toStdString();
+    capture.standardOutput = child.standardOutput;
+    capture.standardError = child.standardError;
     capture.exitStatus = child.exitStatus;
     return interpretEngineRun(capture);
 }
@@ -63,17 +42,10 @@ std::vector<std::filesystem::path> EngineClient::resourcesFoldersBeside(
 }
 
 EngineClient::EngineClient(Config config, QObject* parent)
-    : QObject(parent),
-      config_(std::move(config)),
-      quitting_(std::make_shared<std::atomic<bool>>(false)) {
-    pool_.setMaxThreadCount(kMaxConcurrentRuns);
-}
+    : QObject(parent), config_(std::move(config)) {}
 
-EngineClient::~EngineClient() {
-    quitting_->store(true);
-    pool_.clear();
-    pool_.waitForDone();
-}
+// The runs still going are children of this object: destroying them kills their engines.
+EngineClient::~EngineClient() = default;
 
 EngineSearch EngineClient::search() const {
     EngineSearch search;
@@ -108,28 +80,39 @@ bool EngineClient::fetchSnapshot(const QStringList& keepProfiles, bool readBrows
                                  QObject* receiver, Completion completion, bool systemOnly) {
     if (running_ >= kMaxConcurrentRuns) return false;
     ++running_;
-    QPointer<QObject> target(receiver);
-    auto keep = toStdStrings(keepProfiles);
-    auto parentEnvironment = toStdStrings(QProcessEnvironment::systemEnvironment().toStringList());
-    pool_.start([this, target, keep = std::move(keep), readBrowserTabs, systemOnly,
-                 parentEnvironment = std::move(parentEnvironment),
-                 completion = std::move(completion), quitting = quitting_]() mutable {
-        bool cancelled = false;
-        const auto environment = engineEnvironment(parentEnvironment, keep, readBrowserTabs);
-        EngineOutcome outcome =
-            runOnce(*this, config_, environment, *quitting, systemOnly, cancelled);
-        if (cancelled || quitting->load()) return;
-        // Posted to the client, which outlives this thread (its destructor waits for it); the
-        // receiver is checked on the main thread, where it lives. The run counts as going until
-        // its result is handed over, so the refusal and the result never race.
+    // The run counts as going until its result is handed over, so the refusal above and the
+    // result never race.
+    auto deliver = [this, target = QPointer<QObject>(receiver),
+                    completion = std::move(completion)](const EngineOutcome& outcome) {
+        --running_;
+        if (target) completion(outcome);
+    };
+    const auto program = locateBinary();
+    if (!program) {
         QMetaObject::invokeMethod(
             this,
-            [this, target, completion = std::move(completion), outcome = std::move(outcome)] {
-                --running_;
-                if (target) completion(outcome);
+            [deliver = std::move(deliver), error = EngineError::notFound(searchedPlaces())] {
+                deliver(error);
             },
             Qt::QueuedConnection);
-    });
+        return true;
+    }
+    EngineChildCommand command;
+    command.program = program->string();
+    command.arguments = engineArguments(systemOnly);
+    command.environment =
+        engineEnvironment(toStdStrings(QProcessEnvironment::systemEnvironment().toStringList()),
+                          toStdStrings(keepProfiles), readBrowserTabs);
+    // The run's own object, which its end deletes; a run still going when the client is
+    // destroyed is destroyed with it, and its completion never runs.
+    auto run = std::make_shared<QPointer<EngineChild>>();
+    *run = new EngineChild(
+        std::move(command), config_.limits,
+        [this, run, deliver = std::move(deliver)](const EngineChildOutcome& child) {
+            if (*run) (*run)->deleteLater();
+            deliver(interpretChild(child, config_.limits));
+        },
+        this);
     return true;
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
-#include <QThreadPool>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,11 +13,13 @@
 
 namespace tarnwick {
 
-// Runs the engine once per call as a child process on a worker thread and hands back, on the
-// main thread, either a decoded snapshot or the reason there is none. Calls may overlap and their
-// results arrive in the order the runs finish; at most kMaxConcurrentRuns run at once, and a call
-// beyond that is refused rather than queued, so a hung engine never builds a backlog that fires
-// all at once when it recovers.
+// Runs the engine once per call as a child process and hands back, on the main thread, either a
+// decoded snapshot or the reason there is none. The runs are driven by the main thread's event
+// loop (EngineChild), so a refresh wakes the application only to start the run and to take its
+// result; decoding even a 4000-process document takes under a millisecond there. Calls may
+// overlap and their results arrive in the order the runs finish; at most kMaxConcurrentRuns run
+// at once, and a call beyond that is refused rather than queued, so a hung engine never builds a
+// backlog that fires all at once when it recovers.
 class EngineClient : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +42,7 @@ public:
         const std::filesystem::path& applicationFolder);
 
     explicit EngineClient(Config config, QObject* parent = nullptr);
-    // Stops engines still running and waits for their threads.
+    // Kills the engines still running; their completions do not run.
     ~EngineClient() override;
 
     // The engine this process would run now: the embedded one, else TARNWICK_ENGINE, else PATH,
@@ -68,9 +67,7 @@ private:
     EngineSearch search() const;
 
     Config config_;
-    std::shared_ptr<std::atomic<bool>> quitting_;
-    int running_ = 0;  // runs started and not yet finished; main thread only
-    QThreadPool pool_;
+    int running_ = 0;  // runs started and not yet finished
 };
 
 }  // namespace tarnwick

@@ -1,60 +1,102 @@
 #include "app/engine_child.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
-
-#include <cstring>
-
-#include <algorithm>
-
-#include <QFile>
+#include <signal.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "support/fake_engine.h"
+#include "testing/helper_processes.h"
 #include "testing/sanitizer.h"
+
+extern char** environ;
 
 namespace tarnwick {
 namespace {
 
-const std::atomic<bool> kNotCancelled{false};
+using EndWatch = EngineChild::EndWatch;
 
-EngineChildOutcome run(const QString& program, EngineChildLimits limits = {}) {
-    return runEngineChild(program, QProcessEnvironment::systemEnvironment(), limits, kNotCancelled);
+std::vector<std::string> ownEnvironment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    return entries;
 }
 
-TEST(EngineChild, CapturesBothStreamsAndTheExitStatus) {
+EngineChildCommand commandFor(const QString& program, std::vector<std::string> environment = {}) {
+    if (environment.empty()) environment = ownEnvironment();
+    return {program.toStdString(), {"--json"}, std::move(environment)};
+}
+
+// Runs the child to its end in an event loop of its own, as the application's main loop would.
+std::optional<EngineChildOutcome> run(EngineChildCommand command, EngineChildLimits limits = {},
+                                      EndWatch watch = EndWatch::exitDescriptor) {
+    std::optional<EngineChildOutcome> outcome;
+    QEventLoop loop;
+    EngineChild child(
+        std::move(command), limits,
+        [&](const EngineChildOutcome& o) {
+            outcome = o;
+            loop.quit();
+        },
+        nullptr, watch);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return outcome;
+}
+
+std::optional<EngineChildOutcome> run(const QString& program, EngineChildLimits limits = {},
+                                      EndWatch watch = EndWatch::exitDescriptor) {
+    return run(commandFor(program), limits, watch);
+}
+
+const char* nameOf(EndWatch watch) {
+    return watch == EndWatch::exitDescriptor ? "exit descriptor" : "polling";
+}
+
+TEST(EngineChild, CapturesBothStreamsAndTheExitStatusWhicheverWayItsEndIsSeen) {
     test::FakeEngines engines;
-    const auto outcome = run(engines.script(
-        "echo \"args:$*\"; echo oops >&2; printf 'x%.0s' $(seq 1 70000) >&2; exit 3"));
-    ASSERT_TRUE(outcome.started);
-    EXPECT_EQ(outcome.standardOutput, QByteArray("args:--json\n"));
-    EXPECT_TRUE(outcome.standardError.startsWith("oops\n"));
-    EXPECT_EQ(outcome.standardError.size(), 5 + 70000) << "a chatty engine does not block";
-    EXPECT_EQ(outcome.exitStatus, 3);
-    EXPECT_FALSE(outcome.timedOut);
+    const QString engine = engines.script(
+        "echo \"args:$*\"; echo oops >&2; printf 'x%.0s' $(seq 1 70000) >&2; exit 3");
+    for (const EndWatch watch : {EndWatch::exitDescriptor, EndWatch::polling}) {
+        const auto outcome = run(engine, {}, watch);
+        ASSERT_TRUE(outcome) << nameOf(watch);
+        ASSERT_TRUE(outcome->started) << nameOf(watch);
+        EXPECT_EQ(outcome->standardOutput, "args:--json\n") << nameOf(watch);
+        EXPECT_EQ(outcome->standardError.substr(0, 5), "oops\n") << nameOf(watch);
+        EXPECT_EQ(outcome->standardError.size(), 5u + 70000u) << nameOf(watch);
+        EXPECT_EQ(outcome->exitStatus, 3) << nameOf(watch);
+        EXPECT_FALSE(outcome->timedOut || outcome->overflowed) << nameOf(watch);
+    }
 }
 
 TEST(EngineChild, PassesTheGivenEnvironmentOnly) {
     test::FakeEngines engines;
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("TARNWICK_KEEP_PROFILES"), QString());
-    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    const auto outcome = runEngineChild(
+    const auto outcome = run(commandFor(
         engines.script(
             "echo \"keep=${TARNWICK_KEEP_PROFILES-unset} tabs=${TARNWICK_READ_TABS-unset}\""),
-        env, {}, kNotCancelled);
-    EXPECT_EQ(outcome.standardOutput, QByteArray("keep= tabs=unset\n"));
+        {"TARNWICK_KEEP_PROFILES=", "PATH=/usr/bin:/bin"}));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->standardOutput, "keep= tabs=unset\n");
 }
 
 TEST(EngineChild, AFileThatCannotBeStartedSaysWhy) {
     test::FakeEngines engines;
-    for (const QString& program : {engines.script("echo hi", /*executable=*/false),
-                                   engines.folder() + QStringLiteral("/absent")}) {
+    const std::vector<std::pair<QString, std::string>> rows = {
+        {engines.script("echo hi", /*executable=*/false), std::strerror(EACCES)},
+        {engines.folder() + QStringLiteral("/absent"), std::strerror(ENOENT)},
+        {QString(), std::strerror(ENOENT)},
+    };
+    for (const auto& [program, why] : rows) {
         const auto outcome = run(program);
-        EXPECT_FALSE(outcome.started);
-        EXPECT_FALSE(outcome.startError.isEmpty());
+        ASSERT_TRUE(outcome) << program.toStdString();
+        EXPECT_FALSE(outcome->started) << program.toStdString();
+        EXPECT_EQ(outcome->startError, why) << program.toStdString();
     }
 }
 
@@ -65,58 +107,51 @@ TEST(EngineChild, AnEngineThatNeverExitsIsStoppedAtTheTimeOut) {
     QElapsedTimer t;
     t.start();
     const auto outcome = run(engines.script("echo partial; exec sleep 600"), limits);
-    EXPECT_TRUE(outcome.started);
-    EXPECT_TRUE(outcome.timedOut);
-    EXPECT_EQ(outcome.exitStatus, -1);
-    EXPECT_EQ(outcome.standardOutput, QByteArray("partial\n"));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->started);
+    EXPECT_TRUE(outcome->timedOut);
+    EXPECT_EQ(outcome->exitStatus, -1);
+    EXPECT_EQ(outcome->standardOutput, "partial\n");
     EXPECT_LT(t.elapsed(), 5000);
 }
 
-TEST(EngineChild, AnEngineThatPrintsWithoutEndIsStoppedAtTheOutputLimit) {
-    test::FakeEngines engines;
-    EngineChildLimits limits;
-    limits.maxOutputBytes = 1 << 20;
-    const auto outcome = run(engines.script("exec yes garbage"), limits);
-    EXPECT_TRUE(outcome.overflowed);
-    EXPECT_GT(outcome.standardOutput.size(), limits.maxOutputBytes);
-}
-
-TEST(EngineChild, QuittingStopsARunningEngine) {
-    test::FakeEngines engines;
-    const std::atomic<bool> cancelled{true};
-    const auto outcome = runEngineChild(engines.script("exec sleep 600"),
-                                        QProcessEnvironment::systemEnvironment(), {}, cancelled);
-    EXPECT_TRUE(outcome.cancelled);
-}
-
-// The largest pipe a child can ask for: what one read may bring in at most.
-qsizetype pipeCapacityBytes() {
-    QFile file(QStringLiteral("/proc/sys/fs/pipe-max-size"));
-    if (!file.open(QIODevice::ReadOnly)) return 1 << 20;
-    return file.readAll().trimmed().toLongLong();
-}
-
-TEST(EngineChild, OutputPastTheLimitIsStoppedAsItArrivesWhateverItsShape) {
+// The kernel stops a writer at the output limit: endless output ends the run at once, well
+// before its time-out, and a script that ends normally after its writer was stopped is still
+// told as too much output. Output of exactly the limit is whole.
+TEST(EngineChild, OutputPastTheLimitIsStoppedAsItIsWrittenWhateverItsShape) {
+    constexpr std::size_t kLimit = 1 << 20;
     struct Row {
         const char* what;
         QByteArray body;
+        bool overflows;
     };
     const std::vector<Row> rows = {
-        {"endless standard output", "exec yes garbage"},
-        {"a 20 MB burst, then a normal end", "head -c 20000000 /dev/zero; exit 0"},
-        {"endless standard error", "exec yes garbage >&2"},
-        {"a 20 MB burst on standard error", "head -c 20000000 /dev/zero >&2; exit 0"},
+        {"endless standard output", "exec yes garbage", true},
+        {"a 20 MB burst, then a normal end", "head -c 20000000 /dev/zero; exit 0", true},
+        {"endless standard error", "exec yes garbage >&2", true},
+        {"a 20 MB burst on standard error", "head -c 20000000 /dev/zero >&2; exit 0", true},
+        {"exactly the limit", "head -c 1048576 /dev/zero", false},
     };
     test::FakeEngines engines;
     EngineChildLimits limits;
-    limits.maxOutputBytes = 1 << 20;
+    limits.maxOutputBytes = kLimit;
+    limits.timeout = std::chrono::seconds(50);
     for (const auto& row : rows) {
+        QElapsedTimer t;
+        t.start();
         const auto outcome = run(engines.script(row.body), limits);
-        EXPECT_TRUE(outcome.overflowed) << row.what;
-        EXPECT_EQ(outcome.exitStatus, -1) << row.what;
-        EXPECT_LE(std::max(outcome.standardOutput.size(), outcome.standardError.size()),
-                  limits.maxOutputBytes + pipeCapacityBytes())
-            << row.what << ": held no more than one read past the limit";
+        ASSERT_TRUE(outcome) << row.what;
+        EXPECT_EQ(outcome->overflowed, row.overflows) << row.what;
+        if (row.overflows) {
+            EXPECT_EQ(outcome->exitStatus, -1) << row.what;
+            EXPECT_TRUE(outcome->standardOutput.empty() && outcome->standardError.empty())
+                << row.what << ": nothing of an overflowing run is held";
+        } else {
+            EXPECT_EQ(outcome->exitStatus, 0) << row.what;
+            EXPECT_EQ(outcome->standardOutput.size(), kLimit) << row.what;
+        }
+        EXPECT_FALSE(outcome->timedOut) << row.what;
+        EXPECT_LT(t.elapsed(), 20000) << row.what << ": stopped as it wrote";
     }
 }
 
@@ -150,14 +185,64 @@ TEST(EngineChild, AnEndlessEngineRaisesPeakMemoryByLittleMoreThanTheLimit) {
     EngineChildLimits limits;
     limits.maxOutputBytes = 4 << 20;
     const auto outcome = run(engines.script("exec yes garbage"), limits);
-    ASSERT_TRUE(outcome.overflowed);
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(outcome->overflowed);
     const auto after = statusKiB("VmHWM:");
     ASSERT_TRUE(after);
     const long growthKiB = *after - *before;
     RecordProperty("peakGrowthKiB", static_cast<int>(growthKiB));
-    EXPECT_LT(growthKiB, 3 * (limits.maxOutputBytes >> 10))
+    EXPECT_LT(growthKiB, 3 * static_cast<long>(limits.maxOutputBytes >> 10))
         << "the peak rose by " << growthKiB << " KiB against a " << (limits.maxOutputBytes >> 10)
         << " KiB limit";
+}
+
+// Destroying the run (the application quitting) kills and reaps its engine, and nothing is
+// reported.
+TEST(EngineChild, DestroyingARunEndsItsEngineWithoutAWord) {
+    test::FakeEngines engines;
+    bool told = false;
+    pid_t pid = 0;
+    {
+        EngineChild child(commandFor(engines.script("exec sleep 600")), {},
+                          [&](const EngineChildOutcome&) { told = true; });
+        pid = child.pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(testing::HelperProcesses::isRunning(pid));
+    }
+    EXPECT_EQ(::kill(pid, 0), -1) << "the engine was killed and reaped";
+    EXPECT_EQ(errno, ESRCH);
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(told);
+}
+
+// The thread that runs the event loop sleeps while the engine runs: it wakes for the end, not
+// for output or a check of its own every so often.
+TEST(EngineChild, TheEventLoopSleepsWhileTheEngineRuns) {
+    QFile status(QStringLiteral("/proc/thread-self/status"));
+    auto switches = [&]() -> long {
+        if (!status.open(QIODevice::ReadOnly)) return -1;
+        const QByteArray text = status.readAll();
+        status.close();
+        const qsizetype at = text.indexOf("\nvoluntary_ctxt_switches:");
+        return at < 0 ? -1 : text.mid(at + 25).split('\n')[0].trimmed().toLong();
+    };
+    if (switches() < 0) GTEST_SKIP() << "no per-thread switch counts here";
+    test::FakeEngines engines;
+    // Output through the run, a slow start and a slow end: two seconds the old runner woke for
+    // twenty times at the least.
+    const QString engine = engines.script(
+        "sleep 0.5; i=0; while [ $i -lt 20 ]; do echo line $i; i=$((i+1)); sleep 0.05; done; "
+        "sleep 0.5");
+    const long before = switches();
+    const auto outcome = run(engine);
+    const long woken = switches() - before;
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitStatus, 0);
+    EXPECT_EQ(std::count(outcome->standardOutput.begin(), outcome->standardOutput.end(), '\n'), 20);
+    RecordProperty("wakeups", static_cast<int>(woken));
+    EXPECT_LE(woken, 4) << "the loop woke " << woken << " times during a two-second run";
 }
 
 }  // namespace
