@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "app/platform/child_process.h"
@@ -99,13 +99,11 @@ EngineChild::~EngineChild() {
 
 void EngineChild::start(const EngineChildCommand& command, EndWatch watch) {
     stdoutFd_ = aboveStandardStreams(openMemoryFile("tarnwick-stdout"));
-    if (stdoutFd_ < 0) return failToStart(errno, "a memory file for its output");
+    if (stdoutFd_ < 0)
+        return failToStart(std::string("no memory file for its output: ") + std::strerror(errno));
     stderrFd_ = aboveStandardStreams(openMemoryFile("tarnwick-stderr"));
-    if (stderrFd_ < 0) return failToStart(errno, "a memory file for its output");
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return failToStart(errno, "a pipe");
-    execReportFd_ = aboveStandardStreams(report[0]);
-    const int reportWrite = report[1];
+    if (stderrFd_ < 0)
+        return failToStart(std::string("no memory file for its output: ") + std::strerror(errno));
 
     std::vector<std::string> argvTexts;
     argvTexts.reserve(command.arguments.size() + 1);
@@ -115,48 +113,20 @@ void EngineChild::start(const EngineChildCommand& command, EndWatch watch) {
     const std::vector<char*> argv = pointersTo(argvTexts);
     const std::vector<char*> envp = pointersTo(envTexts);
 
-    // The file-size limit stops a writer one byte past the output limit: the file shows the
-    // overflow, and the writer gets SIGXFSZ. No core file is left for that signal.
-    struct rlimit fileCap {};
-    ::getrlimit(RLIMIT_FSIZE, &fileCap);
-    const auto capBytes = static_cast<rlim_t>(limits_.maxOutputBytes) + 1;
-    if (fileCap.rlim_max == RLIM_INFINITY || capBytes <= fileCap.rlim_max) {
-        fileCap.rlim_cur = capBytes;
-    }
-    struct rlimit noCore {};
-    ::getrlimit(RLIMIT_CORE, &noCore);
-    noCore.rlim_cur = 0;
-    const int out = stdoutFd_;
-    const int err = stderrFd_;
-    const pid_t parent = ::getpid();
-
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only async-signal-safe calls from here to exec: other threads may hold locks.
-        endWithParentInChild(parent);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        // Ignored signals stay ignored across exec (the session bus library ignores SIGPIPE).
-        struct sigaction byDefault {};
-        byDefault.sa_handler = SIG_DFL;
-        ::sigaction(SIGPIPE, &byDefault, nullptr);
-        ::sigaction(SIGXFSZ, &byDefault, nullptr);
-        sigset_t none;
-        ::sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::setrlimit(RLIMIT_FSIZE, &fileCap);
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::execve(argv[0], argv.data(), envp.data());
-        const int error = errno;
-        [[maybe_unused]] const ssize_t said = ::write(reportWrite, &error, sizeof error);
-        ::_exit(127);
-    }
-    const int forkError = errno;
-    ::close(reportWrite);
-    if (child < 0) return failToStart(forkError, "a new process");
-    pid_ = child;
-
-    exitFd_ = watch == EndWatch::exitDescriptor ? openExitDescriptor(child) : -1;
+    ChildLaunch launch;
+    launch.program = argvTexts.front().c_str();
+    launch.argv = argv.data();
+    launch.envp = envp.data();
+    launch.standardOutputFd = stdoutFd_;
+    launch.standardErrorFd = stderrFd_;
+    // One byte past the output limit: the file shows the overflow, and the writer is stopped.
+    launch.maxFileBytes = static_cast<std::uint64_t>(limits_.maxOutputBytes) + 1;
+    const LaunchedChild child = launchChild(launch);
+    // What the exec said is the system's own description of the program.
+    if (child.pid < 0) return failToStart(std::strerror(child.error));
+    pid_ = child.pid;
+    exitFd_ = child.exitFd;
+    if (watch == EndWatch::polling) closeFd(exitFd_);
     if (exitFd_ >= 0) {
         exitNotifier_ = new QSocketNotifier(exitFd_, QSocketNotifier::Read, this);
         connect(exitNotifier_, &QSocketNotifier::activated, this, &EngineChild::checkEnded);
@@ -166,8 +136,8 @@ void EngineChild::start(const EngineChildCommand& command, EndWatch watch) {
     deadline_.start(limits_.timeout);
 }
 
-void EngineChild::failToStart(int error, const char* step) {
-    outcome_.startError = std::string("could not make ") + step + ": " + std::strerror(error);
+void EngineChild::failToStart(std::string why) {
+    outcome_.startError = std::move(why);
     closeAll();
     // From the event loop, as every other end.
     QMetaObject::invokeMethod(this, &EngineChild::finish, Qt::QueuedConnection);
@@ -196,15 +166,6 @@ void EngineChild::checkEnded() {
 }
 
 void EngineChild::collect(int waitStatus) {
-    int execError = 0;
-    ssize_t n;
-    do {
-        n = ::read(execReportFd_, &execError, sizeof execError);
-    } while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(sizeof execError)) {
-        outcome_.startError = std::strerror(execError);
-        return;
-    }
     outcome_.started = true;
     if (waitStatus != -1 && WIFEXITED(waitStatus)) outcome_.exitStatus = WEXITSTATUS(waitStatus);
     const std::size_t outBytes = fileSize(stdoutFd_);
@@ -235,7 +196,6 @@ void EngineChild::closeAll() {
     closeFd(exitFd_);
     closeFd(stdoutFd_);
     closeFd(stderrFd_);
-    closeFd(execReportFd_);
 }
 
 }  // namespace tarnwick

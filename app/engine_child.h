@@ -45,7 +45,7 @@ struct EngineChildCommand {
 // costs more than the limit; its end is one event, its exit descriptor becoming readable (where
 // the system has none, the end is looked for every 50 ms). Past the time-out it is killed.
 // Standard input is the application's own. A run still going when the application ends is
-// killed with it.
+// killed with it. Starting it costs the main thread one short wait, until the child's exec.
 class EngineChild : public QObject {
     Q_OBJECT
 public:
@@ -68,7 +68,7 @@ public:
 
 private:
     void start(const EngineChildCommand& command, EndWatch watch);
-    void failToStart(int error, const char* step);
+    void failToStart(std::string why);
     void checkEnded();
     void collect(int waitStatus);
     void finish();
@@ -80,7 +80,6 @@ private:
     pid_t pid_ = 0;
     int stdoutFd_ = -1;
     int stderrFd_ = -1;
-    int execReportFd_ = -1;  // holds the exec's error number when it failed
     int exitFd_ = -1;
     QSocketNotifier* exitNotifier_ = nullptr;
     QTimer endPoll_;

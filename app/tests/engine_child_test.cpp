@@ -100,6 +100,52 @@ TEST(EngineChild, AFileThatCannotBeStartedSaysWhy) {
     }
 }
 
+// Whatever the application has set (the session bus library ignores SIGPIPE; a handler, a
+// blocked signal), the engine starts with default signals, no core file and the output limit as
+// its file-size limit.
+TEST(EngineChild, TheEngineStartsWithDefaultSignalsAndItsOwnLimits) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction handled {};
+    handled.sa_handler = [](int) {};
+    struct sigaction pipeBefore {};
+    struct sigaction xfszBefore {};
+    struct sigaction usr1Before {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &pipeBefore), 0);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &xfszBefore), 0);
+    ASSERT_EQ(::sigaction(SIGUSR1, &handled, &usr1Before), 0);
+    sigset_t usr2;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr2, nullptr), 0);
+
+    test::FakeEngines engines;
+    EngineChildLimits limits;
+    limits.maxOutputBytes = 1000;
+    const auto outcome = run(engines.script("grep -E '^Sig(Ign|Blk|Cgt):' /proc/$$/status; "
+                                            "grep -E '^Max (core )?file size' /proc/$$/limits"),
+                             limits);
+
+    ::pthread_sigmask(SIG_UNBLOCK, &usr2, nullptr);
+    ::sigaction(SIGPIPE, &pipeBefore, nullptr);
+    ::sigaction(SIGXFSZ, &xfszBefore, nullptr);
+    ::sigaction(SIGUSR1, &usr1Before, nullptr);
+
+    ASSERT_TRUE(outcome);
+    const std::string& said = outcome->standardOutput;
+    auto mask = [&](const std::string& field) {
+        const auto at = said.find(field + ":");
+        return at == std::string::npos
+                   ? ~0ull
+                   : std::stoull(said.substr(at + field.size() + 1), nullptr, 16);
+    };
+    auto bit = [](int signal) { return 1ull << (signal - 1); };
+    EXPECT_EQ(mask("SigIgn") & (bit(SIGPIPE) | bit(SIGXFSZ)), 0u) << said;
+    EXPECT_EQ(mask("SigBlk"), 0u) << said;
+    EXPECT_NE(said.find("Max file size             1001 "), std::string::npos) << said;
+    EXPECT_NE(said.find("Max core file size        0 "), std::string::npos) << said;
+}
+
 TEST(EngineChild, AnEngineThatNeverExitsIsStoppedAtTheTimeOut) {
     test::FakeEngines engines;
     EngineChildLimits limits;
