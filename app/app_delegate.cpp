@@ -108,6 +108,9 @@ AppDelegate::AppDelegate(AppServices services, QObject* parent)
     oomSearches_.setMaxThreadCount(1);
     refreshTimer_.setInterval(static_cast<int>(services_.refreshInterval.count()));
     connect(&refreshTimer_, &QTimer::timeout, this, &AppDelegate::tick);
+    halfTick_.setSingleShot(true);
+    halfTick_.setInterval(static_cast<int>(services_.refreshInterval.count() / 2));
+    connect(&halfTick_, &QTimer::timeout, this, [this] { pressureRoseSinceLastCheck(); });
     cadence_ =
         RefreshCadence(std::chrono::duration<double>(services_.fullInventoryInterval).count());
 }
@@ -197,12 +200,14 @@ bool AppDelegate::start() {
         log(QStringLiteral("[tarnwick] memory pressure: ") + pressureWatcher_->description());
         connect(pressureWatcher_.get(), &PressureWatcher::pressureRose, this,
                 &AppDelegate::refreshOnPressure);
+        if (pressureWatcher_->needsChecks()) halfTick_.start();
     }
     return true;
 }
 
 void AppDelegate::stop() {
     refreshTimer_.stop();
+    halfTick_.stop();
     pressureWatcher_.reset();
     oomSearches_.waitForDone();
 }
@@ -213,6 +218,15 @@ void AppDelegate::refreshOnPressure() {
     log(QStringLiteral("[tarnwick] memory pressure rose: refreshing now"));
     refresh();
     refreshTimer_.start();
+    if (pressureWatcher_ && pressureWatcher_->needsChecks()) halfTick_.start();
+}
+
+bool AppDelegate::pressureRoseSinceLastCheck() {
+    if (!pressureWatcher_ || !pressureWatcher_->needsChecks() || !pressureWatcher_->check()) {
+        return false;
+    }
+    refreshOnPressure();
+    return true;
 }
 
 void AppDelegate::refresh() { runEngine(RefreshScope::full); }

@@ -126,6 +126,9 @@ public:
     bool menuOpen() const;
     // A refresh now because memory pressure rose; the next tick comes a whole interval later.
     void refreshOnPressure();
+    // Without the kernel's trigger, pressure is read at each tick and halfway to the next one:
+    // true when it rose (and a refresh has started).
+    bool pressureRoseSinceLastCheck();
     // A refresh `delayMs` from now, so that what an action changed shows.
     void refreshSoon(int delayMs);
     void openDashboard();
@@ -214,6 +217,7 @@ private:
     AppUpdater updater_;
     MenuHandlers handlers_;
     QTimer refreshTimer_;
+    QTimer halfTick_;  // halfway between ticks, where pressure is read without the trigger
     RefreshCadence cadence_;
     std::optional<WallTime> lastFullStartedAt_;
     int fullRunsInFlight_ = 0;

@@ -77,6 +77,10 @@ bool AppDelegate::somethingOpen() const {
 }
 
 void AppDelegate::tick() {
+    // The tick wakes anyway: without the trigger it is one of the times pressure is read, and
+    // the next is halfway to the following tick.
+    if (pressureRoseSinceLastCheck()) return;
+    if (pressureWatcher_ && pressureWatcher_->needsChecks()) halfTick_.start();
     CadenceInputs in;
     in.now = services_.clock->now();
     const auto& shown = store_->snapshot();

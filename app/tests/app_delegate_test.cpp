@@ -411,10 +411,11 @@ TEST(AppDelegate, PressureNotificationsAreCriticalOnlyAtCritical) {
     EXPECT_EQ(h.notifier().posts[1].urgency, NotificationUrgency::critical);
 }
 
-// A tick an hour away, yet a stall refreshes at once; calm brings nothing. The stall total is
-// polled from a file here (the kernel's trigger on real pressure is tested with the watch and
-// the watchdog).
-TEST(AppDelegate, RisingMemoryPressureRefreshesAtOnce) {
+// Without the kernel's trigger the stall total is read at each tick and halfway to the next
+// one, on the thread that wakes for the ticks anyway: a stall that starts just after a tick
+// refreshes at the halfway point, not a whole interval later; calm brings nothing. (The kernel's
+// trigger on real pressure is tested with the watch and the watchdog.)
+TEST(AppDelegate, RisingMemoryPressureRefreshesHalfwayToTheNextTick) {
     QTemporaryDir folder;
     const QString file = folder.path() + QStringLiteral("/pressure");
     const auto pressure = [&](std::uint64_t total) {
@@ -425,21 +426,35 @@ TEST(AppDelegate, RisingMemoryPressureRefreshesAtOnce) {
                   "\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
     };
     pressure(0);
+    std::vector<RefreshScope> runs;
     AppHarness h(AppHarness::Notifications::fake, [&](AppServices& s) {
-        s.refreshInterval = std::chrono::hours(1);
-        s.pressureWatch = procfs::PressureWatch::Options{
-            file.toStdString(), {}, false, std::chrono::milliseconds(20)};
+        s.refreshInterval = std::chrono::seconds(12);
+        s.pressureWatch =
+            procfs::PressureWatch::Options{file.toStdString(), {}, false, std::chrono::hours(1)};
     });
+    h.app().runObserver = [&](RefreshScope scope) { runs.push_back(scope); };
     h.settings().defaults().setBool(keys::hasSeenWelcome, true);
     h.serve(Document().level("Ok", "Fine"));
     ASSERT_TRUE(h.startAndWait());
     EXPECT_EQ(h.fanOuts(), 1);
+    const std::string said =
+        "[tarnwick] memory pressure: reading the stall total at every "
+        "refresh and halfway between (no trigger asked for on " +
+        file.toStdString() + ")";
+    const auto lines = h.log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const FakeSystemLog::Line& line) { return line.text == said; }));
 
     h.serve(Document().level("Warn", "Tight"));
     pressure(std::uint64_t{1} << 40);
-    ASSERT_TRUE(h.waitForFanOuts(1));
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(test::waitUntil([&] { return h.fanOuts() == 2; }, std::chrono::seconds(10)))
+        << "no refresh within ten seconds: the next tick was twelve seconds away";
+    RecordProperty("secondsToTheRefresh", static_cast<int>(since.elapsed() / 1000));
     EXPECT_EQ(std::count(h.steps().begin(), h.steps().end(), "pressureRose"), 1);
     EXPECT_EQ(h.app().latestSnapshot()->advice.headline, "Tight");
+    EXPECT_EQ(runs, (std::vector<RefreshScope>{RefreshScope::full, RefreshScope::full}));
 }
 
 TEST(AppDelegate, AnAnswerToAnEarlierRunsNotificationOpensTheDashboard) {

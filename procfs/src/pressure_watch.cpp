@@ -185,7 +185,6 @@ bool PressureWatch::waitForTrigger(std::chrono::milliseconds timeout) {
 
 bool PressureWatch::waitByPolling(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    FileBuffer buffer;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
@@ -193,19 +192,25 @@ bool PressureWatch::waitByPolling(std::chrono::milliseconds timeout) {
             std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
                      options_.pollInterval);
         if (!pause(step)) return false;
-        if (!buffer.read(options_.path)) continue;
-        const auto total = someStallTotalMicroseconds(buffer.text());
-        if (!total) continue;
-        const auto readAt = std::chrono::steady_clock::now();
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::microseconds>(readAt - lastRead_).count();
-        const bool rose = lastTotal_ && *total >= *lastTotal_ &&
-                          stallReached(rule_, *total - *lastTotal_,
-                                       static_cast<std::uint64_t>(std::max<long long>(elapsed, 0)));
-        lastTotal_ = total;
-        lastRead_ = readAt;
-        if (rose) return true;
+        if (checkNow()) return true;
     }
+}
+
+bool PressureWatch::checkNow() {
+    if (mode_ != Mode::polling) return false;
+    FileBuffer buffer;
+    if (!buffer.read(options_.path)) return false;
+    const auto total = someStallTotalMicroseconds(buffer.text());
+    if (!total) return false;
+    const auto readAt = std::chrono::steady_clock::now();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(readAt - lastRead_).count();
+    const bool rose = lastTotal_ && *total >= *lastTotal_ &&
+                      stallReached(rule_, *total - *lastTotal_,
+                                   static_cast<std::uint64_t>(std::max<long long>(elapsed, 0)));
+    lastTotal_ = total;
+    lastRead_ = readAt;
+    return rose;
 }
 
 bool PressureWatch::pause(std::chrono::milliseconds timeout) {

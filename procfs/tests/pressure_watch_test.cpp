@@ -102,6 +102,34 @@ TEST(PressureWatch, PollingWakesOnAStallAndNotOtherwise) {
     EXPECT_FALSE(watch.wait(100ms));
 }
 
+// A caller that keeps the time itself reads the stall total when it likes: each check compares
+// with the one before, however long ago that was.
+TEST(PressureWatch, ACheckComparesWithTheCheckBefore) {
+    testing::TempFolder folder;
+    const auto file = folder.write("memory", pressureText(1000));
+    PressureWatch watch({file.string(), {150'000, 1'000'000}, false, 24h});
+    ASSERT_EQ(watch.mode(), PressureWatch::Mode::polling);
+    struct Row {
+        const char* what;
+        std::string text;  // the file at the check
+        bool rose;
+    };
+    const std::vector<Row> rows = {
+        {"calm", pressureText(1000), false},
+        {"ten seconds of stall", pressureText(10'001'000), true},
+        {"calm again", pressureText(10'001'000), false},
+        {"a total that went backwards", pressureText(5), false},
+        {"an unreadable file", "garbage\n", false},
+        {"a stall after the unreadable one", pressureText(20'000'000), true},
+    };
+    for (const Row& row : rows) {
+        folder.write("memory", row.text);
+        EXPECT_EQ(watch.checkNow(), row.rose) << row.what;
+    }
+    PressureWatch missing({(folder.path() / "none").string(), {}, false, 24h});
+    EXPECT_FALSE(missing.checkNow()) << "nothing to read";
+}
+
 TEST(PressureWatch, NothingToWatchAndStopping) {
     testing::TempFolder folder;
     PressureWatch missing({(folder.path() / "none").string(), {}, true, 20ms});

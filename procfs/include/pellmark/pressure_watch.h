@@ -72,6 +72,10 @@ public:
     bool wait(std::chrono::milliseconds timeout);
     // Makes the current wait and every later one return false at once.
     void stop();
+    // Polling only, for a caller that keeps the time itself instead of waiting: reads the stall
+    // total once and says whether the stall since the last reading reached the rule. False in
+    // the other modes and when the file cannot be read.
+    bool checkNow();
 
 private:
     bool openTrigger();
