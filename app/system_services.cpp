@@ -78,6 +78,12 @@ AppServices systemServices(QSettings& settings) {
     s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     s.quit = [] { QCoreApplication::quit(); };
     s.pressureWatch = procfs::PressureWatch::Options{};
+    // As for the watchdog: a pressure file whose stall total is polled instead of the kernel's
+    // trigger (what a normal user gets before Linux 6.5; benchmarks measure that case with it).
+    if (const char* file = std::getenv("TARNWICK_PRESSURE_FILE"); file != nullptr && *file) {
+        s.pressureWatch->path = file;
+        s.pressureWatch->useTrigger = false;
+    }
     return s;
 }
 

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/common/atomic_file.h"
 #include "testing/eventually.h"
@@ -40,7 +42,8 @@ public:
     // Starts a copy; its standard error (the system log's echo) goes to "<name>.err". `engine`:
     // the engine it runs (none by default).
     std::unique_ptr<testing::ChildProcess> start(
-        const std::string& name, const std::string& engine = "/nonexistent/tarnwick") const {
+        const std::string& name, const std::string& engine = "/nonexistent/tarnwick",
+        const std::vector<std::string>& moreEnvironment = {}) const {
         const auto& f = folder_.path();
         std::vector<std::string> argv = {
             "env",
@@ -54,8 +57,9 @@ public:
             "TARNWICK_LOG_STDERR=1",
             "QT_QPA_PLATFORM=offscreen",
             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus",
-            (f / "Tarnwick").string(),
         };
+        argv.insert(argv.end(), moreEnvironment.begin(), moreEnvironment.end());
+        argv.push_back((f / "Tarnwick").string());
         return std::make_unique<testing::ChildProcess>(argv, f / (name + ".out"),
                                                        f / (name + ".err"));
     }
@@ -125,6 +129,24 @@ TEST(RealApp, AnEngineRunEndsWithTheApplication) {
     EXPECT_TRUE(
         testing::eventually([&] { return !testing::HelperProcesses::isRunning(enginePid); }, 30s))
         << "the engine run " << enginePid << " outlived the application";
+}
+
+// TARNWICK_PRESSURE_FILE: the stall total of that file is polled, as a normal user's kernel
+// before 6.5 leaves no other way; the log says so at start.
+TEST(RealApp, APressureFileIsPolledInsteadOfTheTrigger) {
+    RealApp app;
+    putFile(app.settingsFile(), R"({"hasSeenWelcome": true})");
+    const fs::path pressure = app.folder().path() / "pressure";
+    putFile(pressure, "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
+    auto running =
+        app.start("app", "/nonexistent/tarnwick", {"TARNWICK_PRESSURE_FILE=" + pressure.string()});
+    const std::string said =
+        "memory pressure: reading the stall total at every refresh and halfway between (no "
+        "trigger asked for on " +
+        pressure.string() + ")";
+    EXPECT_TRUE(testing::eventually(
+        [&] { return app.errorsOf("app").find(said) != std::string::npos; }, 30s))
+        << app.errorsOf("app");
 }
 
 TEST(RealApp, AnUnreadableSettingsFileIsKeptAsideAndSaid) {

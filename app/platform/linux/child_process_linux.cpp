@@ -1,10 +1,12 @@
 #include "app/platform/child_process.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,20 @@
 
 #ifndef CLONE_PIDFD
 #define CLONE_PIDFD 0x00001000  // Linux 5.2; older kernels ignore it and leave the pidfd unset
+#endif
+
+// WORKAROUND: AddressSanitizer takes a child that shares the parent's memory for the parent's
+// own thread and garbles the parent's stack shadow (its runtime says so of vfork), so a
+// sanitized build forks: the same child, at the cost of copying the page tables.
+#if defined(__SANITIZE_ADDRESS__)
+#define PELLMARK_CHILD_SHARES_MEMORY 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLMARK_CHILD_SHARES_MEMORY 0
+#endif
+#endif
+#ifndef PELLMARK_CHILD_SHARES_MEMORY
+#define PELLMARK_CHILD_SHARES_MEMORY 1
 #endif
 
 namespace tarnwick {
@@ -27,7 +43,16 @@ struct ChildSetup {
     struct rlimit fileCap;
     struct rlimit noCore;
     int execError;  // written by the child when the exec fails
+    int reportFd;   // a forked child writes execError here too (-1 with shared memory)
 };
+
+[[noreturn]] void failInChild(ChildSetup* setup, int error) {
+    setup->execError = error;
+    if (setup->reportFd >= 0) {
+        [[maybe_unused]] const ssize_t said = ::write(setup->reportFd, &error, sizeof error);
+    }
+    ::_exit(127);
+}
 
 // Runs in the child on a stack of its own, in the parent's memory, while the parent waits until
 // it has called exec or ended: system calls only, no allocation, and nothing written but
@@ -54,22 +79,59 @@ __attribute__((no_sanitize_address)) int childMain(void* data) {
         ::dup2(launch.standardErrorFd, STDERR_FILENO) < 0 ||
         ::setrlimit(RLIMIT_FSIZE, &setup->fileCap) != 0 ||
         ::setrlimit(RLIMIT_CORE, &setup->noCore) != 0) {
-        setup->execError = errno;
-        ::_exit(127);
+        failInChild(setup, errno);
     }
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(launch.program, launch.argv, launch.envp);
-    setup->execError = errno;
-    ::_exit(127);
+    failInChild(setup, errno);
+}
+
+// Starts childMain and returns once it has called exec or ended, with its pid (or -1 and errno
+// set), and its pidfd where the system gives one.
+pid_t startChildMain(ChildSetup& setup, int& pidfd) {
+#if PELLMARK_CHILD_SHARES_MEMORY
+    void* stack = ::mmap(nullptr, kChildStackBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return -1;
+    // The child shares our memory until its exec, and we wait for that (as posix_spawn does):
+    // copying the application's page tables for a fork would cost about 2 ms a run. Only the
+    // parent-death signal needs more than posix_spawn offers.
+    const pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes,
+                              CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &setup, &pidfd);
+    const int cloneError = errno;
+    ::munmap(stack, kChildStackBytes);
+    errno = cloneError;
+    return pid;
+#else
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    setup.reportFd = report[1];
+    const pid_t pid = ::fork();
+    if (pid == 0) childMain(&setup);
+    const int forkError = errno;
+    ::close(report[1]);
+    if (pid > 0) {
+        // Nothing to read once the exec closed the pipe; the error number when it failed.
+        int error = 0;
+        ssize_t n;
+        while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        if (n == static_cast<ssize_t>(sizeof error)) setup.execError = error;
+        pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    }
+    ::close(report[0]);
+    errno = forkError;
+    return pid;
+#endif
 }
 
 }  // namespace
 
 LaunchedChild launchChild(const ChildLaunch& launch) {
     LaunchedChild launched;
-    ChildSetup setup{&launch, ::getpid(), {}, {}, 0};
+    ChildSetup setup{&launch, ::getpid(), {}, {}, 0, -1};
     ::getrlimit(RLIMIT_FSIZE, &setup.fileCap);
     if (setup.fileCap.rlim_max == RLIM_INFINITY || launch.maxFileBytes <= setup.fileCap.rlim_max) {
         setup.fileCap.rlim_cur = static_cast<rlim_t>(launch.maxFileBytes);
@@ -77,25 +139,14 @@ LaunchedChild launchChild(const ChildLaunch& launch) {
     ::getrlimit(RLIMIT_CORE, &setup.noCore);
     setup.noCore.rlim_cur = 0;
 
-    void* stack = ::mmap(nullptr, kChildStackBytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) {
-        launched.error = errno;
-        return launched;
-    }
     sigset_t all;
     sigset_t before;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, &before);
-    // The child shares our memory until its exec, and we wait for that (as posix_spawn does):
-    // copying the application's page tables for a fork would cost about 2 ms a run. Only the
-    // parent-death signal needs more than posix_spawn offers.
     int pidfd = -1;
-    const pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes,
-                              CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &setup, &pidfd);
+    const pid_t pid = startChildMain(setup, pidfd);
     const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    ::munmap(stack, kChildStackBytes);
     if (pid < 0) {
         launched.error = cloneError;
         return launched;
