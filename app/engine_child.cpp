@@ -191,8 +191,12 @@ void EngineChild::finish() {
 void EngineChild::closeAll() {
     endPoll_.stop();
     deadline_.stop();
-    delete exitNotifier_;  // before its descriptor is closed
-    exitNotifier_ = nullptr;
+    if (exitNotifier_ != nullptr) {
+        // Off before its descriptor is closed; deleted later, as it may be the one signalling.
+        exitNotifier_->setEnabled(false);
+        exitNotifier_->deleteLater();
+        exitNotifier_ = nullptr;
+    }
     closeFd(exitFd_);
     closeFd(stdoutFd_);
     closeFd(stderrFd_);
