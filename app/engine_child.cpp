@@ -184,8 +184,7 @@ void EngineChild::finish() {
     closeAll();
     Done done = std::move(done_);
     done_ = nullptr;
-    const EngineChildOutcome outcome = std::move(outcome_);
-    if (done) done(outcome);  // last: it may delete this object
+    if (done) done(std::move(outcome_));  // last: it may delete this object
 }
 
 void EngineChild::closeAll() {

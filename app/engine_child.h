@@ -49,7 +49,8 @@ struct EngineChildCommand {
 class EngineChild : public QObject {
     Q_OBJECT
 public:
-    using Done = std::function<void(const EngineChildOutcome&)>;
+    // Takes the outcome by value: a large document is moved on, never copied.
+    using Done = std::function<void(EngineChildOutcome)>;
     enum class EndWatch { exitDescriptor, polling };
 
     // Starts the child at once. `done` runs once, from the event loop, when the run is over

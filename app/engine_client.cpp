@@ -5,6 +5,10 @@
 #include <QProcessEnvironment>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tarnwick {
 
 namespace {
@@ -22,14 +26,26 @@ std::vector<std::string> toStdStrings(const QStringList& list) {
     return out;
 }
 
-EngineOutcome interpretChild(const EngineChildOutcome& child, const EngineChildLimits& limits) {
+// Output this large is held once, for its decoding, in blocks the heap keeps once freed (glibc
+// raises its threshold for giving memory back after each large block): handed back after it, a
+// run of many megabytes leaves the application no larger than before. Real documents are far
+// smaller and never pay for the trim.
+constexpr std::size_t kHandBackAfterBytes = 4 << 20;
+
+void handBackFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+EngineOutcome interpretChild(EngineChildOutcome child, const EngineChildLimits& limits) {
     if (!child.started) return EngineError::executionFailed(child.startError);
     if (child.timedOut) return EngineError::timedOut(EngineClient::timeoutMessage(limits));
     if (child.overflowed)
         return EngineError::executionFailed(EngineClient::overflowMessage(limits));
     EngineRunCapture capture;
-    capture.standardOutput = child.standardOutput;
-    capture.standardError = child.standardError;
+    capture.standardOutput = std::move(child.standardOutput);
+    capture.standardError = std::move(child.standardError);
     capture.exitStatus = child.exitStatus;
     return interpretEngineRun(capture);
 }
@@ -108,9 +124,12 @@ bool EngineClient::fetchSnapshot(const QStringList& keepProfiles, bool readBrows
     auto run = std::make_shared<QPointer<EngineChild>>();
     *run = new EngineChild(
         std::move(command), config_.limits,
-        [this, run, deliver = std::move(deliver)](const EngineChildOutcome& child) {
+        [this, run, deliver = std::move(deliver)](EngineChildOutcome child) {
             if (*run) (*run)->deleteLater();
-            deliver(interpretChild(child, config_.limits));
+            const bool large =
+                child.standardOutput.size() + child.standardError.size() >= kHandBackAfterBytes;
+            deliver(interpretChild(std::move(child), config_.limits));
+            if (large) handBackFreedMemory();
         },
         this);
     return true;

@@ -40,8 +40,8 @@ std::optional<EngineChildOutcome> run(EngineChildCommand command, EngineChildLim
     QEventLoop loop;
     EngineChild child(
         std::move(command), limits,
-        [&](const EngineChildOutcome& o) {
-            outcome = o;
+        [&](EngineChildOutcome o) {
+            outcome = std::move(o);
             loop.quit();
         },
         nullptr, watch);
@@ -250,7 +250,7 @@ TEST(EngineChild, DestroyingARunEndsItsEngineWithoutAWord) {
     pid_t pid = 0;
     {
         EngineChild child(commandFor(engines.script("exec sleep 600")), {},
-                          [&](const EngineChildOutcome&) { told = true; });
+                          [&](EngineChildOutcome) { told = true; });
         pid = child.pid();
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(testing::HelperProcesses::isRunning(pid));
