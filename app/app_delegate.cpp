@@ -200,7 +200,7 @@ bool AppDelegate::start() {
         log(QStringLiteral("[tarnwick] memory pressure: ") + pressureWatcher_->description());
         connect(pressureWatcher_.get(), &PressureWatcher::pressureRose, this,
                 &AppDelegate::refreshOnPressure);
-        if (pressureWatcher_->needsChecks()) halfTick_.start();
+        checkPressureHalfway();
     }
     return true;
 }
@@ -218,7 +218,7 @@ void AppDelegate::refreshOnPressure() {
     log(QStringLiteral("[tarnwick] memory pressure rose: refreshing now"));
     refresh();
     refreshTimer_.start();
-    if (pressureWatcher_ && pressureWatcher_->needsChecks()) halfTick_.start();
+    checkPressureHalfway();
 }
 
 bool AppDelegate::pressureRoseSinceLastCheck() {
@@ -227,6 +227,10 @@ bool AppDelegate::pressureRoseSinceLastCheck() {
     }
     refreshOnPressure();
     return true;
+}
+
+void AppDelegate::checkPressureHalfway() {
+    if (pressureWatcher_ && pressureWatcher_->needsChecks()) halfTick_.start();
 }
 
 void AppDelegate::refresh() { runEngine(RefreshScope::full); }

@@ -129,6 +129,8 @@ public:
     // Without the kernel's trigger, pressure is read at each tick and halfway to the next one:
     // true when it rose (and a refresh has started).
     bool pressureRoseSinceLastCheck();
+    // Without the trigger: the next reading of pressure, halfway to the next tick.
+    void checkPressureHalfway();
     // A refresh `delayMs` from now, so that what an action changed shows.
     void refreshSoon(int delayMs);
     void openDashboard();

@@ -80,7 +80,7 @@ void AppDelegate::tick() {
     // The tick wakes anyway: without the trigger it is one of the times pressure is read, and
     // the next is halfway to the following tick.
     if (pressureRoseSinceLastCheck()) return;
-    if (pressureWatcher_ && pressureWatcher_->needsChecks()) halfTick_.start();
+    checkPressureHalfway();
     CadenceInputs in;
     in.now = services_.clock->now();
     const auto& shown = store_->snapshot();

@@ -97,7 +97,7 @@ EngineChild::~EngineChild() {
     closeAll();
 }
 
-void EngineChild::start(const EngineChildCommand& command, EndWatch watch) {
+void EngineChild::start(EngineChildCommand& command, EndWatch watch) {
     stdoutFd_ = aboveStandardStreams(openMemoryFile("tarnwick-stdout"));
     if (stdoutFd_ < 0)
         return failToStart(std::string("no memory file for its output: ") + std::strerror(errno));
@@ -105,16 +105,12 @@ void EngineChild::start(const EngineChildCommand& command, EndWatch watch) {
     if (stderrFd_ < 0)
         return failToStart(std::string("no memory file for its output: ") + std::strerror(errno));
 
-    std::vector<std::string> argvTexts;
-    argvTexts.reserve(command.arguments.size() + 1);
-    argvTexts.push_back(command.program);
-    for (const auto& argument : command.arguments) argvTexts.push_back(argument);
-    std::vector<std::string> envTexts = command.environment;
-    const std::vector<char*> argv = pointersTo(argvTexts);
-    const std::vector<char*> envp = pointersTo(envTexts);
+    command.arguments.insert(command.arguments.begin(), command.program);  // argv[0]
+    const std::vector<char*> argv = pointersTo(command.arguments);
+    const std::vector<char*> envp = pointersTo(command.environment);
 
     ChildLaunch launch;
-    launch.program = argvTexts.front().c_str();
+    launch.program = command.program.c_str();
     launch.argv = argv.data();
     launch.envp = envp.data();
     launch.standardOutputFd = stdoutFd_;

@@ -68,7 +68,7 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
-    void start(const EngineChildCommand& command, EndWatch watch);
+    void start(EngineChildCommand& command, EndWatch watch);
     void failToStart(std::string why);
     void checkEnded();
     void collect(int waitStatus);

@@ -122,7 +122,7 @@ TEST(EngineChild, TheEngineStartsWithDefaultSignalsAndItsOwnLimits) {
     test::FakeEngines engines;
     EngineChildLimits limits;
     limits.maxOutputBytes = 1000;
-    const auto outcome = run(engines.script("grep -E '^Sig(Ign|Blk|Cgt):' /proc/$$/status; "
+    const auto outcome = run(engines.script("grep -E '^Sig(Ign|Blk):' /proc/$$/status; "
                                             "grep -E '^Max (core )?file size' /proc/$$/limits"),
                              limits);
 

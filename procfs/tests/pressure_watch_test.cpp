@@ -103,7 +103,8 @@ TEST(PressureWatch, PollingWakesOnAStallAndNotOtherwise) {
 }
 
 // A caller that keeps the time itself reads the stall total when it likes: each check compares
-// with the one before, however long ago that was.
+// with the last one that could be read, however long ago that was. (Calm files and totals that
+// go backwards are in the polling test above.)
 TEST(PressureWatch, ACheckComparesWithTheCheckBefore) {
     testing::TempFolder folder;
     const auto file = folder.write("memory", pressureText(1000));
@@ -117,10 +118,8 @@ TEST(PressureWatch, ACheckComparesWithTheCheckBefore) {
     const std::vector<Row> rows = {
         {"calm", pressureText(1000), false},
         {"ten seconds of stall", pressureText(10'001'000), true},
-        {"calm again", pressureText(10'001'000), false},
-        {"a total that went backwards", pressureText(5), false},
         {"an unreadable file", "garbage\n", false},
-        {"a stall after the unreadable one", pressureText(20'000'000), true},
+        {"a stall since the last readable check", pressureText(20'001'000), true},
     };
     for (const Row& row : rows) {
         folder.write("memory", row.text);
